@@ -1,0 +1,30 @@
+# Sourced by the other scripts: installs the Debian packages the build needs, only when
+# something is missing, with apt-get as root and through sudo otherwise.
+tarvenon_packages=(
+  cmake ninja-build g++ pkg-config
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
+  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-roboto fonts-dejavu-core
+)
+
+tarvenon_install_deps() {
+  local missing=() p
+  for p in "${tarvenon_packages[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+tarvenon_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# tarvenon_build DIR [cmake options...]
+tarvenon_build() {
+  local dir="$1"; shift
+  cmake -S "$tarvenon_root" -B "$tarvenon_root/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$tarvenon_root/$dir" -j "$(nproc)"
+}
