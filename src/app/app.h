@@ -5,15 +5,29 @@
 
 #include <memory>
 
+#include "game/chessboard.h"
+#include "game/gamemodel.h"
+#include "game/moves.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 namespace tarvenon {
 
 struct App {
+    // Tests build an App on the headless backend; main passes the SDL one.
+    App() : App(std::make_unique<platform::HeadlessBackend>()) {}
     explicit App(std::unique_ptr<platform::Backend> backend)
-        : platform(std::make_unique<platform::Platform>(std::move(backend))) {}
+        : platform(std::make_unique<platform::Platform>(std::move(backend))) {
+        chessboard.setMovesModule(moves);
+    }
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
 
     std::unique_ptr<platform::Platform> platform;
+
+    game::GameModel gameModel;
+    game::ChessBoard chessboard{gameModel};
+    game::Moves moves{chessboard, gameModel};
 };
 
 }  // namespace tarvenon
