@@ -50,9 +50,10 @@ TEST(ChessPiece, CreationFillsTheRulesFieldsByOwnerAndType) {
 }
 
 TEST(ChessPiece, TeamTest) {
-    auto white = ChessPiece::create({nullptr, 1, PieceType::Pawn, 1, 0});
-    auto otherWhite = ChessPiece::create({nullptr, 2, PieceType::King, 1, 0});
-    auto red = ChessPiece::create({nullptr, 3, PieceType::Pawn, 3, 0});
+    auto white = ChessPiece::create({.chessPieceID = 1, .playerOwnershipID = 1});
+    auto otherWhite = ChessPiece::create(
+        {.chessPieceID = 2, .pieceType = PieceType::King, .playerOwnershipID = 1});
+    auto red = ChessPiece::create({.chessPieceID = 3, .playerOwnershipID = 3});
     auto dummy = ChessPiece::testEntry(PieceType::Pawn, kDummyOwner, {});
     auto marker = ChessPiece::testEntry(PieceType::Rook, kCastlingMarkerOwner, {1, 1});
     EXPECT_TRUE(white->isOnMyTeam(*otherWhite));
@@ -252,6 +253,32 @@ TEST(ChessPiece, CapturesLegalNow) {
     // On another grid the same candidates are judged by what stands there.
     EXPECT_EQ(pawn.getAttacksCurrentlyPossible(f.board.fullBoard), (Squares{{5, 4}, {3, 4}}));
     EXPECT_TRUE(pawn.getAttacksCurrentlyPossible(f.board.blankBoard).empty());
+}
+
+TEST(ChessPiece, EnPassantBadgeConditions) {
+    BoardFixture f;
+    f.setup({
+        ". . . . . . . .",
+        ". . . bp . wp . .",
+        ". . . . . . . .",
+        ". . . . wp . . .",
+        ". bp . . . . . .",
+        ". . . . . . . .",
+        ". . . . . . . .",
+        ". . . . . . . .",
+    });
+    ChessPiece& white = *f.at({5, 4});
+    EXPECT_TRUE(white.atEnPassantRow());
+    EXPECT_TRUE(white.pawnRequestedSpaceNotOnSpaceRow({4, 3}));
+    EXPECT_FALSE(white.pawnRequestedSpaceNotOnSpaceRow({5, 3}));
+    EXPECT_EQ(white.canPotentiallyEnPassantThatPiece({4, 3}), f.at({4, 2}));
+    EXPECT_EQ(white.canPotentiallyEnPassantThatPiece({6, 3}), nullptr);  // its own pawn
+    EXPECT_TRUE(f.at({2, 5})->atEnPassantRow());
+    EXPECT_FALSE(f.at({4, 2})->atEnPassantRow());
+
+    BoardFixture four(4);
+    four.setupEmpty();
+    EXPECT_FALSE(four.place(3, 'p', {4, 4}).atEnPassantRow());
 }
 
 }  // namespace
