@@ -1,0 +1,18 @@
+#pragma once
+// Every picture and sound of the game, by family.
+
+#include <string>
+
+#include "output.h"
+
+namespace tarvenon::assetgen {
+
+// Draws and writes everything; returns a description of what stopped it, or "".
+std::string makeAll(AssetWriter& out, const std::string& fontDir);
+
+void makeBoards(AssetWriter& out);
+void makeInterface(AssetWriter& out, const std::string& fontDir);
+void makeCards(AssetWriter& out, const std::string& fontDir);
+void makeSounds(AssetWriter& out);
+
+}  // namespace tarvenon::assetgen
