@@ -17,7 +17,4 @@ std::string makeAll(AssetWriter& out, const std::string& fontDir) {
     return "";
 }
 
-void makeCards(AssetWriter&, const std::string&) {}
-void makeSounds(AssetWriter&) {}
-
 }  // namespace tarvenon::assetgen

@@ -11,6 +11,8 @@ namespace tarvenon::assetgen {
 std::string makeAll(AssetWriter& out, const std::string& fontDir);
 
 void makeBoards(AssetWriter& out);
+// A patch of board squares, the top-left one dark when `firstDark`.
+Image boardPatch(int cols, int rows, int side, bool firstDark);
 void makeInterface(AssetWriter& out, const std::string& fontDir);
 void makeCards(AssetWriter& out, const std::string& fontDir);
 void makeSounds(AssetWriter& out);

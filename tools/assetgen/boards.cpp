@@ -48,6 +48,17 @@ Image board(int squares, int side, bool cornersCut) {
 
 }  // namespace
 
+Image boardPatch(int cols, int rows, int side, bool firstDark) {
+    Image img(cols * side, rows * side);
+    img.fill([&](float x, float y) {
+        int cx = std::min(cols - 1, int(x / side)), cy = std::min(rows - 1, int(y / side));
+        bool dark = ((cx + cy) % 2 == 1) != firstDark;
+        return woodSquare(x - cx * side, y - cy * side, float(side), dark,
+                          uint32_t(cy * 17 + cx + 5));
+    });
+    return img;
+}
+
 void makeBoards(AssetWriter& out) {
     out.png("images/chessboards/default/chessboard.png", board(8, 96, false));
     out.png("images/chessboards/default/chessboard2.png", board(14, 64, true));

@@ -18,6 +18,8 @@ constexpr std::array<const char*, 6> kTypeWords = {"Pawn",   "Rook",  "Knight",
                                                    "Bishop", "Queen", "King"};
 // The outline glyphs run king, queen, rook, bishop, knight, pawn from U+2654.
 constexpr std::array<char32_t, 6> kOutlineGlyph = {0x2659, 0x2656, 0x2658, 0x2657, 0x2655, 0x2654};
+// The solid glyphs follow from U+265A; their light details are cut out of the solid.
+constexpr char32_t kSolidOffset = 6;
 
 struct Palette {
     Rgba light, dark;  // body gradient, top to bottom
@@ -28,7 +30,7 @@ struct Palette {
 Palette paletteFor(int colour) {
     switch (colour) {
         case 1:
-            return {rgb(0.36f, 0.34f, 0.34f), rgb(0.11f, 0.10f, 0.11f), rgb(0.80f, 0.78f, 0.74f),
+            return {rgb(0.34f, 0.32f, 0.32f), rgb(0.10f, 0.09f, 0.10f), rgb(0.78f, 0.76f, 0.72f),
                     rgb(0.04f, 0.04f, 0.05f)};
         case 2:
             return {rgb(0.97f, 0.42f, 0.38f), rgb(0.62f, 0.10f, 0.10f), rgb(0.22f, 0.03f, 0.03f),
@@ -67,7 +69,8 @@ Mask enclosed(const Mask& ink) {
 }
 
 struct GlyphSet {
-    std::array<Mask, 6> ink;  // placed on the working canvas
+    std::array<Mask, 6> ink;    // outline glyphs, placed on the working canvas
+    std::array<Mask, 6> solid;  // solid glyphs, placed the same way
 };
 
 GlyphSet loadGlyphs(const std::string& fontPath, int canvas) {
@@ -79,18 +82,22 @@ GlyphSet loadGlyphs(const std::string& fontPath, int canvas) {
     Mask king = probe.glyph(kOutlineGlyph[5]);
     int pt = king.h > 0 ? static_cast<int>(probeSize * 0.80f * canvas / king.h) : probeSize;
     Font font(fontPath, pt);
-    for (int t = 0; t < 6; ++t) {
-        Mask g = font.glyph(kOutlineGlyph[t]);
-        // Narrow glyphs (pawn) are a little small at phone sizes: give them a touch more.
-        if (t == 0) g = resized(g, g.w * 108 / 100, g.h * 108 / 100);
+    auto place = [&](char32_t ch, bool bigger) {
+        Mask g = font.glyph(ch);
+        // The pawn is a little small at phone sizes: give it a touch more.
+        if (bigger) g = resized(g, g.w * 108 / 100, g.h * 108 / 100);
         int x = (canvas - g.w) / 2;
         int y = static_cast<int>(canvas * 0.915f) - g.h;
-        set.ink[t] = placed(g, canvas, canvas, x, y);
+        return placed(g, canvas, canvas, x, y);
+    };
+    for (int t = 0; t < 6; ++t) {
+        set.ink[t] = place(kOutlineGlyph[t], t == 0);
+        set.solid[t] = place(kOutlineGlyph[t] + kSolidOffset, t == 0);
     }
     return set;
 }
 
-Image drawPiece(const Mask& ink, int colour, int canvas) {
+Image drawPiece(const Mask& ink, const Mask& solid, int colour, int canvas) {
     const Palette pal = paletteFor(colour);
     const float u = canvas / 128.f;  // one pixel of a 128 px piece
     Mask lines = grown(ink, 0.35f * u);
@@ -118,10 +125,8 @@ Image drawPiece(const Mask& ink, int colour, int canvas) {
     });
 
     if (colour == 1) {
-        // Dark piece: light detail lines inside, the outer contour stays dark.
-        Mask inner = intersect(lines, grown(body, -3.2f * u));
-        img.paint(inner, pal.line);
-        img.paint(subtract(lines, grown(body, -3.2f * u)), pal.rim);
+        // Dark piece: the solid glyph's cut-out details in a light colour, the contour dark.
+        img.paint(subtract(grown(body, -2.f * u), grown(solid, -0.3f * u)), pal.line);
     } else {
         img.paint(lines, pal.line);
     }
@@ -132,7 +137,7 @@ Image drawPiece(const Mask& ink, int colour, int canvas) {
 
 Image pieceImage(const std::string& glyphFontPath, int colour, int type, int size) {
     GlyphSet g = loadGlyphs(glyphFontPath, size * kSuper);
-    return drawPiece(g.ink[type], colour, size * kSuper);
+    return drawPiece(g.ink[type], g.solid[type], colour, size * kSuper);
 }
 
 void makePieces(AssetWriter& out, const std::string& glyphFontPath) {
@@ -142,7 +147,7 @@ void makePieces(AssetWriter& out, const std::string& glyphFontPath) {
         for (int t = 0; t < 6; ++t)
             out.png(
                 std::string("images/piecesets/default/") + kColourWords[c] + kTypeWords[t] + ".png",
-                drawPiece(g.ink[t], c, size * kSuper));
+                drawPiece(g.ink[t], g.solid[t], c, size * kSuper));
 }
 
 }  // namespace tarvenon::assetgen
