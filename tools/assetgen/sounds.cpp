@@ -152,7 +152,7 @@ Samples alarmSound() {
                            0.1f * std::sin(kTau * 2 * f * t));
         }
     }
-    finish(s, 0.7f);
+    finish(s, 0.55f);
     return s;
 }
 
