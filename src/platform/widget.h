@@ -32,9 +32,10 @@ struct ButtonOptions {
     double width = 100, height = 40;
     ButtonShape shape = ButtonShape::rect;
     double cornerRadius = 0;
-    double radius = 0;                  // circle
-    std::vector<double> vertices{};     // polygon
-    std::string defaultFile, overFile;  // image form
+    double radius = 0;               // circle
+    std::vector<double> vertices{};  // polygon
+    std::string defaultFile{};       // image form
+    std::string overFile{};
     std::string label{};
     std::string font{};
     double fontSize = 14;
