@@ -308,6 +308,8 @@ struct Dirovozive {
     std::vector<BoardSquare> g_do_not_move_pieces_on_these_spaces;
     // Positions visited by the last search (moves made and accepted); for measuring.
     std::int64_t nodeCount = 0;
+    // Root score of the last depth the last search completed; for the command line and tests.
+    int rootScore = 0;
 
   private:
     friend struct SearchAccess;
