@@ -238,6 +238,8 @@ struct Dirovozive {
     void GenerateAllMoves(MoveList& list) const;
     bool MakeMove(Move move);
     void UnmakeMove(Move move);
+    // Whether MakeMove would accept a generated move, without making it (for counting leaves).
+    bool IsLegal(Move move);
 
     // --- attacks and exchange (see.cpp) ---
     bool IsSquareAttackableFrom(int target, int from) const;
@@ -357,6 +359,9 @@ struct EngineTables {
     std::array<std::array<int, 256>, 2> g_mobUnit;  // [0] white counts, [1] black counts
     std::array<int, 16> g_seeValues;
 };
-const EngineTables& tables();
+extern const EngineTables engineTables;
+inline const EngineTables& tables() {
+    return engineTables;
+}
 
 }  // namespace tarvenon::engine

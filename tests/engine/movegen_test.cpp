@@ -13,13 +13,19 @@ std::uint64_t perft(Dirovozive& e, int depth, bool check) {
     for (int i = 0; i < list.count; ++i) {
         const Move m = list.moves[i];
         const Snapshot before = check ? snapshot(e) : Snapshot{};
+        const bool legal = check && e.IsLegal(m);
+        if (check) {
+            EXPECT_TRUE(snapshot(e) == before) << "legality test of " << FormatMove(m);
+        }
         if (!e.MakeMove(m)) {
             if (check) {
                 EXPECT_TRUE(snapshot(e) == before) << "refused " << FormatMove(m);
+                EXPECT_FALSE(legal) << "legality test accepts " << FormatMove(m);
             }
             continue;
         }
         if (check) {
+            EXPECT_TRUE(legal) << "legality test refuses " << FormatMove(m);
             const auto broken = e.CheckInvariants();
             EXPECT_EQ(broken, std::nullopt) << "after " << FormatMove(m);
             if (broken) return 0;
