@@ -147,6 +147,8 @@ class HashTable {
     std::optional<HashEntry> find(std::uint32_t slot) const;
     void store(std::uint32_t slot, const HashEntry& entry);
     std::size_t size() const { return count_; }
+    // Memory the table may use when every cell has been touched.
+    static constexpr std::size_t capacityBytes() { return std::size_t{kCells} * sizeof(Cell); }
 
   private:
     struct Cell {
