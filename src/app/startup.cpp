@@ -10,7 +10,7 @@ namespace tarvenon {
 void installUnhandledErrorHandler(App& app) {
     App* a = &app;
     app.platform->runtime.setUnhandledErrorHandler([a](const platform::ErrorEvent& e) {
-        a->print("Runtime error (" + e.source + "): " + e.errorMessage);
+        // The runtime has written the error to the console already.
         if (a->analytics) a->analytics->reportRuntimeError(e);
         a->showAlert2("Runtime Error", e.errorMessage, std::vector<std::string>{"Cool story bro."});
     });
