@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "scenes/menu.h"
 #include "scenes/popup.h"
 #include "scenes/restart.h"
 #include "scenes/standin.h"
@@ -46,6 +47,7 @@ void registerStartUpScenes(App& app) {
     scenes::registerPopupScenes(app);
     scenes::registerRestartScene(app);
     scenes::registerStandInScene(app);
+    scenes::registerMenuScene(app);
 }
 
 void startUp(App& app, StartUpOptions options) {
