@@ -84,6 +84,7 @@ class SdlBackend : public Backend {
     void setCaptureFrames(bool on) { capture_ = on; }
     const std::optional<FramePixels>& lastFrame() const { return lastFrame_; }
     const ContentView& view() const { return view_; }
+    SDL_Window* window() const { return window_; }
     const std::filesystem::path& assetFolder() const { return options_.assets; }
     bool audioOpen() const;
 

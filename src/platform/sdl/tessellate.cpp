@@ -55,6 +55,24 @@ Contour cleaned(const Contour& c) {
     return out;
 }
 
+// The outline with long edges split so that it has about `points` vertices: per-vertex
+// values (the vignette's alpha) then follow round contours instead of the outline's corners.
+Contour subdivided(const Contour& c, int points) {
+    size_t n = c.size();
+    if (n < 3) return c;
+    double perimeter = 0;
+    for (size_t k = 0; k < n; ++k) perimeter += length(sub(c[(k + 1) % n], c[k]));
+    if (perimeter <= 0) return c;
+    double step = perimeter / points;
+    Contour out;
+    for (size_t k = 0; k < n; ++k) {
+        Point a = c[k], b = c[(k + 1) % n];
+        int parts = std::max(1, static_cast<int>(std::ceil(length(sub(b, a)) / step)));
+        for (int i = 0; i < parts; ++i) out.push_back(add(a, mul(sub(b, a), double(i) / parts)));
+    }
+    return out;
+}
+
 // Outward miter offsets (unit normal times the miter factor) of a closed outline.
 std::vector<Point> miterNormals(const Contour& c) {
     size_t n = c.size();
@@ -276,7 +294,7 @@ void fillContour(Mesh& out, const Contour& localIn, const Affine& m, Color color
 
 void fillRadial(Mesh& out, const Contour& localIn, const Affine& m, Color color, Point centre,
                 const UvMap& norm, const UvMap* uv, RadialFactor factor, const void* ctx, bool aa) {
-    Contour local = cleaned(localIn);
+    Contour local = subdivided(cleaned(localIn), 96);
     if (local.size() < 3) return;
     constexpr int kRings = 24;
     size_t n = local.size();
