@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -219,6 +220,11 @@ struct WindowCase {
     int width, height;             // at launch
     int resizeW = 0, resizeH = 0;  // then resized to this (0: not)
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+    if (c.resizeW) *os << " resized to " << c.resizeW << "x" << c.resizeH;
+}
 
 class RenderTest : public ::testing::TestWithParam<WindowCase> {};
 
