@@ -276,6 +276,7 @@ TEST(SdlBackendFolders, DocumentsAndClocks) {
     EXPECT_GE(sp.backend->processorSeconds(), 0);
     EXPECT_EQ(sp.backend->systemInfo().platform, "linux");
     EXPECT_EQ(sp.backend->systemInfo().environment, "device");
+    EXPECT_FALSE(sp.backend->openURL(""));
 }
 
 TEST(SdlLayout, ContentSizeFollowsTheWindowShapeAndFitsOnResize) {

@@ -381,6 +381,38 @@ TEST(RenderImages, MissingFilesMakeNoObjectAndTheFrameStillDraws) {
     EXPECT_TRUE(near(sp.backend->lastFrame()->at(50, 50), Color{1, 0, 1, 1}));
 }
 
+// Shapes with nothing to draw, and objects that draw nothing, leave the frame alone.
+TEST(RenderImages, DegenerateObjectsDrawNothingAndBreakNothing) {
+    SdlPlatform sp;
+    auto& d = sp.p->display;
+    auto layer = sp.p->stage.sceneLayer();
+    d.newRect(layer, 180, 320, 400, 700).setFillColor(kBackground);
+    d.newRect(layer, 10, 10, 0, 0).setFillColor(kRed);
+    d.newCircle(layer, 50, 10, 0).setFillColor(kRed);
+    auto dot = d.newLine(layer, 70, 10, 70, 10);
+    dot.setStrokeWidth(4);
+    d.newPolygon(layer, 90, 10, {0, 0, 10, 0}).setFillColor(kRed);
+    d.newPolygon(layer, 110, 10, {0, 0, 10, 0, 20, 0}).setFillColor(kRed);  // collinear
+    d.newText(layer, {.text = "", .x = 130, .y = 10});
+    d.newText(layer, {.text = "\n\n", .x = 150, .y = 10, .fontSize = 0});
+    auto empty = d.newContainer(layer, 0, 0);
+    d.newRect(empty, 0, 0, 50, 50).setFillColor(kRed);
+    auto clear = d.newRect(layer, 200, 10, 20, 20);
+    clear.setFillColor(kRed);
+    clear.setAlpha(0);
+    auto flat = d.newRect(layer, 240, 10, 20, 20);
+    flat.setFillColor(kRed);
+    flat.setScale(0, 1);
+    auto ripple = d.newRect(layer, 280, 10, 20, 20);
+    ripple.setFillEffect(effects::kRippleMask);  // circleRadius 0: nothing
+    sp.backend->setCaptureFrames(true);
+    sp.p->frame();
+    const FramePixels& f = *sp.backend->lastFrame();
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 360; ++x)
+            ASSERT_TRUE(near(f.at(x, y), kBackground, 0.02)) << x << ", " << y;
+}
+
 TEST(RenderGame, GeneratedBoardAndPiecesFillTheirSquares) {
     SdlPlatform sp;
     auto& d = sp.p->display;

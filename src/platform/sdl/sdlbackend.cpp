@@ -136,8 +136,17 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
                              w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) throw std::runtime_error(std::string("SDL window: ") + SDL_GetError());
         SDL_SetWindowMinimumSize(window_, 180, 320);
+        // The software renderer draws straight into the window's own framebuffer rather
+        // than through a GPU texture, so it needs no GPU at all (CI, remote desktops).
+        const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        bool software = driver && SDL_strcasecmp(driver, "software") == 0;
+        if (software)
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_ && !software) {
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
         if (!renderer_) throw std::runtime_error(std::string("SDL renderer: ") + SDL_GetError());
         if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
         ttf_ = true;

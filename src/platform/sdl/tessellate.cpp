@@ -285,6 +285,7 @@ void fillContour(Mesh& out, const Contour& localIn, const Affine& m, Color color
     Contour local = cleaned(localIn);
     if (local.size() < 3) return;
     Contour pix = transformed(local, m);
+    if (std::abs(signedArea(pix)) < 1e-6) return;  // nothing to cover (and no fringe)
     int first = static_cast<int>(out.v.size());
     for (size_t k = 0; k < pix.size(); ++k)
         pushVertex(out, pix[k], color, uv ? uv->at(local[k]) : Point{});
@@ -295,7 +296,7 @@ void fillContour(Mesh& out, const Contour& localIn, const Affine& m, Color color
 void fillRadial(Mesh& out, const Contour& localIn, const Affine& m, Color color, Point centre,
                 const UvMap& norm, const UvMap* uv, RadialFactor factor, const void* ctx, bool aa) {
     Contour local = subdivided(cleaned(localIn), 96);
-    if (local.size() < 3) return;
+    if (local.size() < 3 || std::abs(signedArea(transformed(local, m))) < 1e-6) return;
     constexpr int kRings = 24;
     size_t n = local.size();
     auto vertexAt = [&](Point p) {
