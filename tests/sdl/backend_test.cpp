@@ -137,6 +137,26 @@ TEST(SdlInput, MouseAndFingersBecomeTouchesAtContentCoordinates) {
     EXPECT_TRUE(right.empty());
 }
 
+// A wider window keeps the layout in the middle; touches land on it where it is drawn.
+TEST(SdlInput, AfterAResizeTouchesStillLandWhereTheLayoutIsDrawn) {
+    SdlPlatform sp;
+    std::vector<Seen> seen;
+    auto r = sp.p->display.newRect(sp.p->stage.sceneLayer(), 100, 200, 40, 40);
+    r.setTouchListener([&](const TouchEvent& e) {
+        seen.push_back({e.phase, e.id, e.x, e.y});
+        return true;
+    });
+    SDL_SetWindowSize(sp.backend->window(), 900, 640);
+    sp.p->frame();
+    ASSERT_DOUBLE_EQ(sp.backend->view().offsetX, 270);
+    mouse(SDL_MOUSEBUTTONDOWN, 270 + 100, 200);
+    mouse(SDL_MOUSEBUTTONUP, 270 + 100, 200);
+    sp.p->frame();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_DOUBLE_EQ(seen[0].x, 100);
+    EXPECT_DOUBLE_EQ(seen[0].y, 200);
+}
+
 TEST(SdlInput, LosingFocusCancelsTheTouchesInProgress) {
     SdlPlatform sp;
     std::vector<TouchPhase> phases;
@@ -275,7 +295,7 @@ TEST(SdlBackendFolders, DocumentsAndClocks) {
     EXPECT_GT(sp.backend->calendarSeconds(), 1.7e9);
     EXPECT_GE(sp.backend->processorSeconds(), 0);
     EXPECT_EQ(sp.backend->systemInfo().platform, "linux");
-    EXPECT_EQ(sp.backend->systemInfo().environment, "device");
+    EXPECT_EQ(sp.backend->systemInfo().environment, "simulator");  // the desktop window
     EXPECT_FALSE(sp.backend->openURL(""));
 }
 

@@ -376,7 +376,10 @@ SystemInfo SdlBackend::systemInfo() {
                        : p == "Mac OS X" ? "macos"
                        : p == "Windows"  ? "win32"
                                          : "linux";
-    return {name, "device"};
+    // A desktop window stands in for the phone the way the engine's simulator does (no
+    // on-screen keyboard to make room for).
+    bool phone = name == "android" || name == "ios";
+    return {name, phone ? "device" : "simulator"};
 }
 
 double SdlBackend::measureTextWidth(const TextStyle& style, std::string_view text) {
