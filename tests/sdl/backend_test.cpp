@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,24 @@ TEST(SdlBackendFolders, DocumentsAndClocks) {
     EXPECT_EQ(sp.backend->systemInfo().platform, "linux");
     EXPECT_EQ(sp.backend->systemInfo().environment, "simulator");  // the desktop window
     EXPECT_FALSE(sp.backend->openURL(""));
+}
+
+// A documents folder that cannot be made stops the launch with a clear error, and leaves
+// SDL in a state where the next launch works.
+TEST(SdlBackendFolders, UnusableDocumentsFolderIsAnError) {
+    testing::TempFolder tmp("tarvenon-sdl-blocked-");
+    fs::path blocker = tmp.path / "file";
+    { std::ofstream(blocker) << "x"; }
+    testing::useHeadlessDrivers();
+    SdlOptions o;
+    o.documents = blocker / "documents";
+    o.windowWidth = 360;
+    o.windowHeight = 640;
+    o.echoConsole = false;
+    EXPECT_THROW(SdlBackend{o}, std::exception);
+    SdlPlatform again;
+    again.p->frame();
+    EXPECT_TRUE(fs::is_directory(again.backend->documentsFolder()));
 }
 
 TEST(SdlLayout, ContentSizeFollowsTheWindowShapeAndFitsOnResize) {

@@ -163,6 +163,9 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
         stage_ = std::make_unique<StageRenderer>(renderer_, *fonts_, options_.assets, logger);
         mixer_ = std::make_unique<SoundMixer>(options_.assets, Audio::kChannels, logger);
     } catch (...) {
+        mixer_.reset();
+        stage_.reset();
+        fonts_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         if (ttf_) TTF_Quit();
