@@ -25,8 +25,8 @@ TEST(ChessBoard, StandardSetUpNumbersPiecesInCreationOrder) {
         int id;
         Square square;
         const char* code;
-    } cases[] = {{1, {1, 8}, "wr"}, {2, {8, 8}, "wr"},  {3, {2, 8}, "wn"},  {7, {4, 8}, "wq"},
-                 {8, {5, 8}, "wk"}, {9, {1, 7}, "wp"},  {16, {8, 7}, "wp"}, {17, {1, 1}, "br"},
+    } cases[] = {{1, {1, 8}, "wr"},  {2, {8, 8}, "wr"},  {3, {2, 8}, "wn"},  {7, {4, 8}, "wq"},
+                 {8, {5, 8}, "wk"},  {9, {1, 7}, "wp"},  {16, {8, 7}, "wp"}, {17, {1, 1}, "br"},
                  {24, {5, 1}, "bk"}, {25, {1, 2}, "bp"}, {32, {8, 2}, "bp"}};
     for (const auto& c : cases) {
         ChessPiece* p = f.board.pieceByID(c.id);
@@ -273,8 +273,8 @@ TEST(ChessBoard, MalformedCustomPositionIsRefusedAndChangesNothing) {
     auto badCode = full;
     badCode[2][2] = "w";
     for (const auto* cells : {&shortGrid, &shortRow, &badType, &badCode}) {
-        auto result = f.board.createStandardBoardFromCustom(f.board.modelPieceCreator(), *cells,
-                                                            nullptr);
+        auto result =
+            f.board.createStandardBoardFromCustom(f.board.modelPieceCreator(), *cells, nullptr);
         EXPECT_TRUE(result.isError);
         EXPECT_FALSE(result.message.empty());
     }

@@ -99,7 +99,9 @@ ChessPiece& BoardFixture::place(int owner, char type, Square square) {
     return place(owner, *t, square);
 }
 
-ChessPiece* BoardFixture::at(Square square) const { return board.board.at(square); }
+ChessPiece* BoardFixture::at(Square square) const {
+    return board.board.at(square);
+}
 
 bool BoardFixture::valid(Square from, Square to) {
     ChessPiece* piece = at(from);

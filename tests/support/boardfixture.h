@@ -18,7 +18,7 @@ using game::PieceType;
 using game::Square;
 
 class BoardFixture {
-public:
+  public:
     // 2: the 8 x 8 board; 4: the 14 x 14 board with its off-board corners.
     explicit BoardFixture(int players = 2);
 
