@@ -99,14 +99,17 @@ bool QueueFixture::execute(ChessPiece& p) {
     const bool promotes = p.pieceType == PieceType::Pawn && moves.checkIfPawnAtEndOfBoard(p, to);
     if (!moves.requestMoveToSpace(p, to)) return false;
     executions.push_back({&p, to, now()});
-    // A captured piece leaves the queue.
-    for (ChessPiece* q : std::vector<ChessPiece*>(queue.queue())) {
-        if (q->dying) {
+    // A taken piece (or a pawn replaced by its queen) leaves the queue and stores its record.
+    for (auto& owned : board.chessPiecesByID) {
+        ChessPiece* q = owned.get();
+        if (!q->dying || q->storedInLog) continue;
+        if (q->moveQueued) {
             q->moveQueued.reset();
             queue.remove(*q);
-            record(*q)->deathTime = board.getGameTime();
-            record(*q)->animateDeath = true;
         }
+        record(*q)->deathTime = board.getGameTime();
+        record(*q)->animateDeath = q != &p;
+        logs.hooks.storeInLog(*q);
     }
     if (promotes) {
         p.moveQueued.reset();
