@@ -253,6 +253,22 @@ TEST_F(MoveQueueTest, OnlineHostOrdersEveryReadyMoveInOnePass) {
     EXPECT_EQ(f.ordered.size(), 2u) << "no timer online";
 }
 
+TEST_F(MoveQueueTest, SecondAddWithoutCancelKeepsOneEntry) {
+    standardStart();
+    f.request(sq("a1"), sq("a3"));
+    f.request(sq("h1"), sq("h3"));
+    // A caller that skips the cancel must not leave a ghost that is counted but never runs.
+    ChessPiece* rook = at("a1");
+    rook->moveQueued = sq("a4");
+    f.queue.add(*rook, sq("a4"));
+    EXPECT_EQ(f.queuedSquares(), (std::vector<Square>{sq("h1"), sq("a1")}));
+    EXPECT_TRUE(f.groups.spacesOf(*rook)->landingSpaces.contains(sq("a4")));
+    EXPECT_EQ(f.groups.group(*f.groups.conflictGroup(*rook)).size(), 1u);
+    EXPECT_EQ(bubble("h1").total, 1);
+    EXPECT_EQ(f.record(*rook)->queues.back().pos, (Square{0, -3}));
+    EXPECT_EQ(f.record(*rook)->queues.back().absoluteTotalPieces, (CountList{2, 0, 0, 0}));
+}
+
 TEST_F(MoveQueueTest, ResetEmptiesQueueAndGroups) {
     standardStart();
     f.request(sq("a1"), sq("a3"));
