@@ -1,5 +1,6 @@
 #include "game/chessboard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -232,8 +233,8 @@ SetupResult ChessBoard::createStandardBoardFromCustom(const PieceCreator& create
             // piece starts rested rather than with a cool-down that never runs out.
             if (remaining && std::isfinite(*remaining) && gameCoolDown > 0 &&
                 std::isfinite(gameCoolDown)) {
-                double elapsed = 1 - *remaining / gameCoolDown;
-                elapsed = elapsed < 0 ? 0 : (elapsed > 1 ? 1 : elapsed);
+                // A negative remainder is simply over.
+                double elapsed = std::min(1.0, 1 - *remaining / gameCoolDown);
                 piece = createPiece(owner, type, {x, y}, true, elapsed);
             } else {
                 piece = createPiece(owner, type, {x, y}, false, 0);

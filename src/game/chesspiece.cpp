@@ -194,6 +194,23 @@ void ChessPiece::dequeueMove() {
     moveQueued.reset();
 }
 
+bool ChessPiece::atEnPassantRow() const {
+    if (playerOwnershipID == 1) return pos.y == 4;
+    if (playerOwnershipID == 2) return pos.y == 5;
+    return false;
+}
+
+bool ChessPiece::pawnRequestedSpaceNotOnSpaceRow(Square target) const {
+    return target.x != pos.x && target.y != pos.y;
+}
+
+ChessPiece* ChessPiece::canPotentiallyEnPassantThatPiece(Square target) const {
+    if (!board_) return nullptr;
+    ChessPiece* other = board_->board.at(target + chessmath::forwardStep(direction));
+    if (!other || other->pieceType != PieceType::Pawn || isOnMyTeam(*other)) return nullptr;
+    return other;
+}
+
 bool ChessPiece::isEmptyAt(Square square) const {
     return !board_ || board_->board.at(square) == nullptr;
 }

@@ -85,6 +85,14 @@ class ChessPiece {
     // Capture squares legal now on the grid.
     std::vector<Square> getAttacksCurrentlyPossible(BoardGrid& grid);
 
+    // En-passant badge conditions (pawns): standing on the row where an enemy double step
+    // can land beside it (row 4 for white, 5 for black, none for red and blue); a queued target
+    // off both its column and its row; and the enemy pawn one step beyond that target, which a
+    // double step would bring beside it.
+    bool atEnPassantRow() const;
+    bool pawnRequestedSpaceNotOnSpaceRow(Square target) const;
+    ChessPiece* canPotentiallyEnPassantThatPiece(Square target) const;
+
     ChessBoard* board() const { return board_; }
 
     int chessPieceID = 0;

@@ -377,5 +377,304 @@ TEST(MoveRules, CastlingRights) {
     EXPECT_EQ(f.moves.canCastle(f.board.king(2), f.board.board), std::make_pair(false, false));
 }
 
+// A black pawn has just stepped from (4, 2) to (4, 4) beside a white pawn on (5, 4).
+class EnPassant : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        f.setup({
+            ". . . . bk . . .",
+            ". . . bp . . bp .",
+            ". . . . . . . .",
+            ". . . . wp . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            "wp . . . . . . .",
+            ". . . . wk . . .",
+        });
+        f.at({5, 4})->moveCount = 2;
+        ASSERT_TRUE(f.move({4, 2}, {4, 4}));
+    }
+    BoardFixture f;
+};
+
+TEST_F(EnPassant, DoubleStepArmsTheSlotOfThePawnBeside) {
+    ChessPiece& white = *f.at({5, 4});
+    EXPECT_EQ(white.canEnPassantLeftAtTurn, f.moveNumbers[0]);
+    EXPECT_EQ(white.enPassantLeftDirection, 270);
+    EXPECT_EQ(white.canEnPassantRightAtTurn, -1);
+    EXPECT_TRUE(f.valid({5, 4}, {4, 3}));
+    EXPECT_FALSE(f.valid({5, 4}, {6, 3}));
+
+    ChessPiece* victim = f.at({4, 4});
+    ASSERT_TRUE(f.move({5, 4}, {4, 3}));
+    EXPECT_EQ(f.at({4, 4}), nullptr);
+    EXPECT_TRUE(victim->dying);
+    EXPECT_EQ(f.at({4, 3}), &white);
+    ASSERT_FALSE(f.executed.empty());
+    EXPECT_FALSE(f.executed.back().tookPiece);  // the victim did not stand on the target
+}
+
+TEST_F(EnPassant, ExpiresWithTheArmedPlayersNextMoveOnly) {
+    // Other players' moves and the passing of time leave it armed.
+    f.nowMs += 60'000;
+    ASSERT_TRUE(f.move({7, 2}, {7, 3}));
+    EXPECT_TRUE(f.valid({5, 4}, {4, 3}));
+    // Any move of white's own ends it.
+    ASSERT_TRUE(f.move({1, 7}, {1, 6}));
+    EXPECT_FALSE(f.valid({5, 4}, {4, 3}));
+    EXPECT_FALSE(f.move({5, 4}, {4, 3}));
+    EXPECT_NE(f.at({4, 4}), nullptr);
+}
+
+TEST_F(EnPassant, NeedsTheVictimStillThereAndAnEmptyTarget) {
+    // A diagonal onto an occupied enemy square is an ordinary capture.
+    f.place(2, 'n', {4, 3});
+    EXPECT_TRUE(f.valid({5, 4}, {4, 3}));
+    ASSERT_TRUE(f.move({5, 4}, {4, 3}));
+    EXPECT_NE(f.at({4, 4}), nullptr);  // the pawn beside survives
+    EXPECT_TRUE(f.executed.back().tookPiece);
+
+    BoardFixture g;
+    g.setup({". . . . bk . . .", ". . . bp . . . .", ". . . . . . . .", ". . . . wp . . .",
+             ". . . . . . . .", ". . . . . . . .", ". . . . . . . .", ". . . . wk . . ."});
+    ASSERT_TRUE(g.move({4, 2}, {4, 4}));
+    ASSERT_TRUE(g.move({4, 4}, {4, 5}));  // the victim steps on
+    EXPECT_FALSE(g.valid({5, 4}, {4, 3}));
+}
+
+TEST_F(EnPassant, ASecondDoubleStepReArmsWithTheNewNumber) {
+    ASSERT_TRUE(f.move({1, 7}, {1, 6}));  // white moves: the first arming is stale
+    EXPECT_FALSE(f.valid({5, 4}, {4, 3}));
+    f.place(2, 'p', {6, 2});
+    ASSERT_TRUE(f.move({6, 2}, {6, 4}));
+    ChessPiece& white = *f.at({5, 4});
+    EXPECT_EQ(white.canEnPassantRightAtTurn, 1);
+    EXPECT_TRUE(f.valid({5, 4}, {6, 3}));
+    EXPECT_FALSE(f.valid({5, 4}, {4, 3}));
+}
+
+TEST(MoveRules, FourPlayerEnPassantArmsPerpendicularPawns) {
+    BoardFixture f(4);
+    f.setupEmpty();
+    f.place(4, 'p', {2, 7});
+    ChessPiece& white = f.place(1, 'p', {4, 8});
+    ChessPiece& black = f.place(2, 'p', {4, 6});
+    white.moveCount = black.moveCount = 1;
+    ASSERT_TRUE(f.move({2, 7}, {4, 7}));
+    EXPECT_EQ(white.canEnPassantLeftAtTurn, 0);
+    EXPECT_EQ(white.enPassantLeftDirection, 0);
+    EXPECT_EQ(black.canEnPassantRightAtTurn, 0);
+    EXPECT_TRUE(f.valid({4, 8}, {3, 7}));  // the passed square; the victim stands ahead
+    EXPECT_TRUE(f.valid({4, 6}, {3, 7}));
+    ChessPiece* blue = f.at({4, 7});
+    ASSERT_TRUE(f.move({4, 8}, {3, 7}));
+    EXPECT_TRUE(blue->dying);
+    EXPECT_EQ(f.at({4, 7}), nullptr);
+}
+
+TEST(MoveRules, PromotionRowsByDirection) {
+    BoardFixture f(4);
+    f.setupEmpty();
+    struct Case {
+        int owner;
+        Square last, notLast;
+    } cases[] = {
+        {1, {7, 1}, {7, 14}}, {2, {7, 14}, {7, 1}}, {3, {1, 7}, {14, 7}}, {4, {14, 7}, {1, 7}}};
+    for (const auto& c : cases) {
+        ChessPiece& pawn = f.place(c.owner, 'p', {7, 7});
+        EXPECT_TRUE(f.moves.checkIfPawnAtEndOfBoard(pawn, c.last)) << c.owner;
+        EXPECT_FALSE(f.moves.checkIfPawnAtEndOfBoard(pawn, c.notLast)) << c.owner;
+    }
+}
+
+TEST(MoveRules, PromotionWithCaptureMakesACountedQueen) {
+    for (int owner : {1, 2, 3, 4}) {
+        BoardFixture f(4);
+        f.setupEmpty();
+        // One step before the far edge.
+        const Square from =
+            std::array{Square{7, 2}, Square{7, 13}, Square{2, 7}, Square{13, 7}}[owner - 1];
+        ChessPiece& pawn = f.place(owner, 'p', from);
+        const Square forward = chessmath::forwardStep(pawn.direction);
+        pawn.moveCount = 5;
+        pawn.moveQueued = from + forward;
+        const Square target = relative(pawn.direction, from, 1, 1);
+        ChessPiece& victim = f.place(enemyOf(owner), 'r', target);
+        const int nextID = f.board.nextPieceID();
+
+        ASSERT_TRUE(f.move(from, target)) << owner;
+        ChessPiece* queen = f.at(target);
+        ASSERT_NE(queen, nullptr);
+        EXPECT_EQ(queen->pieceType, PieceType::Queen);
+        EXPECT_EQ(queen->playerOwnershipID, owner);
+        EXPECT_EQ(queen->chessPieceID, nextID);
+        EXPECT_EQ(queen->moveCount, 6);
+        EXPECT_EQ(queen->pos, target);
+        EXPECT_DOUBLE_EQ(queen->coolDownTime, f.model.coolDownTime);
+        EXPECT_EQ(f.at(from), nullptr);
+        EXPECT_TRUE(victim.dying);
+        EXPECT_EQ(pawn.moveCount, 5);  // the pawn is gone, neither counted nor placed
+        ASSERT_EQ(f.executed.size(), 1u);
+        EXPECT_EQ(f.executed[0].mover, queen);
+        EXPECT_TRUE(f.executed[0].tookPiece);
+    }
+}
+
+TEST(MoveRules, TakingAKingEndsTheGameOutsideTheSandbox) {
+    BoardFixture f;
+    f.model.mode = "standard";
+    f.model.controls = {0, 4, 0, 0};
+    f.setup({". . . . bk . . .", ". . . . wq . . .", ". . . . . . . .", ". . . . . . . .",
+             ". . . . . . . .", ". . . . . . . .", "wp . . . . . . .", ". . . . wk . . ."});
+    ChessPiece* whiteKing = f.board.king(1);
+    ASSERT_TRUE(f.move({5, 2}, {5, 1}));
+    ASSERT_EQ(f.kingCaptures.size(), 1u);
+    EXPECT_EQ(f.kingCaptures[0].owner, 2);
+    EXPECT_EQ(f.kingCaptures[0].result, 1);  // the computer's king: won
+    EXPECT_TRUE(f.board.gameOver);
+    EXPECT_EQ(f.board.king(2), nullptr);
+    EXPECT_EQ(f.board.king(1), whiteKing);
+    EXPECT_FALSE(f.move({1, 7}, {1, 6}));  // nothing executes any more
+
+    BoardFixture lost;
+    lost.model.mode = "classic";
+    lost.setup({". . . . bk . . .", ". . . . wq . . .", ". . . . . . . .", ". . . . . . . .",
+                ". . . . . . . .", ". . . . . . . .", ". . . . . . . .", ". . . . wk . . ."});
+    ASSERT_TRUE(lost.move({5, 2}, {5, 1}));
+    ASSERT_EQ(lost.kingCaptures.size(), 1u);
+    EXPECT_EQ(lost.kingCaptures[0].result, -1);  // a king played on this device
+
+    BoardFixture sandbox;
+    sandbox.model.mode = "sandbox";
+    sandbox.model.coolDownTime = 0;
+    sandbox.setup({". . . . bk . . .", ". . . . wq . . .", ". . . . . . . .", ". . . . . . . .",
+                   ". . . . . . . .", ". . . . . . . .", "wp . . . . . . .", ". . . . wk . . ."});
+    ASSERT_TRUE(sandbox.move({5, 2}, {5, 1}));
+    EXPECT_TRUE(sandbox.kingCaptures.empty());
+    EXPECT_FALSE(sandbox.board.gameOver);
+    EXPECT_EQ(sandbox.board.king(2), nullptr);
+    EXPECT_TRUE(sandbox.move({1, 7}, {1, 6}));
+    EXPECT_TRUE(sandbox.moves.getCheckWarnings().empty());
+}
+
+TEST(MoveRules, AttackTests) {
+    BoardFixture f;
+    f.setup({
+        ". . . . bk . . .",
+        ". . . . . . . .",
+        ". bq . . . . . .",
+        ". . . . . . . .",
+        ". . . . . bp . .",
+        ". . . . . . . .",
+        ". . . . wk . . wr",
+        ". . . . . . . .",
+    });
+    ChessPiece& king = *f.board.king(1);
+    // The queen down its diagonal and the pawn by its forward diagonal attack (5, 6).
+    EXPECT_EQ(f.moves.isSpaceUnderAttackNumber(king, {5, 6}, f.board.board), std::make_pair(2, 10));
+    auto attackers = f.moves.getPiecesAttackingSpace(king, {5, 6}, f.board.board);
+    ASSERT_EQ(attackers.size(), 2u);
+    EXPECT_EQ(attackers[0], f.at({2, 3}));  // scanned column by column
+    EXPECT_EQ(attackers[1], f.at({6, 5}));
+    // A pawn's forward step never attacks; the given piece only picks the defending team.
+    EXPECT_FALSE(f.moves.isSpaceUnderAttack(king, {6, 6}, f.board.board));
+    EXPECT_TRUE(f.moves.isSpaceUnderAttack(*f.board.king(2), {8, 1}, f.board.board));
+    // A square holding one of the attacker's own pieces is not attacked by it.
+    EXPECT_FALSE(f.moves.canAttackSpace(*f.at({8, 7}), {5, 7}, f.board.board));
+    EXPECT_TRUE(f.moves.canAttackSpace(*f.at({8, 7}), {6, 7}, f.board.board));
+    // A king attacks its neighbours but never castles to attack.
+    EXPECT_TRUE(f.moves.canAttackSpace(king, {4, 8}, f.board.board));
+    EXPECT_FALSE(f.moves.canAttackSpace(king, {7, 7}, f.board.board));
+
+    auto warnings = f.moves.getCheckWarnings();
+    EXPECT_TRUE(warnings.empty());
+    f.place(2, 'n', {4, 5});
+    f.place(2, 'r', {5, 3});
+    warnings = f.moves.getCheckWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].king, &king);
+    ASSERT_EQ(warnings[0].attackers.size(), 2u);
+    EXPECT_EQ(warnings[0].attackers[0], f.at({4, 5}));
+    EXPECT_EQ(warnings[0].attackers[1], f.at({5, 3}));
+}
+
+TEST(MoveRules, PossiblyLegalMovesCountTheTestGrids) {
+    BoardFixture f;
+    f.setup({". . . . bk . . .", ". . . . . . . .", ". . . . . . . .", ". . . . . . . .",
+             ". . . . . . . .", ". . . . . . . .", ". . . wp . . . .", ". . wb . wk . . ."});
+    ChessPiece& bishop = *f.at({3, 8});
+    EXPECT_FALSE(f.valid({3, 8}, {5, 6}));  // blocked by its own pawn
+    EXPECT_TRUE(f.moves.isMovePossiblyValid(bishop, {5, 6}));
+    EXPECT_TRUE(f.moves.isMovePossiblyValid(bishop, {4, 7}));  // even onto its own pawn
+    EXPECT_FALSE(f.moves.isMovePossiblyValid(bishop, {3, 6}));
+    ChessPiece& pawn = *f.at({4, 7});
+    EXPECT_FALSE(f.valid({4, 7}, {5, 6}));
+    EXPECT_TRUE(f.moves.isMovePossiblyValid(pawn, {5, 6}));
+    EXPECT_TRUE(f.moves.isMovePossiblyValid(pawn, {4, 5}));
+    EXPECT_FALSE(f.moves.isMovePossiblyValid(pawn, {4, 8}));
+    EXPECT_FALSE(f.moves.isMovePossiblyValid(pawn, {4, 4}));
+}
+
+// Snapshot of everything a test without execute might touch.
+struct Snapshot {
+    std::vector<ChessPiece*> cells;
+    struct PieceState {
+        Square pos;
+        int moveCount;
+        std::optional<Square> moveQueued;
+        bool dying;
+        double coolDownTime;
+        int epLeft, epRight, epLeftDir, epRightDir;
+        friend bool operator==(const PieceState&, const PieceState&) = default;
+    };
+    std::vector<PieceState> pieces;
+    bool gameOver;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+Snapshot snapshot(BoardFixture& f) {
+    Snapshot s;
+    for (int x = 1; x <= f.model.boardWidth; ++x) {
+        for (int y = 1; y <= f.model.boardHeight; ++y) s.cells.push_back(f.at({x, y}));
+    }
+    for (auto& p : f.board.chessPiecesByID) {
+        s.pieces.push_back({p->pos, p->moveCount, p->moveQueued, p->dying, p->coolDownTime,
+                            p->canEnPassantLeftAtTurn, p->canEnPassantRightAtTurn,
+                            p->enPassantLeftDirection, p->enPassantRightDirection});
+    }
+    s.gameOver = f.board.gameOver;
+    return s;
+}
+
+TEST(MoveRules, TestsWithoutExecuteChangeNothing) {
+    BoardFixture f;
+    f.setup({
+        "br . . . bk . . br",
+        "bp . . bp . . bp .",
+        ". . . . . . . .",
+        ". . . . wp . . .",
+        ". . . . . . . .",
+        ". . . . . . . .",
+        "wp . bq . . . . wp",
+        "wr . . . wk . . wr",
+    });
+    ASSERT_TRUE(f.move({4, 2}, {4, 4}));  // arms en passant for (5, 4)
+    for (ChessPiece* king : {f.board.king(1), f.board.king(2)}) king->moveQueued = king->pos;
+    const Snapshot before = snapshot(f);
+    int legal = 0;
+    for (auto& piece : f.board.chessPiecesByID) {
+        if (piece->dying) continue;
+        for (int x = 0; x <= 9; ++x) {
+            for (int y = 0; y <= 9; ++y) {
+                legal += f.moves.isMoveValid(*piece, {x, y}, false, f.board.board);
+                f.moves.isMovePossiblyValid(*piece, {x, y});
+                piece->getAttacksCurrentlyPossible(f.board.board);
+            }
+        }
+    }
+    EXPECT_GT(legal, 40);
+    EXPECT_EQ(snapshot(f), before);
+}
+
 }  // namespace
 }  // namespace tarvenon::game
