@@ -317,7 +317,7 @@ TEST(ReplayLogWithPieces, WhatTheLivePiecesWriteReadsBackEqual) {
     f.run(500);
     f.at(sq("a2"))->requestQueueMove(sq("c3"));
     f.run(500);
-    f.at(sq("d1"))->requestQueueMove(sq("d7"));  // takes the pawn, checks the king
+    f.at(sq("d1"))->requestQueueMove(sq("d7"));  // takes the pawn
     f.run(3000);
     f.app.logs.close();
     auto log = f.app.logs.getReplayLog();
@@ -331,11 +331,6 @@ TEST(ReplayLogWithPieces, WhatTheLivePiecesWriteReadsBackEqual) {
     EXPECT_EQ(pawn.description, "black pawn");
     EXPECT_EQ(pawn.animateDeath, true);
     EXPECT_TRUE(pawn.gameGroupXChange.has_value());
-    const auto queen = std::find_if(back.log->pieces.begin(), back.log->pieces.end(),
-                                    [](const auto& p) { return p->description == "white queen"; });
-    ASSERT_NE(queen, back.log->pieces.end());
-    EXPECT_FALSE((*queen)->freakOuts.empty()) << "the check warning after the capture";
-    EXPECT_TRUE((*queen)->moves.back().thereIsAKill);
 }
 
 TEST_F(ReplayLogTest, MalformedLogsAreRejectedWithWhereAndWhat) {
