@@ -271,6 +271,30 @@ TEST_F(MoveQueueTest, SecondAddWithoutCancelKeepsOneEntry) {
     EXPECT_EQ(f.record(*rook)->queues.back().absoluteTotalPieces, (CountList{2, 0, 0, 0}));
 }
 
+TEST_F(MoveQueueTest, GroupsBeyondTheColourTableDrawBlack) {
+    standardStart();
+    f.app.isGamePause = true;
+    for (const char* from : {"a2", "b2", "c2"}) {
+        ChessPiece* p = at(from);
+        p->moveQueued = p->pos + Square{0, -1};
+        f.queue.addToFront(*p, *p->moveQueued);
+    }
+    struct Case {
+        int id;
+        Rgb color;
+    } cases[] = {{14, {0, 1, 1}}, {15, {1, 0, 1}}, {28, {1, 0, 1}}, {29, {0, 0, 0}}};
+    for (const Case& c : cases) {
+        for (const char* from : {"a2", "b2"}) {
+            f.groups.removePieceFromItsConflictGroup(*at(from));
+            f.groups.addToConflictGroup(*at(from), c.id);
+        }
+        f.queue.updateBubbleTexts();
+        EXPECT_EQ(bubble("a2").color, c.color) << c.id;
+        EXPECT_EQ(bubble("b2").total, 2);
+        EXPECT_EQ(bubble("c2").color, kWhite) << "alone in its group";
+    }
+}
+
 TEST_F(MoveQueueTest, ResetEmptiesQueueAndGroups) {
     standardStart();
     f.request(sq("a1"), sq("a3"));
