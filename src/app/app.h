@@ -16,9 +16,12 @@
 #include "data/logsave.h"
 #include "data/unlockables.h"
 #include "game/chessboard.h"
+#include "game/conflictgroups.h"
 #include "game/gamedatastore.h"
 #include "game/gamemodel.h"
 #include "game/gamesettings.h"
+#include "game/logs.h"
+#include "game/movequeue.h"
 #include "game/moves.h"
 #include "game/sounds.h"
 #include "online/multiplayer.h"
@@ -49,6 +52,21 @@ struct App : app::ScreenMetrics {
     explicit App(std::unique_ptr<platform::Backend> backend)
         : platform(std::make_unique<platform::Platform>(std::move(backend))) {
         chessboard.setMovesModule(moves);
+        // The rules describe and count every executed move through the game log.
+        moves.hooks.logMove = [this](game::ChessPiece& piece, game::Square target) {
+            logs.logMove(piece, target);
+        };
+        moves.hooks.playerMoveNumber = [this](int player) {
+            return logs.playerMoveNumberOf(player);
+        };
+        // The queue and the log reach the pieces through their hooks.
+        game::installPieceHooks(movequeue, logs);
+        pieceServices.platform = platform.get();
+        pieceServices.movequeue = &movequeue;
+        pieceServices.logs = &logs;
+        pieceServices.unlockAchievement = [this](const std::string& name) {
+            if (achievements) achievements->unlock(name);
+        };
     }
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -81,11 +99,19 @@ struct App : app::ScreenMetrics {
     game::GameModel gameModel;
     game::ChessBoard chessboard{gameModel};
     game::Moves moves{chessboard, gameModel};
+
+    // Set while the game is paused: the move queue takes no new move and runs no pass.
+    bool isGamePause = false;
+    game::ConflictGroups conflictgroups;
+    game::MoveQueue movequeue{gameModel, chessboard, conflictgroups, platform->runtime,
+                              isGamePause};
+    game::GameLog logs{*platform, chessboard, gameModel};
+    // What every piece on screen reaches; the game scene sets its board group.
+    game::PieceServices pieceServices;
     std::unique_ptr<ui::ChessTransition> chessTransition;
     std::unique_ptr<game::GameSounds> gameSounds;
     double virtualKeyBoardSize = 100;
     std::unique_ptr<app::Analytics> analytics;
-    bool isGamePause = false;
     std::unique_ptr<ui::AlertPopup> alertPopup;  // showAlert2 is defined once this is set
     std::unique_ptr<services::StoreManager> storeManager;
     std::string currentScreen;
