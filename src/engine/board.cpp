@@ -115,9 +115,22 @@ LoadResult Dirovozive::InitializeFromFen(std::string_view text) {
         ep = *square;
     }
 
+    const int toMove = fields[1] == "w" ? colorWhite : 0;
+    if (ep != -1) {
+        // The square a double step just passed over: empty, with the pawn that made the step in
+        // front of it and its starting square empty. Any other square would let an en-passant
+        // capture take a piece that is not the pawn, or land on an occupied square.
+        const int forward = toMove ? -16 : 16;  // of the side that may take
+        const int pawn = (toMove ? colorBlack : colorWhite) | piecePawn;
+        if ((ep & 0xF0) != (toMove ? 64 : 112) || board[ep] != pieceEmpty ||
+            board[ep + forward] != pieceEmpty || board[ep - forward] != pawn)
+            return refused("FEN en-passant square " + std::string(fields[3].substr(0, 2)) +
+                           " does not follow a double pawn step");
+    }
+
     g_board = board;
     InitializePieceList();
-    g_toMove = fields[1] == "w" ? colorWhite : 0;
+    g_toMove = toMove;
     g_castleRights = 0;
     for (char c : fields[2]) {
         if (c == 'K') g_castleRights |= 1;

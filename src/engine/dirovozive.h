@@ -310,7 +310,8 @@ struct Dirovozive {
     bool g_searchValid = false;
     Move g_foundmove = 0;
     std::vector<BoardSquare> g_do_not_move_pieces_on_these_spaces;
-    // Positions visited by the last search (moves made and accepted); for measuring.
+    // Nodes the last search entered (main-search and quiescence nodes, the way other engines
+    // count them); for measuring.
     std::int64_t nodeCount = 0;
     // Root score of the last depth the last search completed; for the command line and tests.
     int rootScore = 0;

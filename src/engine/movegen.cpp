@@ -278,7 +278,6 @@ bool Dirovozive::MakeMove(Move move) {
 
     g_repMoveStack[g_moveCount - 1] = g_hashKeyLow;
     ++g_move50;
-    ++nodeCount;
     return true;
 }
 
