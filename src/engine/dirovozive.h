@@ -151,12 +151,19 @@ class HashTable {
     static constexpr std::size_t capacityBytes() { return std::size_t{kCells} * sizeof(Cell); }
 
   private:
+    // A cell of another generation is empty. The generation has 20 bits, ten beside the slot
+    // and ten beside the value (scores need 22 bits), so the cells are wiped only once in
+    // about a million clears.
     struct Cell {
-        std::uint32_t tag;  // generation << 22 | slot; another generation = empty
+        std::uint32_t tag;  // slot | low ten bits of the generation << 22
         std::uint32_t lock;
-        std::int32_t value;
+        std::uint32_t value;   // value (22 bits) | high ten bits of the generation << 22
         std::uint32_t packed;  // bestMove (24 bits) | flags << 24 | hashDepth << 26
     };
+    static constexpr std::uint32_t kGenerations = 1u << 20;
+    bool current(const Cell& c) const {
+        return (c.tag >> 22) == (generation_ & 1023) && (c.value >> 22) == (generation_ >> 10);
+    }
     static constexpr int kCellBits = 20;
     static constexpr std::uint32_t kCells = 1u << kCellBits;
     static constexpr std::size_t kMaxFill = kCells / 4 * 3;
