@@ -30,12 +30,21 @@ int pieceTypeOf(char lower) {
     }
 }
 
-std::vector<std::string_view> splitAtBlanks(std::string_view text) {
-    std::vector<std::string_view> fields;
+// The first four fields of a text split at every blank (two blanks in a row give an empty
+// field); the rest is not read. count tells how many there were, up to four.
+struct Fields {
+    std::array<std::string_view, 4> field;
+    std::size_t count = 0;
+    std::string_view operator[](std::size_t i) const { return field[i]; }
+    std::size_t size() const { return count; }
+};
+
+Fields splitAtBlanks(std::string_view text) {
+    Fields fields;
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
+    for (std::size_t i = 0; i <= text.size() && fields.count < 4; ++i) {
         if (i == text.size() || text[i] == ' ') {
-            fields.push_back(text.substr(start, i - start));
+            fields.field[fields.count++] = text.substr(start, i - start);
             start = i + 1;
         }
     }

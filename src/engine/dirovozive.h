@@ -201,7 +201,9 @@ struct MoveList {
 // Clocks the search reads, both in seconds. processorSeconds is the processor time of the
 // thread that runs the search. wallSeconds, when given, is a cheap clock that never runs slower
 // than that processor time (wall time, for one thread): the search reads the processor clock
-// only once the wall clock says a limit may have passed, so the limits hold exactly.
+// only once the wall clock says a limit may have passed, so the limits hold exactly. Without it
+// the processor clock is read at every request for a move, which on Linux costs about half of
+// the search's speed.
 struct SearchClock {
     std::function<double()> processorSeconds;
     std::function<double()> wallSeconds;
@@ -210,8 +212,9 @@ struct SearchClock {
 // Random whole numbers, uniform from lo to hi, both included.
 using RandomSource = std::function<int(int lo, int hi)>;
 
-// The engine's defaults: std::clock with std::chrono::steady_clock, and a std::mt19937 seeded
-// from std::random_device.
+// The engine's defaults: std::clock (the process's processor time, the thread's in a program
+// with one thread) with std::chrono::steady_clock, and a std::mt19937 seeded from
+// std::random_device.
 SearchClock defaultSearchClock();
 RandomSource defaultRandomSource();
 
