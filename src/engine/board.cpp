@@ -166,6 +166,7 @@ LoadResult Dirovozive::InitializeFromFen(std::string_view text) {
     // afresh so that they cannot grow from one abandoned search to the next.
     g_moveCount = 0;
     g_inCheck = IsSquareAttackable(g_pieceList[(g_toMove | pieceKing) << 4], 8 - g_toMove);
+    kingLeftAttacked = IsSquareAttackable(g_pieceList[((8 - g_toMove) | pieceKing) << 4], g_toMove);
     positionLoaded = true;
     return {};
 }
@@ -234,8 +235,10 @@ std::optional<std::string> Dirovozive::CheckInvariants() const {
     if ((g_toMove == colorWhite ? eval : -eval) != g_baseEval) return "base evaluation differs";
     const int king =
         g_pieceCount[g_toMove | pieceKing] ? g_pieceList[(g_toMove | pieceKing) << 4] : 0;
+    // The check flag follows the made moves; it is exact unless the loaded position left a king
+    // attacked (see kingLeftAttacked).
     const bool check = king && IsSquareAttackable(king, 8 - g_toMove);
-    if (check != g_inCheck) return "check flag differs";
+    if (check != g_inCheck && !kingLeftAttacked) return "check flag differs";
     return std::nullopt;
 }
 

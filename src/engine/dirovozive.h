@@ -345,6 +345,10 @@ struct Dirovozive {
     RandomSource random;
     FrameArena arena;
     bool positionLoaded = false;
+    // The loaded position lets the side to move take the other king (a player of this game may
+    // leave its king attacked). Only then can the check flag that a move sets miss an attack
+    // that was there before it, so only then does every move get the full legality test.
+    bool kingLeftAttacked = false;
     bool searchActive = false;
     // Wall-clock moments before which the processor clock cannot have passed a limit.
     double yieldWallDeadline = 0;

@@ -211,6 +211,22 @@ TEST(EngineMoveGen, TakeBackReordersTheVictimsList) {
     EXPECT_EQ(listOf(*e, piecePawn), "a7 b7 c7 h7 e7 f7 g7 d7");
 }
 
+// A loaded position may leave the other king attacked; a move that ignores the check does not
+// clear it, so the reply that leaves the king attacked is still refused.
+TEST(EngineMoveGen, KingLeftAttackedAtLoadStaysAttacked) {
+    auto e = makeEngine();
+    load(*e, "k3r3/8/8/8/8/8/P7/4K3 b - - 0 1");
+    ASSERT_TRUE(e->MakeMove(findMove(*e, "a8b8")));
+    EXPECT_FALSE(e->MakeMove(findMove(*e, "a2a3")));
+    EXPECT_FALSE(e->IsLegal(findMove(*e, "a2a3")));
+    MoveList list = allMoves(*e);
+    std::string legal;
+    for (int i = 0; i < list.count; ++i)
+        if (e->IsLegal(list.moves[i])) appendWord(legal, FormatMove(list.moves[i]));
+    EXPECT_EQ(legal, "e1f2 e1d2 e1d1 e1f1");
+    EXPECT_EQ(e->CheckInvariants(), std::nullopt);
+}
+
 TEST(EngineMoveGen, SideWithoutItsKingIsHandled) {
     // Taking a king that the position left attacked: the side without a king generates no king
     // moves and is never in check.
