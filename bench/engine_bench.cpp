@@ -31,7 +31,7 @@ constexpr const char* kBenchmarkPosition =
     "rnbqkbnr/pppppppp/8/4nN2/2nNnNnN/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 const char* const kSearchPositions[] = {kStart, kKiwipete, kPosition6, kMiddlegame, kEndgame};
-const int kSearchDepth[] = {7, 6, 6, 6, 9};
+const int kSearchDepth[] = {8, 7, 7, 7, 9};
 
 std::uint64_t perft(Dirovozive& e, int depth) {
     MoveList list;
