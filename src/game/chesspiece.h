@@ -14,7 +14,8 @@
 //   app.pieceServices.gameGroup = &boardGroup;  // rotation, selection, shake rest place
 //   auto createPiece = game::makePieceCreator(app.chessboard, app.pieceServices,
 //                                             {lowerLayer, pieceLayer},
-//                                             [&](ChessPiece& p) { lists[p.owner].push_back(&p); });
+//                                             [&](ChessPiece& p) { lists[p.owner].push_back(&p);
+//                                             });
 //   app.moves.setCreationReference(createPiece);
 //   app.chessboard.createStandardBoard(createPiece);
 //   // every frame: app.chessboard.forEachPieceOnBoard([](ChessPiece& p) { p.enterframe(); });
@@ -121,8 +122,8 @@ class ChessPiece {
         int chessPieceID = 0;
         PieceType pieceType = PieceType::Pawn;
         int playerOwnershipID = 1;
-        int id = 0;                          // random 10,000,000..99,999,999 drawn by the creator
-        PieceServices* services = nullptr;   // none: a rules-only piece
+        int id = 0;                         // random 10,000,000..99,999,999 drawn by the creator
+        PieceServices* services = nullptr;  // none: a rules-only piece
     };
 
     // A new piece, not yet placed.

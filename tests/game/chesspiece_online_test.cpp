@@ -34,8 +34,8 @@ struct Device {
         f.model.allowLocalMoves = false;
         f.model.queueMoves = true;
         f.model.premoves = true;
-        f.model.controls = number == 1 ? std::array<int, 4>{0, 10, 10, 10}
-                                       : std::array<int, 4>{10, 0, 10, 10};
+        f.model.controls =
+            number == 1 ? std::array<int, 4>{0, 10, 10, 10} : std::array<int, 4>{10, 0, 10, 10};
         connectMultiplayer(app.pieceServices, *app.multiplayerModule);
         room.join(*app.roomClient, number == 1 ? "host" : "guest");
     }
@@ -99,14 +99,13 @@ struct OnlineGame {
                 << '\n';
         }
         d.f.board.forEachPieceOnBoard([&](ChessPiece& p) {
-            if (p.moveQueued) out << "target " << p.chessPieceID << '>' << p.moveQueued->x
-                                  << p.moveQueued->y << '\n';
+            if (p.moveQueued)
+                out << "target " << p.chessPieceID << '>' << p.moveQueued->x << p.moveQueued->y
+                    << '\n';
         });
         return out.str();
     }
-    void expectSame() {
-        EXPECT_EQ(state(host), state(guest));
-    }
+    void expectSame() { EXPECT_EQ(state(host), state(guest)); }
     // No piece on either device holds a pending mark.
     void expectNothingPending() {
         for (Device* d : {&host, &guest}) {
