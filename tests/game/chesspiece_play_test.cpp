@@ -95,6 +95,21 @@ TEST(PiecePlay, DragToALegalSquareQueuesExecutesSlidesAndCoolsDown) {
     EXPECT_FALSE(pawn->moveData->moves[1].noAnimation);
 }
 
+TEST(PiecePlay, DragsLandOnTheRightSquareOnATurnedBoard) {
+    PieceFixture f;
+    smallGame(f);
+    f.gameGroup.group.setRotation(180);
+    ChessPiece* pawn = f.at(sq('e', 2));
+    f.press(sq('e', 2));
+    f.moveTo(sq('e', 3));
+    // The marker sits one square up the board, which is down the screen.
+    EXPECT_DOUBLE_EQ(pawn->hoverSquare.y(), -PieceFixture::kSquare);
+    EXPECT_GT(f.screenOf(sq('e', 3)).y, f.screenOf(sq('e', 2)).y);
+    f.moveTo(sq('e', 4));
+    f.release(sq('e', 4));
+    EXPECT_EQ(f.at(sq('e', 4)), pawn);
+}
+
 TEST(PiecePlay, ADragToASquareThePieceCannotReachIsRefused) {
     PieceFixture f;
     smallGame(f);
