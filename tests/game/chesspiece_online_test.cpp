@@ -10,6 +10,7 @@
 #include "game/chesspiece.h"
 #include "game/movequeue.h"
 #include "online/multiplayer.h"
+#include "support/appfixture.h"
 #include "support/fakeroom.h"
 #include "support/piecefixture.h"
 
@@ -241,6 +242,16 @@ TEST(PieceOnline, ARequestThatCrossesAnExecutionLeavesNoPieceBlocked) {
     EXPECT_EQ(g.guest.f.at(sq('g', 4)), &knight);
     g.expectSame();
     g.expectNothingPending();
+}
+
+TEST(PieceOnline, StartUpConnectsThePiecesToTheMultiplayerModule) {
+    testing::AppFixture a;
+    a.start();
+    App& app = a.app;
+    ASSERT_TRUE(app.multiplayerModule);
+    EXPECT_EQ(app.pieceServices.multiplayerModule, app.multiplayerModule.get());
+    EXPECT_TRUE(app.multiplayerModule->peerMoveHandlers.queueMoveFromOnline);
+    EXPECT_TRUE(app.multiplayerModule->checkIfAnyQueuedMovesCanExecute);
 }
 
 }  // namespace
