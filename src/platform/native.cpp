@@ -1,6 +1,8 @@
 #include "platform/native.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 #include "platform/files.h"
@@ -126,6 +128,45 @@ void Native::showToast(const std::string& text, double ms) {
     runtime_.performWithDelay(ms, [g](const TimerEvent&) mutable { g.removeSelf(); });
 }
 
+void Native::setActivityIndicator(bool on) {
+    if (on == activity_) return;
+    activity_ = on;
+    if (!on) {
+        runtime_.removeFrameListener(activitySpin_);
+        activityView_.removeSelf();
+        activityView_ = {};
+        return;
+    }
+    ScreenInfo s = backend_.screen();
+    double cx = s.contentWidth / 2, cy = s.contentHeight / 2;
+    DisplayObject g = display_.newGroup(display_.stage().alertLayer());
+    g.setName("activityIndicator");
+    // An invisible cover that takes every touch and tap while the app is busy.
+    DisplayObject cover = display_.newRect(g, cx, cy, s.actualContentWidth, s.actualContentHeight);
+    cover.setVisible(false);
+    cover.setHitTestable(true);
+    cover.setTouchListener([](const TouchEvent&) { return true; });
+    cover.setTapListener([](const TapEvent&) { return true; });
+    DisplayObject box = display_.newRoundedRect(g, cx, cy, 72, 72, 10);
+    box.setFillColor(0, 0, 0, 0.6f);
+    DisplayObject spinner = display_.newGroup(g);
+    spinner.setName("spinner");
+    spinner.setPosition(cx, cy);
+    constexpr int kDots = 8;
+    for (int i = 0; i < kDots; ++i) {
+        double a = 2 * std::numbers::pi * i / kDots;
+        DisplayObject dot = display_.newCircle(spinner, 20 * std::cos(a), 20 * std::sin(a), 4);
+        dot.setFillColor(1, 1, 1, 0.3f + 0.7f * static_cast<float>(i) / kDots);
+    }
+    activityView_ = g;
+    // One turn a second, in steps of one dot.
+    const double start = runtime_.frameTime();
+    activitySpin_ = runtime_.addFrameListener([spinner, start](const FrameEvent& e) mutable {
+        double steps = std::floor((e.time - start) / (1000.0 / kDots));
+        spinner.setRotation(std::fmod(steps, kDots) * (360.0 / kDots));
+    });
+}
+
 bool Native::openURL(const std::string& url) {
     return backend_.openURL(url);
 }
@@ -210,8 +251,16 @@ void Native::analyticsSetUserId(const std::string& id) {
     analyticsWrite({{"type", "userId"}, {"userId", id}});
 }
 
+void Native::analyticsInit() {
+    analyticsWrite({{"type", "init"}});
+}
+
 void Native::analyticsSetCurrentScreen(const std::string& name) {
     analyticsWrite({{"type", "screen"}, {"screen", name}});
+}
+
+void Native::analyticsSetCurrentScreen(const std::string& name, const std::string& screenClass) {
+    analyticsWrite({{"type", "screen"}, {"screen", name}, {"screenClass", screenClass}});
 }
 
 void Native::analyticsLogEvent(const std::string& name, const nlohmann::json& params) {

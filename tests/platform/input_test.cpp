@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,37 @@ TEST(Keys, ListenersInOrderAndUnconsumedKeysGoBack) {
     ASSERT_EQ(h.hb.unhandledKeys().size(), 1u);
     EXPECT_EQ(h.hb.unhandledKeys()[0].keyName, "a");
     h.p.input.removeKeyListener(second);
+}
+
+TEST(Keys, ListenersRemovedOrAddedDuringDispatchWaitOrStayOut) {
+    Headless h;
+    std::vector<std::string> got;
+    KeyListenerId second;
+    // The second listener's owner goes away while the first handles the key.
+    auto owner = std::make_unique<std::string>("second");
+    h.p.input.addKeyListener([&](const KeyEvent& e) {
+        got.push_back("first:" + e.keyName);
+        if (owner) {
+            h.p.input.removeKeyListener(second);
+            owner.reset();
+            h.p.input.addKeyListener([&](const KeyEvent& k) {
+                got.push_back("third:" + k.keyName);
+                return true;
+            });
+        }
+        return false;
+    });
+    second = h.p.input.addKeyListener([&](const KeyEvent& e) {
+        got.push_back(*owner + ":" + e.keyName);
+        return true;
+    });
+    h.hb.key("back");
+    h.p.frame();
+    EXPECT_EQ(got, (std::vector<std::string>{"first:back"}));
+    EXPECT_EQ(h.hb.unhandledKeys().size(), 1u);
+    h.hb.key("a");
+    h.p.frame();
+    EXPECT_EQ(got, (std::vector<std::string>{"first:back", "first:a", "third:a"}));
 }
 
 }  // namespace
