@@ -104,6 +104,8 @@ bool Input::deliver(DisplayObject obj, TouchEvent e) {
 
 void Input::handleTouch(const RawTouch& t) {
     if (t.phase == TouchPhase::began) {
+        // Without multi-touch a second finger is ignored while the first is down.
+        if (!multitouch_ && !touches_.empty() && !touches_.count(t.id)) return;
         touches_[t.id] = TouchInfo{t.x, t.y, runtime_.getTimer(), false};
     }
     auto infoIt = touches_.find(t.id);

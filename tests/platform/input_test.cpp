@@ -54,6 +54,34 @@ TEST(Touch, TopDownToTheFirstListenerThatTakesIt) {
     EXPECT_EQ(got, (std::vector<std::string>{"bottom"}));
 }
 
+TEST(Touch, MultiTouchDeliversEveryFingerAndCanBeTurnedOff) {
+    Headless h;
+    std::vector<long> ids;
+    auto r = h.p.display.newRect(h.p.stage.sceneLayer(), 160, 240, 320, 480);
+    r.setTouchListener([&](const TouchEvent& e) {
+        ids.push_back(e.id);
+        return true;
+    });
+    EXPECT_TRUE(h.p.input.isMultitouch());
+    h.hb.touchBegan(10, 10, 1);
+    h.hb.touchBegan(50, 50, 2);
+    h.hb.touchEnded(50, 50, 2);
+    h.hb.touchEnded(10, 10, 1);
+    h.p.frame();
+    EXPECT_EQ(ids, (std::vector<long>{1, 2, 2, 1}));
+
+    ids.clear();
+    h.p.input.setMultitouch(false);
+    h.hb.touchBegan(10, 10, 1);
+    h.hb.touchBegan(50, 50, 2);
+    h.hb.touchMoved(60, 60, 2);
+    h.hb.touchEnded(60, 60, 2);
+    h.hb.touchEnded(10, 10, 1);
+    h.hb.touchBegan(50, 50, 2);  // alone now: taken
+    h.p.frame();
+    EXPECT_EQ(ids, (std::vector<long>{1, 1, 2}));
+}
+
 TEST(Touch, FocusCapturesATouchWhereverItGoes) {
     Headless h;
     std::vector<std::string> got;
