@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <stdexcept>
 
@@ -55,13 +56,30 @@ DisplayObject Native::buildAlertView(const AlertRecord& a) {
         label.setFillColor(0, 0.4f, 0.9f);
         std::uint64_t id = a.id;
         int index = static_cast<int>(i) + 1;
-        b.setTouchListener([this, id, index](const TouchEvent& e) {
-            if (e.phase == TouchPhase::ended) {
-                for (size_t k = 0; k < alerts_.size(); ++k)
-                    if (alerts_[k].id == id) {
-                        closeAlert(k, AlertEvent{index, false});
-                        break;
-                    }
+        // A press needs the touch to begin and end on the button, as with any button.
+        auto holder = std::make_shared<long>(-1);
+        b.setTouchListener([this, id, index, b, holder](const TouchEvent& e) {
+            switch (e.phase) {
+                case TouchPhase::began:
+                    *holder = e.id;
+                    input_.setFocus(b, e.id);
+                    break;
+                case TouchPhase::moved:
+                    break;
+                case TouchPhase::cancelled:
+                    *holder = -1;
+                    break;
+                case TouchPhase::ended: {
+                    bool pressed = *holder == e.id && b.contentBounds().contains(e.x, e.y);
+                    *holder = -1;
+                    if (!pressed) break;
+                    for (size_t k = 0; k < alerts_.size(); ++k)
+                        if (alerts_[k].id == id) {
+                            closeAlert(k, AlertEvent{index, false});
+                            break;
+                        }
+                    break;
+                }
             }
             return true;
         });

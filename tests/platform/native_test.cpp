@@ -33,7 +33,18 @@ TEST(NativeAlert, DrawnByUsModalAndAnsweredByTouchOrScript) {
         if (alert.child(i).name() == "alertButton1") button = alert.child(i);
     ASSERT_TRUE(button.isValid());
     Bounds b = button.contentBounds();
-    h.tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    double bx = (b.xMin + b.xMax) / 2, by = (b.yMin + b.yMax) / 2;
+    // A finger that slides onto the button, or off it, presses nothing.
+    h.hb.touchBegan(5, 5);
+    h.hb.touchMoved(bx, by);
+    h.hb.touchEnded(bx, by);
+    h.hb.touchBegan(bx, by);
+    h.hb.touchMoved(5, 5);
+    h.hb.touchEnded(5, 5);
+    h.p.frame();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(sceneTouches, 0);
+    h.tap(bx, by);
     EXPECT_EQ(answers, (std::vector<int>{1}));
     EXPECT_TRUE(h.p.native.openAlerts().empty());
     h.tap(5, 5);
