@@ -24,7 +24,9 @@ tarvenon_install_deps() {
   fi
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # sudo drops the environment, so the non-interactive front end goes through env.
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 tarvenon_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
