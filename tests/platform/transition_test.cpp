@@ -209,17 +209,23 @@ TEST(Easing, StandardCurvesAtKnownPoints) {
 
 // A live tween and setManually, given the same elapsed times, show the same values.
 TEST(SetManually, MatchesALiveTweenForEveryEasing) {
-    for (auto name : easing::names()) {
+    std::vector<std::pair<std::string, Easing>> curves;
+    for (auto name : easing::names()) curves.emplace_back(name, easing::byName(name));
+    curves.emplace_back("loop(inOutQuad)", easing::loop(easing::inOutQuad));
+    curves.emplace_back("loop(outQuad, inQuad)", easing::loop(easing::outQuad, easing::inQuad));
+    // The properties the replay drives, from the live object's start values.
+    const PropList ends = {{"x", 105},     {"y", 40},     {"rotation", 90},  {"xScale", 2},
+                           {"alpha", 0.2}, {"width", 30}, {"strokeWidth", 4}};
+    const PropList starts = {{"x", 5},     {"y", -3},     {"rotation", 0},   {"xScale", 1},
+                             {"alpha", 1}, {"width", 10}, {"strokeWidth", 0}};
+    for (auto& [name, curve] : curves) {
         Headless h;
         auto live = h.p.display.newRect(h.p.stage.sceneLayer(), 0, 0, 10, 10);
         auto manual = h.p.display.newRect(h.p.stage.sceneLayer(), 0, 0, 10, 10);
         live.setPosition(5, -3);
         h.p.frame();
         const double created = h.p.runtime.frameTime();
-        h.p.transition.to(live, {.time = 400,
-                                 .delay = 100,
-                                 .transition = easing::byName(name),
-                                 .props = {{"x", 105}, {"y", 40}, {"rotation", 90}}});
+        h.p.transition.to(live, {.time = 400, .delay = 100, .transition = curve, .props = ends});
         for (int i = 0; i < 40; ++i) {
             h.p.frame();
             double elapsed = h.p.runtime.frameTime() - created;
@@ -227,13 +233,15 @@ TEST(SetManually, MatchesALiveTweenForEveryEasing) {
                                        {.time = 400,
                                         .timeElapsed = elapsed,
                                         .delay = 100,
-                                        .transition = easing::byName(name),
-                                        .props = {{"x", 105}, {"y", 40}, {"rotation", 90}}},
-                                       {{"x", 5}, {"y", -3}, {"rotation", 0}});
+                                        .transition = curve,
+                                        .props = ends},
+                                       starts);
             if (elapsed <= 100) continue;  // setManually leaves the object alone then
-            EXPECT_NEAR(manual.x(), live.x(), 1e-9) << name << " at " << elapsed;
-            EXPECT_NEAR(manual.y(), live.y(), 1e-9) << name << " at " << elapsed;
-            EXPECT_NEAR(manual.rotation(), live.rotation(), 1e-9) << name << " at " << elapsed;
+            for (auto& [prop, end] : ends) {
+                (void)end;
+                EXPECT_NEAR(manual.property(prop), live.property(prop), 1e-9)
+                    << name << " " << prop << " at " << elapsed;
+            }
         }
     }
 }
