@@ -46,7 +46,8 @@ Files::Files(fs::path documents) : documents_(std::move(documents)) {
 ResultOf<fs::path> Files::pathFor(const std::string& name) const {
     fs::path p(name);
     // Only plain file names: nothing may escape the documents folder.
-    if (name.empty() || p.has_parent_path() || p.is_absolute() || name == "." || name == "..")
+    if (name.empty() || p.has_parent_path() || p.is_absolute() || name == "." || name == ".." ||
+        name.find('\0') != std::string::npos)
         return ResultOf<fs::path>::error("bad file name: " + name);
     return ResultOf<fs::path>::ok(documents_ / p);
 }

@@ -261,7 +261,10 @@ std::optional<Notification> Native::launchNotification() const {
 
 void Native::analyticsWrite(nlohmann::json line) {
     line["time"] = runtime_.calendarTime();
-    auto r = files_.appendText(kAnalyticsFile, line.dump() + "\n");
+    // Texts cut at a byte count may end inside a character; such bytes become U+FFFD rather
+    // than losing the line.
+    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto r = files_.appendText(kAnalyticsFile, text + "\n");
     if (r.isError) runtime_.print("analytics: " + r.message);
 }
 

@@ -78,7 +78,9 @@ TEST(Files, ACrashBetweenWriteAndRenameLosesNothingAfterARestart) {
 
 TEST(Files, NamesCannotLeaveTheDocumentsFolder) {
     Headless h;
-    for (const char* name : {"../escape.json", "/tmp/abs.json", "sub/dir.json", "", ".."}) {
+    using namespace std::string_literals;
+    for (const std::string& name : {"../escape.json"s, "/tmp/abs.json"s, "sub/dir.json"s, ""s,
+                                    ".."s, "data_store_x\0.json"s}) {
         EXPECT_TRUE(h.p.files.writeText(name, "x").isError) << name;
         EXPECT_TRUE(h.p.files.readText(name).isError) << name;
     }

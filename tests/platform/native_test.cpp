@@ -165,19 +165,22 @@ TEST(Native, AnalyticsAppendsJsonLines) {
     h.p.native.analyticsSetUserId("u1");
     h.p.native.analyticsSetCurrentScreen("menu isModal=false", "scripts/scenes/menu");
     h.p.native.analyticsLogEvent("button_click", {{"button_title", "Play in menu/none"}});
+    // An excerpt cut inside a character still makes a line.
+    h.p.native.analyticsLogEvent("runtime_error", {{"errorMessage", "caf\xc3"}});
     auto text = h.p.files.readText(Native::kAnalyticsFile);
     ASSERT_FALSE(text.isError);
     std::istringstream in(*text.value);
     std::string line;
     std::vector<nlohmann::json> lines;
     while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0]["type"], "init");
     EXPECT_EQ(lines[1]["userId"], "u1");
     EXPECT_EQ(lines[2]["screen"], "menu isModal=false");
     EXPECT_EQ(lines[2]["screenClass"], "scripts/scenes/menu");
     EXPECT_EQ(lines[3]["name"], "button_click");
     EXPECT_EQ(lines[3]["params"]["button_title"], "Play in menu/none");
+    EXPECT_EQ(lines[4]["params"]["errorMessage"], "caf\xef\xbf\xbd");
 
     // A documents folder that cannot be written loses the line, not the game.
     h.p.files.setRenameHook(
