@@ -379,8 +379,10 @@ void DisplayObject::setFillColor(Color c) {
 Color DisplayObject::fillColor() const {
     NODE_GET(n->fill.color, Color{});
 }
-void DisplayObject::setFill(Paint p){
-    NODE_SET(n->fill = std::move(p))} Paint DisplayObject::fill() const {
+void DisplayObject::setFill(Paint p) {
+    if (auto n = node()) n->fill = std::move(p);
+}
+Paint DisplayObject::fill() const {
     NODE_GET(n->fill, Paint{});
 }
 void DisplayObject::setFillImage(const std::string& file) {
