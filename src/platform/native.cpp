@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
@@ -264,6 +265,11 @@ void Native::analyticsWrite(nlohmann::json line) {
     // Texts cut at a byte count may end inside a character; such bytes become U+FFFD rather
     // than losing the line.
     std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto current = files_.pathFor(kAnalyticsFile), old = files_.pathFor(kAnalyticsOldFile);
+    std::error_code ec;
+    if (!current.isError && !old.isError &&
+        std::filesystem::file_size(*current.value, ec) > kAnalyticsMaxBytes && !ec)
+        std::filesystem::rename(*current.value, *old.value, ec);
     auto r = files_.appendText(kAnalyticsFile, text + "\n");
     if (r.isError) runtime_.print("analytics: " + r.message);
 }

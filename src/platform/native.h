@@ -49,6 +49,11 @@ struct Notification {
 class Native {
   public:
     static constexpr const char* kAnalyticsFile = "analytics.jsonl";
+    // The sink keeps the newest lines: once the file passes kAnalyticsMaxBytes it becomes
+    // kAnalyticsOldFile (replacing the one before) and a new file begins, so no write grows
+    // without end.
+    static constexpr const char* kAnalyticsOldFile = "analytics.1.jsonl";
+    static constexpr std::uintmax_t kAnalyticsMaxBytes = 256 * 1024;
 
     Native(Runtime& runtime, Display& display, Input& input, Files& files, Backend& backend);
 

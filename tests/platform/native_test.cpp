@@ -192,6 +192,35 @@ TEST(Native, AnalyticsAppendsJsonLines) {
     EXPECT_EQ(*h.p.files.readText(Native::kAnalyticsFile).value, *text.value);
 }
 
+TEST(Native, AnalyticsKeepsTheNewestLinesInTwoBoundedFiles) {
+    Headless h;
+    auto lines = [&](const char* file) {
+        std::vector<nlohmann::json> out;
+        auto text = h.p.files.readText(file);
+        if (text.isError) return out;
+        std::istringstream in(*text.value);
+        std::string line;
+        while (std::getline(in, line)) out.push_back(nlohmann::json::parse(line));
+        return out;
+    };
+    const std::string pad(20000, 'x');
+    int written = 0;
+    while (!h.p.files.exists(Native::kAnalyticsOldFile)) {
+        h.p.native.analyticsLogEvent("button_click", {{"n", written++}, {"pad", pad}});
+        ASSERT_LT(written, 1000);
+    }
+    // Every line so far is in one of the two files, in order.
+    auto old = lines(Native::kAnalyticsOldFile), now = lines(Native::kAnalyticsFile);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(old.size() + now.size(), static_cast<size_t>(written));
+    EXPECT_EQ(old.front()["params"]["n"], 0);
+    EXPECT_EQ(now.back()["params"]["n"], written - 1);
+    auto path = h.p.files.pathFor(Native::kAnalyticsFile);
+    for (int i = 0; i < 2 * written; ++i)
+        h.p.native.analyticsLogEvent("button_click", {{"n", i}, {"pad", pad}});
+    EXPECT_LE(std::filesystem::file_size(*path.value), Native::kAnalyticsMaxBytes + 2 * pad.size());
+}
+
 TEST(Audio, LoadOncePlayOnAFreeChannelVolumeAndMix) {
     Headless h;
     auto s = h.p.audio.loadSound("sounds/pop1.mp3");
