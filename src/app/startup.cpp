@@ -105,6 +105,7 @@ void startUp(App& app, StartUpOptions options) {
 
     app.defaultGameFont = "fonts/BLKCHCRY.TTF";
     app.readableTextGameFont = "fonts/Roboto-Regular.ttf";
+    app.pieceServices.readableTextGameFont = app.readableTextGameFont;
     app.readableTextGameFontBold = "fonts/Roboto-Bold.ttf";
 
     app.roomClient = std::make_unique<services::RoomClient>();
@@ -114,6 +115,8 @@ void startUp(App& app, StartUpOptions options) {
     p.runtime.addFrameListener([room](const platform::FrameEvent&) { room->pump(); });
 
     app.multiplayerModule = std::make_unique<online::MultiplayerModule>(app);
+    // Online, the pieces' requests travel through the module and its messages reach them.
+    game::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
     app.multiplayerModule->buildUI();
     app.multiplayerModule->setupUIScreenHeightChanges();
     app.playerData = std::make_unique<online::PlayerData>(p.files, *app.backendClient, console);
