@@ -3,16 +3,27 @@
 // and the tables that the start-up sequence sets. Created by main or by a test; two Apps
 // can live in one process.
 
+#include <memory>
+
 #include "game/chessboard.h"
 #include "game/gamemodel.h"
 #include "game/moves.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
 
 namespace tarvenon {
 
 struct App {
-    App() { chessboard.setMovesModule(moves); }
+    // Tests build an App on the headless backend; main passes the SDL one.
+    App() : App(std::make_unique<platform::HeadlessBackend>()) {}
+    explicit App(std::unique_ptr<platform::Backend> backend)
+        : platform(std::make_unique<platform::Platform>(std::move(backend))) {
+        chessboard.setMovesModule(moves);
+    }
     App(const App&) = delete;
     App& operator=(const App&) = delete;
+
+    std::unique_ptr<platform::Platform> platform;
 
     game::GameModel gameModel;
     game::ChessBoard chessboard{gameModel};

@@ -1,0 +1,44 @@
+#pragma once
+// The documents folder and JSON files in it. Every write goes to a temporary file that is
+// then renamed over the old one, so an interrupted write leaves the old file intact.
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
+
+#include "platform/result.h"
+
+namespace tarvenon::platform {
+
+class Files {
+  public:
+    using RenameFn = std::function<void(const std::filesystem::path& from,
+                                        const std::filesystem::path& to, std::error_code& ec)>;
+
+    explicit Files(std::filesystem::path documents);
+
+    const std::filesystem::path& documentsFolder() const { return documents_; }
+    // Path of a file in the documents folder. Names with a folder part or ".." are refused.
+    ResultOf<std::filesystem::path> pathFor(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+    ResultOf<std::string> readText(const std::string& name) const;
+    Result writeText(const std::string& name, const std::string& text);
+    Result appendText(const std::string& name, const std::string& text);
+    Result remove(const std::string& name);
+
+    // Missing file: error "not found"; bad JSON: error with the parser's message.
+    ResultOf<nlohmann::json> loadJson(const std::string& name) const;
+    Result saveJson(const std::string& name, const nlohmann::json& value);
+
+    // The rename step of every write; tests replace it to simulate a crash before the rename.
+    void setRenameHook(RenameFn fn) { rename_ = std::move(fn); }
+
+  private:
+    std::filesystem::path documents_;
+    RenameFn rename_;
+};
+
+}  // namespace tarvenon::platform

@@ -1,0 +1,118 @@
+#pragma once
+// Services that exist only on a phone, as our own small layers: the native alert (drawn by
+// us in the alert layer), toast, open URL, system info, status bar, safe-area insets, local
+// notifications (a local schedule), the analytics sink (JSON lines in the documents folder)
+// and the activity indicator.
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/display.h"
+
+namespace tarvenon::platform {
+
+class Runtime;
+class Files;
+class Input;
+
+struct AlertEvent {
+    int index = 0;  // 1-based index of the button pressed; 0 when cancelled
+    bool cancelled = false;
+};
+
+struct AlertHandle {
+    std::uint64_t id = 0;
+};
+
+struct AlertRecord {
+    std::uint64_t id = 0;
+    std::string title;
+    std::string message;
+    std::vector<std::string> buttons;
+};
+
+struct Notification {
+    std::uint64_t id = 0;
+    double fireTime = 0;  // calendar seconds
+    std::string alert;
+    int badge = 0;
+    std::string sound;
+    nlohmann::json custom;
+};
+
+class Native {
+  public:
+    static constexpr const char* kAnalyticsFile = "analytics.jsonl";
+
+    Native(Runtime& runtime, Display& display, Input& input, Files& files, Backend& backend);
+
+    // Alerts: shown one above the other in the alert layer; the listener gets the button.
+    AlertHandle showAlert(const std::string& title, const std::string& message,
+                          std::vector<std::string> buttons,
+                          std::function<void(const AlertEvent&)> listener = nullptr);
+    void cancelAlert(AlertHandle h);
+    const std::vector<AlertRecord>& openAlerts() const { return alerts_; }
+    // Presses button `index` (1-based) of the newest open alert, as a user would.
+    bool pressAlertButton(int index);
+
+    // Answers the next alert to open with button `index` (0: cancel) at the next frame.
+    void queueAlertAnswer(int index) { scriptedAnswers_.push_back(index); }
+    const std::vector<AlertRecord>& alertHistory() const { return alertHistory_; }
+
+    // A short message drawn above everything for `ms`.
+    void showToast(const std::string& text, double ms = 2000);
+    const std::vector<std::string>& toastHistory() const { return toasts_; }
+    void frameStep();  // answers scripted alerts, delivers notifications
+    bool openURL(const std::string& url);
+
+    SystemInfo systemInfo() const;
+    void setStatusBarHidden(bool hidden);
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+    Insets safeAreaInsets() const;
+    ScreenInfo screen() const;
+
+    void setActivityIndicator(bool on) { activity_ = on; }
+    bool activityIndicator() const { return activity_; }
+
+    // Local notifications: kept in a schedule; due ones are delivered to the listener.
+    std::uint64_t scheduleNotification(double fireTime, Notification n);
+    void cancelNotification(std::uint64_t id);
+    void cancelAllNotifications();
+    const std::vector<Notification>& scheduledNotifications() const { return notifications_; }
+    void setNotificationListener(std::function<void(const Notification&)> fn) {
+        notificationListener_ = std::move(fn);
+    }
+
+    // Analytics: each call appends one JSON line to kAnalyticsFile.
+    void analyticsSetUserId(const std::string& id);
+    void analyticsSetCurrentScreen(const std::string& name);
+    void analyticsLogEvent(const std::string& name, const nlohmann::json& params);
+
+  private:
+    void analyticsWrite(nlohmann::json line);
+    void layoutAlerts();
+
+    Runtime& runtime_;
+    Display& display_;
+    Input& input_;
+    Files& files_;
+    Backend& backend_;
+    std::vector<AlertRecord> alerts_;
+    std::vector<std::function<void(const AlertEvent&)>> alertListeners_;
+    std::vector<DisplayObject> alertViews_;
+    std::uint64_t nextAlertId_ = 1;
+    std::vector<AlertRecord> alertHistory_;
+    std::vector<int> scriptedAnswers_;
+    std::vector<std::string> toasts_;
+    bool statusBarHidden_ = false;
+    bool activity_ = false;
+    std::vector<Notification> notifications_;
+    std::uint64_t nextNotificationId_ = 1;
+    std::function<void(const Notification&)> notificationListener_;
+};
+
+}  // namespace tarvenon::platform
