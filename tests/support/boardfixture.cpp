@@ -79,12 +79,9 @@ void BoardFixture::setupEmpty() {
         board.createTutorialBoard(board.modelPieceCreator());
         return;
     }
-    // The four-player grids and markers come with the four-player set-up; its pieces go.
-    board.createRotatedStandardBoard(board.modelPieceCreator());
-    for (int x = 1; x <= 14; ++x) {
-        for (int y = 1; y <= 14; ++y) board.board.put({x, y}, nullptr);
-    }
-    board.kings = {};
+    // The four-player grids and markers, with a creator that makes no pieces.
+    board.createRotatedStandardBoard(
+        [](int, PieceType, Square, bool, double) -> ChessPiece* { return nullptr; });
 }
 
 ChessPiece& BoardFixture::place(int owner, PieceType type, Square square) {
