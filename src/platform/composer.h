@@ -130,16 +130,37 @@ class Composer {
         std::function<void(const std::string& name, const SceneOptions&, bool overlay)>;
     void setChangeHook(ChangeHook hook) { hook_ = std::move(hook); }
 
+    // Frame step: advances scene and overlay effects.
+    void update();
+
   private:
-    struct Entry;
-    Entry* ensure(const std::string& name, const ParamsRef& params);
-    void emit(Entry& e, void (Scene::*fn)(SceneEvent&), ScenePhase phase, const ParamsRef& p,
-              Scene* parent = nullptr);
+    struct Entry {
+        std::unique_ptr<Scene> scene;
+        int dispatching = 0;
+        bool removePending = false;
+    };
+    struct Animation {
+        bool active = false;
+        Effect effect = Effect::none;
+        double start = 0;
+        double time = 0;
+        std::string from;  // scene leaving (scene changes)
+        std::string to;    // scene entering, or the overlay
+        ParamsRef params;
+        bool hiding = false;  // overlays: true while hiding
+    };
+
+    bool ensure(const std::string& name, const ParamsRef& params, DisplayObject layer);
+    void emit(const std::string& name, void (Scene::*fn)(SceneEvent&), ScenePhase phase,
+              const ParamsRef& p, Scene* parent = nullptr);
     void destroyEntry(const std::string& name);
+    void applyChange(double p);
+    void applyOverlay(double p);
     void finishChange();
-    void finishOverlayHide();
+    void finishOverlay();
     void closeOverlayNow();
     void updateTouchGates();
+    double now() const;
 
     Runtime& runtime_;
     Display& display_;
@@ -151,13 +172,8 @@ class Composer {
     std::string overlay_;
     bool overlayModal_ = false;
     ChangeHook hook_;
-
-    struct PendingChange;
-    std::unique_ptr<PendingChange> change_;
-    struct PendingOverlayHide;
-    std::unique_ptr<PendingOverlayHide> overlayHide_;
-    std::vector<std::string> deferredRemovals_;
-    int dispatchDepth_ = 0;
+    Animation change_;
+    Animation overlayAnim_;
 };
 
 }  // namespace tarvenon::platform

@@ -2,8 +2,8 @@
 // Touch, tap and key input. Touches are delivered top-down (alert layer first, scenes last)
 // to the first object under the point whose listener returns true; a touch with focus goes
 // straight to the focus holder. Taps are separate events sent after a short touch that did
-// not travel. Keys go to the key listeners, newest first; an unconsumed key goes back to the
-// system.
+// not travel. Keys go to the key listeners in registration order until one returns true; an
+// unconsumed key goes back to the system.
 
 #include <cstdint>
 #include <functional>

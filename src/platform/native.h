@@ -94,7 +94,8 @@ class Native {
 
   private:
     void analyticsWrite(nlohmann::json line);
-    void layoutAlerts();
+    void closeAlert(size_t index, AlertEvent e);
+    DisplayObject buildAlertView(const AlertRecord& a);
 
     Runtime& runtime_;
     Display& display_;

@@ -57,6 +57,9 @@ struct Token {
 // Widget behaviour attached to a group (button, switch, scroll view, ...).
 struct WidgetBase {
     virtual ~WidgetBase() = default;
+    // A scroll view answers true when a touch held by one of its descendants has moved far
+    // enough for it to take the touch over (the holder then receives cancelled).
+    virtual bool wantsTakeOver(const TouchEvent&) { return false; }
 };
 
 struct Node {
@@ -91,6 +94,7 @@ struct Node {
     double fontSize = 14;
     TextAlign align = TextAlign::left;
     double wrapWidth = 0;            // 0: one line per explicit line break
+    double boxHeight = 0;            // fixed box height; 0: as tall as the lines
     std::vector<std::string> lines;  // laid out
     double lineHeight = 0;
 

@@ -1,0 +1,109 @@
+#include "platform/files.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace tarvenon::platform {
+
+namespace fs = std::filesystem;
+
+Files::Files(fs::path documents) : documents_(std::move(documents)) {
+    rename_ = [](const fs::path& from, const fs::path& to, std::error_code& ec) {
+        fs::rename(from, to, ec);
+    };
+}
+
+ResultOf<fs::path> Files::pathFor(const std::string& name) const {
+    fs::path p(name);
+    // Only plain file names: nothing may escape the documents folder.
+    if (name.empty() || p.has_parent_path() || p.is_absolute() || name == "." || name == "..")
+        return ResultOf<fs::path>::error("bad file name: " + name);
+    return ResultOf<fs::path>::ok(documents_ / p);
+}
+
+bool Files::exists(const std::string& name) const {
+    auto p = pathFor(name);
+    std::error_code ec;
+    return !p.isError && fs::is_regular_file(*p.value, ec);
+}
+
+ResultOf<std::string> Files::readText(const std::string& name) const {
+    auto p = pathFor(name);
+    if (p.isError) return ResultOf<std::string>::error(p.message);
+    std::ifstream in(*p.value, std::ios::binary);
+    if (!in) return ResultOf<std::string>::error("not found: " + name);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return ResultOf<std::string>::error("cannot read " + name);
+    return ResultOf<std::string>::ok(ss.str());
+}
+
+Result Files::writeText(const std::string& name, const std::string& text) {
+    auto p = pathFor(name);
+    if (p.isError) return Result::error(p.message);
+    fs::path tmp = *p.value;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return Result::error("cannot write " + name);
+        out << text;
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            return Result::error("cannot write " + name);
+        }
+    }
+    std::error_code ec;
+    rename_(tmp, *p.value, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        return Result::error("cannot replace " + name + ": " + ec.message());
+    }
+    return Result::ok();
+}
+
+Result Files::appendText(const std::string& name, const std::string& text) {
+    // Appends keep the earlier lines: read, add, write through the same temp-and-rename.
+    std::string all;
+    if (exists(name)) {
+        auto r = readText(name);
+        if (r.isError) return Result::error(r.message);
+        all = std::move(*r.value);
+    }
+    all += text;
+    return writeText(name, all);
+}
+
+Result Files::remove(const std::string& name) {
+    auto p = pathFor(name);
+    if (p.isError) return Result::error(p.message);
+    std::error_code ec;
+    fs::remove(*p.value, ec);
+    if (ec) return Result::error("cannot remove " + name + ": " + ec.message());
+    return Result::ok();
+}
+
+ResultOf<nlohmann::json> Files::loadJson(const std::string& name) const {
+    auto text = readText(name);
+    if (text.isError) return ResultOf<nlohmann::json>::error(text.message);
+    try {
+        return ResultOf<nlohmann::json>::ok(nlohmann::json::parse(*text.value));
+    } catch (const nlohmann::json::exception& e) {
+        return ResultOf<nlohmann::json>::error("bad JSON in " + name + ": " + e.what());
+    }
+}
+
+Result Files::saveJson(const std::string& name, const nlohmann::json& value) {
+    std::string text;
+    try {
+        text = value.dump();
+    } catch (const nlohmann::json::exception& e) {
+        return Result::error("cannot encode " + name + ": " + e.what());
+    }
+    return writeText(name, text);
+}
+
+}  // namespace tarvenon::platform

@@ -1,0 +1,212 @@
+#include "platform/input.h"
+
+#include <cmath>
+
+#include "platform/runtime.h"
+
+namespace tarvenon::platform {
+
+using detail::Node;
+
+Input::Input(Runtime& runtime, Stage& stage, Backend& backend)
+    : runtime_(runtime), stage_(stage), backend_(backend) {}
+
+void Input::setFocus(DisplayObject obj, long id) {
+    if (obj.isValid())
+        focus_[id] = obj;
+    else
+        focus_.erase(id);
+}
+
+DisplayObject Input::focus(long id) const {
+    auto it = focus_.find(id);
+    return it == focus_.end() ? DisplayObject() : it->second;
+}
+
+void Input::takeOver(DisplayObject obj, long id, double x, double y) {
+    DisplayObject previous = focus(id);
+    focus_[id] = obj;
+    if (previous.isValid() && !(previous == obj)) {
+        TouchEvent e;
+        e.phase = TouchPhase::cancelled;
+        e.id = id;
+        e.x = x;
+        e.y = y;
+        auto it = touches_.find(id);
+        if (it != touches_.end()) {
+            e.xStart = it->second.xStart;
+            e.yStart = it->second.yStart;
+        }
+        e.time = runtime_.getTimer();
+        deliver(previous, e);
+    }
+}
+
+void Input::setLayerBlocked(DisplayObject layer, bool blocked) {
+    if (auto n = layer.node()) blocked_[n] = blocked;
+}
+
+void Input::setSwallowBelow(DisplayObject layer, bool swallow) {
+    if (auto n = layer.node()) swallow_[n] = swallow;
+}
+
+KeyListenerId Input::addKeyListener(std::function<bool(const KeyEvent&)> fn) {
+    std::uint64_t id = nextKeyId_++;
+    keyListeners_.push_back({id, std::move(fn)});
+    return {id};
+}
+
+void Input::removeKeyListener(KeyListenerId id) {
+    std::erase_if(keyListeners_, [&](const KeyListener& l) { return l.id == id.id; });
+}
+
+void Input::setTextSink(std::function<void(const RawText&)> onText,
+                        std::function<bool(const KeyEvent&)> onKey) {
+    textSink_ = std::move(onText);
+    textKeySink_ = std::move(onKey);
+}
+
+void Input::clearTextSink() {
+    textSink_ = nullptr;
+    textKeySink_ = nullptr;
+}
+
+const Node* Input::layerOf(const Node* n) const {
+    const Node* root = &stage_.rootNode();
+    while (n && n->parent && n->parent != root) n = n->parent;
+    return n && n->parent == root ? n : nullptr;
+}
+
+bool Input::layerAccepts(const Node* layer) const {
+    auto it = blocked_.find(layer);
+    if (it != blocked_.end() && it->second) return false;
+    // Nothing below a swallowing layer takes touches.
+    const Node& root = stage_.rootNode();
+    bool seenLayer = false;
+    for (auto& c : root.children) {
+        if (c.get() == layer) seenLayer = true;
+        auto sw = swallow_.find(c.get());
+        if (sw != swallow_.end() && sw->second && c.get() != layer && seenLayer) return false;
+    }
+    return true;
+}
+
+bool Input::deliver(DisplayObject obj, TouchEvent e) {
+    Node* n = obj.node();
+    if (!n || !n->onTouch) return false;
+    e.target = obj;
+    auto fn = n->onTouch;  // the listener may replace itself or remove its object
+    bool taken = false;
+    if (!runtime_.dispatch("touch", [&] { taken = fn(e); })) taken = true;
+    return taken;
+}
+
+void Input::handleTouch(const RawTouch& t) {
+    if (t.phase == TouchPhase::began) {
+        touches_[t.id] = TouchInfo{t.x, t.y, runtime_.getTimer(), false};
+    }
+    auto infoIt = touches_.find(t.id);
+    if (infoIt == touches_.end()) return;  // moved/ended of a touch we never saw begin
+    TouchInfo& info = infoIt->second;
+    if (std::hypot(t.x - info.xStart, t.y - info.yStart) > kTapDistance) info.travelled = true;
+
+    TouchEvent e;
+    e.phase = t.phase;
+    e.id = t.id;
+    e.x = t.x;
+    e.y = t.y;
+    e.xStart = info.xStart;
+    e.yStart = info.yStart;
+    e.time = runtime_.getTimer();
+    const TouchInfo snapshot = info;
+    const bool finished = t.phase == TouchPhase::ended || t.phase == TouchPhase::cancelled;
+
+    DisplayObject holder = focus(t.id);
+    if (holder.isValid()) {
+        // A scroll view above the holder may take a moving touch over.
+        if (t.phase == TouchPhase::moved) {
+            for (Node* a = holder.node()->parent; a; a = a->parent) {
+                if (a->widget && a->widget->wantsTakeOver(e)) {
+                    takeOver(DisplayObject::of(a), t.id, t.x, t.y);
+                    holder = DisplayObject::of(a);
+                    break;
+                }
+            }
+        }
+        deliver(holder, e);
+    } else {
+        if (holder.node() == nullptr) focus_.erase(t.id);
+        auto hits = stage_.hitTest(t.x, t.y);
+        for (auto& obj : hits) {
+            Node* n = obj.node();
+            if (!n) continue;
+            const Node* layer = layerOf(n);
+            if (!layer || !layerAccepts(layer)) continue;
+            if (n->onTouch && deliver(obj, e)) break;
+        }
+    }
+
+    if (finished) {
+        focus_.erase(t.id);
+        touches_.erase(t.id);
+        if (t.phase == TouchPhase::ended && !snapshot.travelled &&
+            runtime_.getTimer() - snapshot.startTime <= kTapTime) {
+            double now = runtime_.getTimer();
+            if (now - lastTapTime_ <= kTapTime &&
+                std::hypot(t.x - lastTapX_, t.y - lastTapY_) <= kTapDistance * 2)
+                ++tapCount_;
+            else
+                tapCount_ = 1;
+            lastTapTime_ = now;
+            lastTapX_ = t.x;
+            lastTapY_ = t.y;
+            TapEvent tap{tapCount_, t.x, t.y, {}};
+            auto hits = stage_.hitTest(t.x, t.y);
+            for (auto& obj : hits) {
+                Node* n = obj.node();
+                if (!n) continue;
+                const Node* layer = layerOf(n);
+                if (!layer || !layerAccepts(layer)) continue;
+                if (n->onTap) {
+                    tap.target = obj;
+                    auto fn = n->onTap;
+                    bool taken = false;
+                    if (!runtime_.dispatch("tap", [&] { taken = fn(tap); })) taken = true;
+                    if (taken) break;
+                }
+            }
+        }
+    }
+}
+
+void Input::handleKey(const RawKey& k) {
+    KeyEvent e{k.phase, k.keyName};
+    if (textKeySink_) {
+        auto fn = textKeySink_;
+        bool taken = false;
+        runtime_.dispatch("key", [&] { taken = fn(e); });
+        if (taken) return;
+    }
+    // Listeners added during dispatch wait for the next key.
+    auto listeners = keyListeners_;
+    for (auto& l : listeners) {
+        bool taken = false;
+        if (!runtime_.dispatch("key", [&] { taken = l.fn(e); })) taken = true;
+        if (taken) return;
+    }
+    backend_.unhandledKey(k);
+}
+
+void Input::handleText(const RawText& t) {
+    if (!textSink_) return;
+    auto fn = textSink_;
+    runtime_.dispatch("text", [&] { fn(t); });
+}
+
+void Input::forget(const Node& node) {
+    std::erase_if(focus_, [&](const auto& kv) { return kv.second.node() == &node; });
+    blocked_.erase(&node);
+    swallow_.erase(&node);
+}
+
+}  // namespace tarvenon::platform

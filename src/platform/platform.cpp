@@ -1,0 +1,86 @@
+#include "platform/platform.h"
+
+#include <stdexcept>
+
+namespace tarvenon::platform {
+
+namespace {
+Backend& checked(const std::unique_ptr<Backend>& b) {
+    if (!b) throw std::invalid_argument("Platform needs a backend");
+    return *b;
+}
+}  // namespace
+
+Platform::Platform(std::unique_ptr<Backend> backend)
+    : backend_(std::move(backend)),
+      runtime(checked(backend_)),
+      stage(*backend_),
+      display(stage, *backend_),
+      transition(runtime),
+      input(runtime, stage, *backend_),
+      composer(runtime, display, transition, input),
+      files(backend_->documentsFolder()),
+      audio(*backend_),
+      native(runtime, display, input, files, *backend_),
+      widget(runtime, display, input, transition, *backend_) {
+    stage.setRemovalHook([this](detail::Node& n) {
+        transition.forget(n);
+        input.forget(n);
+    });
+}
+
+Platform::~Platform() {
+    stage.setRemovalHook(nullptr);
+}
+
+void Platform::frame() {
+    backend_->waitForNextFrame(Runtime::kFrameMs);
+    runtime.beginFrame();
+    BackendEvent ev;
+    while (backend_->pollEvent(ev)) {
+        std::visit(
+            [&](auto& e) {
+                using T = std::decay_t<decltype(e)>;
+                if constexpr (std::is_same_v<T, RawTouch>) {
+                    input.handleTouch(e);
+                } else if constexpr (std::is_same_v<T, RawKey>) {
+                    input.handleKey(e);
+                } else if constexpr (std::is_same_v<T, RawText>) {
+                    input.handleText(e);
+                } else if constexpr (std::is_same_v<T, RawAppEvent>) {
+                    if (systemListener_) {
+                        SystemEvent se{e.type == AppEventType::suspend  ? SystemEventType::suspend
+                                       : e.type == AppEventType::resume ? SystemEventType::resume
+                                                                        : SystemEventType::exit};
+                        auto fn = systemListener_;
+                        runtime.dispatch("system", [&] { fn(se); });
+                    }
+                } else if constexpr (std::is_same_v<T, RawQuit>) {
+                    quit_ = true;
+                }
+            },
+            ev);
+    }
+    native.frameStep();
+    runtime.fireDueTimers();
+    transition.update();
+    composer.update();
+    runtime.runFrameListeners();
+    backend_->render(stage);
+}
+
+void Platform::frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+}
+
+void Platform::runUntil(double ms) {
+    do {
+        frame();
+    } while (runtime.getTimer() < ms);
+}
+
+void Platform::run() {
+    while (!quit_) frame();
+}
+
+}  // namespace tarvenon::platform

@@ -1,0 +1,184 @@
+#include "platform/runtime.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/backend.h"
+
+namespace tarvenon::platform {
+
+namespace detail {
+struct TimerState {
+    Runtime* runtime = nullptr;
+    std::function<void(const TimerEvent&)> fn;
+    double delay = 0;
+    double due = 0;
+    double remaining = 0;  // while paused
+    int iterations = 1;    // <= 0: forever
+    int count = 0;
+    std::uint64_t seq = 0;
+    bool paused = false;
+    bool done = false;
+};
+}  // namespace detail
+
+void Timer::cancel() {
+    if (auto s = state_.lock()) s->done = true;
+}
+
+void Timer::pause() {
+    if (auto s = state_.lock(); s && !s->done) s->runtime->pauseTimer(*s);
+}
+
+void Timer::resume() {
+    if (auto s = state_.lock(); s && !s->done) s->runtime->resumeTimer(*s);
+}
+
+bool Timer::isActive() const {
+    auto s = state_.lock();
+    return s && !s->done;
+}
+
+bool Timer::isPaused() const {
+    auto s = state_.lock();
+    return s && !s->done && s->paused;
+}
+
+Runtime::Runtime(Backend& backend) : backend_(backend) {
+    frameTime_ = backend_.millisSinceLaunch();
+}
+
+Runtime::~Runtime() = default;
+
+double Runtime::getTimer() const {
+    return backend_.millisSinceLaunch();
+}
+double Runtime::processorTime() const {
+    return backend_.processorSeconds();
+}
+double Runtime::calendarTime() const {
+    return backend_.calendarSeconds();
+}
+
+Timer Runtime::performWithDelay(double ms, std::function<void(const TimerEvent&)> fn,
+                                int iterations) {
+    auto s = std::make_shared<detail::TimerState>();
+    s->runtime = this;
+    s->fn = std::move(fn);
+    s->delay = std::max(0.0, ms);
+    // Measured from the live clock so a timer made late in a long frame is not early.
+    s->due = std::max(frameTime_, getTimer()) + s->delay;
+    s->iterations = iterations;
+    s->seq = nextSeq_++;
+    timers_.push_back(s);
+    return Timer(s);
+}
+
+void Runtime::cancelAllTimers() {
+    for (auto& t : timers_) t->done = true;
+}
+
+void Runtime::pauseTimer(detail::TimerState& t) {
+    if (t.paused) return;
+    t.paused = true;
+    t.remaining = std::max(0.0, t.due - frameTime_);
+}
+
+void Runtime::resumeTimer(detail::TimerState& t) {
+    if (!t.paused) return;
+    t.paused = false;
+    t.due = frameTime_ + t.remaining;
+}
+
+FrameListenerId Runtime::addFrameListener(std::function<void(const FrameEvent&)> fn) {
+    std::uint64_t id = nextListenerId_++;
+    frameListeners_.push_back({id, std::move(fn), false});
+    return {id};
+}
+
+void Runtime::removeFrameListener(FrameListenerId id) {
+    for (auto& l : frameListeners_)
+        if (l.id == id.id) l.removed = true;
+}
+
+bool Runtime::dispatch(std::string_view source, const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        reportError(source, e.what());
+    } catch (...) {
+        reportError(source, "unknown exception");
+    }
+    return false;
+}
+
+void Runtime::setUnhandledErrorHandler(std::function<void(const ErrorEvent&)> handler) {
+    errorHandler_ = std::move(handler);
+}
+
+void Runtime::reportError(std::string_view source, std::string message) {
+    print("Runtime error (" + std::string(source) + "): " + message);
+    if (!errorHandler_ || inErrorHandler_) return;
+    // The handler itself must not take the loop down, nor recurse into itself.
+    inErrorHandler_ = true;
+    try {
+        errorHandler_(ErrorEvent{std::move(message), std::string(source)});
+    } catch (const std::exception& e) {
+        print(std::string("Error in the unhandled-error handler: ") + e.what());
+    } catch (...) {
+        print("Error in the unhandled-error handler");
+    }
+    inErrorHandler_ = false;
+}
+
+void Runtime::print(std::string line) {
+    backend_.console(line);
+    consoleLines_.push_back(std::move(line));
+}
+
+void Runtime::beginFrame() {
+    frameTime_ = getTimer();
+    ++frameNumber_;
+}
+
+void Runtime::fireDueTimers() {
+    // Only timers that exist now may fire; each at most once; due time, then creation order.
+    auto& due = dueScratch_;
+    due.clear();
+    for (auto& t : timers_)
+        if (!t->done && !t->paused && t->due <= frameTime_) due.push_back(t);
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+        return a->due != b->due ? a->due < b->due : a->seq < b->seq;
+    });
+    for (auto& t : due) {
+        if (t->done || t->paused) continue;  // cancelled or paused by an earlier callback
+        ++t->count;
+        bool last = t->iterations > 0 && t->count >= t->iterations;
+        if (last) {
+            t->done = true;
+        } else {
+            // A late repeating timer catches up by firing on consecutive frames.
+            t->due = std::max(t->due + t->delay, frameTime_);
+        }
+        TimerEvent e{t->count, frameTime_};
+        auto fn = t->fn;  // the callback may cancel its own timer
+        dispatch("timer", [&] { fn(e); });
+    }
+    due.clear();
+    std::erase_if(timers_, [](const auto& t) { return t->done; });
+}
+
+void Runtime::runFrameListeners() {
+    FrameEvent e{frameTime_, frameNumber_};
+    // Listeners added during dispatch wait for the next frame.
+    size_t n = frameListeners_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (frameListeners_[i].removed) continue;
+        auto fn = frameListeners_[i].fn;
+        dispatch("frame", [&] { fn(e); });
+    }
+    std::erase_if(frameListeners_, [](const auto& l) { return l.removed; });
+}
+
+}  // namespace tarvenon::platform

@@ -1,0 +1,183 @@
+// The engine's command line: perft counts, a fixed-depth search, and a minimal UCI loop.
+//   tarvenon-engine perft FEN DEPTH
+//   tarvenon-engine search FEN DEPTH
+//   tarvenon-engine uci
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/dirovozive.h"
+
+using namespace tarvenon::engine;
+
+namespace {
+
+constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+std::uint64_t perft(Dirovozive& e, int depth) {
+    if (depth == 0) return 1;
+    MoveList list;
+    e.GenerateCaptureMoves(list);
+    e.GenerateAllMoves(list);
+    std::uint64_t nodes = 0;
+    for (int i = 0; i < list.count; ++i) {
+        const Move m = list.moves[i];
+        if (!e.MakeMove(m)) continue;
+        nodes += depth == 1 ? 1 : perft(e, depth - 1);
+        e.UnmakeMove(m);
+    }
+    return nodes;
+}
+
+// The legal move whose text is given, or 0.
+Move parseMove(Dirovozive& e, const std::string& text) {
+    MoveList list;
+    e.GenerateCaptureMoves(list);
+    e.GenerateAllMoves(list);
+    for (int i = 0; i < list.count; ++i) {
+        const Move m = list.moves[i];
+        if (FormatMove(m) != text) continue;
+        if (!e.MakeMove(m)) return 0;
+        e.UnmakeMove(m);
+        return m;
+    }
+    return 0;
+}
+
+bool load(Dirovozive& e, const std::string& fen) {
+    e.ResetGame();
+    const LoadResult r = e.InitializeFromFen(fen);
+    if (r.isError) std::cerr << "error: " << r.message << "\n";
+    return !r.isError;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+int runPerft(const std::string& fen, int depth) {
+    Dirovozive e;
+    if (!load(e, fen)) return 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    MoveList list;
+    e.GenerateCaptureMoves(list);
+    e.GenerateAllMoves(list);
+    std::uint64_t total = 0;
+    for (int i = 0; i < list.count; ++i) {
+        const Move m = list.moves[i];
+        if (!e.MakeMove(m)) continue;
+        const std::uint64_t n = depth <= 1 ? 1 : perft(e, depth - 1);
+        e.UnmakeMove(m);
+        std::cout << FormatMove(m) << ": " << n << "\n";
+        total += n;
+    }
+    if (depth == 0) total = 1;
+    const double t = seconds(t0);
+    std::cout << "time " << t << " s, " << static_cast<std::uint64_t>(total / (t > 0 ? t : 1e-9))
+              << " nodes/s\n"
+              << total << "\n";
+    return 0;
+}
+
+int runSearch(const std::string& fen, int depth) {
+    Dirovozive e;
+    if (!load(e, fen)) return 1;
+    e.g_timeout = std::numeric_limits<double>::infinity();
+    e.g_maxfinCnt = std::numeric_limits<int>::max();
+    const auto t0 = std::chrono::steady_clock::now();
+    e.RunSearch(depth);
+    const double t = seconds(t0);
+    std::cout << "bestmove " << (e.g_foundmove ? FormatMove(e.g_foundmove) : "none") << "\n"
+              << "nodes " << e.nodeCount << "\n"
+              << "time " << t << " s ("
+              << static_cast<std::int64_t>(e.nodeCount / (t > 0 ? t : 1e-9)) << " nodes/s)\n";
+    return 0;
+}
+
+int runUci() {
+    Dirovozive e;
+    std::string fen = kStartFen;
+    std::vector<std::string> moves;
+    std::string line;
+    auto setUp = [&]() -> bool {
+        if (!load(e, fen)) return false;
+        for (const auto& text : moves) {
+            const Move m = parseMove(e, text);
+            if (!m) {
+                std::cout << "info string illegal move " << text << std::endl;
+                return false;
+            }
+            e.MakeMove(m);
+            // Keep the moves played as the position's history, but load afresh from here on.
+        }
+        return true;
+    };
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string cmd;
+        in >> cmd;
+        if (cmd == "uci") {
+            std::cout << "id name tarvenon\nid author tarvenon\nuciok" << std::endl;
+        } else if (cmd == "isready") {
+            std::cout << "readyok" << std::endl;
+        } else if (cmd == "ucinewgame") {
+            fen = kStartFen;
+            moves.clear();
+        } else if (cmd == "position") {
+            std::string word;
+            in >> word;
+            moves.clear();
+            if (word == "startpos") {
+                fen = kStartFen;
+                in >> word;
+            } else if (word == "fen") {
+                fen.clear();
+                while (in >> word && word != "moves") fen += (fen.empty() ? "" : " ") + word;
+            }
+            if (word == "moves")
+                while (in >> word) moves.push_back(word);
+        } else if (cmd == "go") {
+            int depth = kMaxSearchDepth;
+            double movetime = 0;
+            std::string word;
+            while (in >> word) {
+                if (word == "depth") in >> depth;
+                if (word == "movetime") {
+                    in >> movetime;
+                    movetime /= 1000;
+                }
+            }
+            if (!setUp()) {
+                std::cout << "bestmove 0000" << std::endl;
+                continue;
+            }
+            e.g_timeout = movetime > 0 ? movetime : std::numeric_limits<double>::infinity();
+            e.g_maxfinCnt = std::numeric_limits<int>::max();
+            const auto t0 = std::chrono::steady_clock::now();
+            e.RunSearch(depth);
+            const double t = seconds(t0);
+            std::cout << "info nodes " << e.nodeCount << " time "
+                      << static_cast<std::int64_t>(t * 1000) << std::endl;
+            std::cout << "bestmove " << (e.g_foundmove ? FormatMove(e.g_foundmove) : "0000")
+                      << std::endl;
+        } else if (cmd == "quit") {
+            break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "perft") return runPerft(args[1], std::stoi(args[2]));
+    if (args.size() == 3 && args[0] == "search") return runSearch(args[1], std::stoi(args[2]));
+    if (args.size() == 1 && args[0] == "uci") return runUci();
+    std::cerr << "usage: tarvenon-engine perft FEN DEPTH | search FEN DEPTH | uci\n";
+    return 2;
+}
