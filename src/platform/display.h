@@ -55,7 +55,7 @@ enum class Prop {
 };
 struct PropKey {
     Prop prop = Prop::custom;
-    std::string name;  // effect parameter or custom name
+    std::string name{};  // effect parameter or custom name
 };
 PropKey resolveProp(std::string_view name);
 
@@ -184,12 +184,12 @@ class DisplayObject {
 };
 
 struct TextOptions {
-    std::string text;
+    std::string text{};
     double x = 0;
     double y = 0;
     double width = 0;   // wrap width; 0: no wrapping
     double height = 0;  // 0: as tall as the text
-    std::string font;
+    std::string font{};
     double fontSize = 14;
     TextAlign align = TextAlign::left;
 };

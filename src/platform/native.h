@@ -30,18 +30,18 @@ struct AlertHandle {
 
 struct AlertRecord {
     std::uint64_t id = 0;
-    std::string title;
-    std::string message;
-    std::vector<std::string> buttons;
+    std::string title{};
+    std::string message{};
+    std::vector<std::string> buttons{};
 };
 
 struct Notification {
     std::uint64_t id = 0;
     double fireTime = 0;  // calendar seconds
-    std::string alert;
+    std::string alert{};
     int badge = 0;
-    std::string sound;
-    nlohmann::json custom;
+    std::string sound{};
+    nlohmann::json custom{};
 };
 
 class Native {

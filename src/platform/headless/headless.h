@@ -19,11 +19,11 @@ struct HeadlessOptions {
     ScreenInfo screen{320, 480, 320, 480, 0, {}};
     SystemInfo system{"linux", "device"};
     double calendarStart = 1700000000;  // seconds since the epoch at launch
-    std::filesystem::path documents;    // empty: a fresh temporary folder
+    std::filesystem::path documents{};  // empty: a fresh temporary folder
 };
 
 struct PlayedSound {
-    std::string file;
+    std::string file{};
     int channel = 0;
     int loops = 0;
     double time = 0;
