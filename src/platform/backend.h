@@ -122,6 +122,9 @@ class Backend {
     // A console line (the platform keeps its own copy for tests).
     virtual void console(std::string_view line) = 0;
 
+    // The local notification the app was launched from, as JSON text ("" when none).
+    virtual std::string launchNotification() { return {}; }
+
     // A key that no listener consumed goes back to the system (the phone's back key may
     // then close the app).
     virtual void unhandledKey(const RawKey& key) = 0;

@@ -166,6 +166,10 @@ class DisplayObject {
 
     // Coordinates.
     Point localToContent(double x, double y) const;
+    // Alpha as drawn: the product of the object's and every ancestor's alpha.
+    double contentAlpha() const;
+    // Drawn at all: the object and every ancestor visible.
+    bool isShownOnStage() const;
     Point contentToLocal(double x, double y) const;
 
     // Listeners; return true to take the event. Replaces any earlier listener.
@@ -196,6 +200,19 @@ struct TextOptions {
 
 // Owns the display tree. Layers bottom to top: scenes, overlay, objects above every scene,
 // alerts.
+// A 2D affine map: (x, y) -> (a x + c y + tx, b x + d y + ty).
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    // this after `inner`: first inner, then this.
+    Affine operator*(const Affine& inner) const;
+};
+// The map from a node's local coordinates to its parent's (renderers compose these down the
+// tree; shapes draw their geometry around the anchor as ownBox describes).
+Affine localTransform(const detail::Node& n);
+// A non-group node's box in its own coordinates, anchors applied.
+Bounds ownBox(const detail::Node& n);
+
 class Stage {
   public:
     Stage(Backend& backend);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,10 @@ class Native {
     void setNotificationListener(std::function<void(const Notification&)> fn) {
         notificationListener_ = std::move(fn);
     }
+
+    // The notification the app was launched from ({"alert", "badge", "sound", "custom"}), if
+    // any; a malformed launch payload counts as none and writes a console line.
+    std::optional<Notification> launchNotification() const;
 
     // Analytics: each call appends one JSON line to kAnalyticsFile.
     void analyticsSetUserId(const std::string& id);

@@ -114,6 +114,28 @@ TEST(Display, RemovedHandlesAreInert) {
     EXPECT_TRUE(h.p.stage.sceneLayer().isValid());
 }
 
+TEST(Display, AlphaMultipliesDownAndTransformsComposeForRenderers) {
+    Headless h;
+    auto g = h.p.display.newGroup(h.p.stage.sceneLayer());
+    g.setAlpha(0.5);
+    g.setPosition(10, 20);
+    g.setRotation(30);
+    g.setScale(2, 3);
+    auto r = h.p.display.newRect(g, 5, 6, 4, 4);
+    r.setAlpha(0.5);
+    r.setRotation(-45);
+    EXPECT_DOUBLE_EQ(r.contentAlpha(), 0.25);
+    EXPECT_TRUE(r.isShownOnStage());
+    g.setVisible(false);
+    EXPECT_FALSE(r.isShownOnStage());
+    // What a renderer composes gives the same point as localToContent.
+    Affine m = localTransform(*g.node()) * localTransform(*r.node());
+    Point viaAffine = m.apply({1, 2});
+    Point direct = r.localToContent(1, 2);
+    EXPECT_NEAR(viaAffine.x, direct.x, 1e-9);
+    EXPECT_NEAR(viaAffine.y, direct.y, 1e-9);
+}
+
 TEST(Display, OrderingInsertAndReparent) {
     Headless h;
     auto g = h.p.display.newGroup(h.p.stage.sceneLayer());

@@ -104,6 +104,12 @@ TEST(Touch, ScrollViewTakingOverSendsCancelled) {
     EXPECT_EQ(released, 0);
     EXPECT_FALSE(b.isPressed());
     EXPECT_LT(sv.contentY(), 0);
+
+    // An animated scroll back to the top, clamped at the top.
+    sv.scrollToY(50, 300);
+    EXPECT_EQ(sv.contentY(), 0);
+    h.p.runFor(350);
+    EXPECT_NEAR(sv.content().y(), -100, 1e-9);
 }
 
 TEST(Touch, TapsAreSeparateAndNeedAShortStillTouch) {

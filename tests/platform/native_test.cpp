@@ -75,6 +75,27 @@ TEST(Native, ToastUrlSystemAndNotifications) {
     EXPECT_TRUE(h.p.native.scheduledNotifications().empty());
 }
 
+TEST(Native, LaunchNotificationFromTheBackend) {
+    {
+        Headless h;
+        EXPECT_FALSE(h.p.native.launchNotification().has_value());
+    }
+    for (auto [payload, expectAlert] :
+         {std::pair<std::string, std::string>{R"({"alert":"Free crowns!","custom":{"k":1}})",
+                                              "Free crowns!"},
+          {"{broken", ""},
+          {"[1,2]", ""}}) {
+        HeadlessOptions o;
+        o.launchNotification = payload;
+        Platform p(std::make_unique<HeadlessBackend>(o));
+        auto n = p.native.launchNotification();
+        EXPECT_EQ(n.has_value(), !expectAlert.empty()) << payload;
+        if (n) {
+            EXPECT_EQ(n->alert, expectAlert);
+        }
+    }
+}
+
 TEST(Native, AnalyticsAppendsJsonLines) {
     Headless h;
     h.p.native.analyticsSetUserId("u1");
