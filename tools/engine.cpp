@@ -24,10 +24,14 @@ std::uint64_t perft(Dirovozive& e, int depth) {
     e.GenerateCaptureMoves(list);
     e.GenerateAllMoves(list);
     std::uint64_t nodes = 0;
+    if (depth == 1) {
+        for (int i = 0; i < list.count; ++i) nodes += e.IsLegal(list.moves[i]) ? 1 : 0;
+        return nodes;
+    }
     for (int i = 0; i < list.count; ++i) {
         const Move m = list.moves[i];
         if (!e.MakeMove(m)) continue;
-        nodes += depth == 1 ? 1 : perft(e, depth - 1);
+        nodes += perft(e, depth - 1);
         e.UnmakeMove(m);
     }
     return nodes;

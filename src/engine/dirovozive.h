@@ -147,6 +147,8 @@ class HashTable {
     std::optional<HashEntry> find(std::uint32_t slot) const;
     void store(std::uint32_t slot, const HashEntry& entry);
     std::size_t size() const { return count_; }
+    // Memory the table may use when every cell has been touched.
+    static constexpr std::size_t capacityBytes() { return std::size_t{kCells} * sizeof(Cell); }
 
   private:
     struct Cell {
@@ -238,6 +240,8 @@ struct Dirovozive {
     void GenerateAllMoves(MoveList& list) const;
     bool MakeMove(Move move);
     void UnmakeMove(Move move);
+    // Whether MakeMove would accept a generated move, without making it (for counting leaves).
+    bool IsLegal(Move move);
 
     // --- attacks and exchange (see.cpp) ---
     bool IsSquareAttackableFrom(int target, int from) const;
@@ -308,6 +312,8 @@ struct Dirovozive {
     std::vector<BoardSquare> g_do_not_move_pieces_on_these_spaces;
     // Positions visited by the last search (moves made and accepted); for measuring.
     std::int64_t nodeCount = 0;
+    // Root score of the last depth the last search completed; for the command line and tests.
+    int rootScore = 0;
 
   private:
     friend struct SearchAccess;
@@ -355,6 +361,9 @@ struct EngineTables {
     std::array<std::array<int, 256>, 2> g_mobUnit;  // [0] white counts, [1] black counts
     std::array<int, 16> g_seeValues;
 };
-const EngineTables& tables();
+extern const EngineTables engineTables;
+inline const EngineTables& tables() {
+    return engineTables;
+}
 
 }  // namespace tarvenon::engine

@@ -282,6 +282,40 @@ bool Dirovozive::MakeMove(Move move) {
     return true;
 }
 
+bool Dirovozive::IsLegal(Move move) {
+    const int flags = move & 0xFF0000;
+    const int me = g_toMove;
+    const int kingList = me | pieceKing;
+    // The rare cases go through the real thing.
+    if (g_inCheck || (flags & (moveflagCastleKing | moveflagCastleQueen | moveflagPromotion)) ||
+        g_pieceCount[kingList] == 0 || g_moveCount >= kMaxMoveStack) {
+        if (!MakeMove(move)) return false;
+        UnmakeMove(move);
+        return true;
+    }
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const int piece = g_board[from];
+    const int captured = g_board[to];
+    if (!(piece & 24)) return false;
+    const int capSq = (flags & moveflagEPC) ? (me ? to + 16 : to - 16) : to;
+    const int epPawn = g_board[capSq];
+    g_board[from] = pieceEmpty;
+    g_board[to] = piece;
+    if (flags & moveflagEPC) g_board[capSq] = pieceEmpty;
+    bool exposed;
+    if ((piece & 7) == pieceKing) {
+        exposed = IsSquareAttackable(to, 8 - me);
+    } else {
+        const int king = g_pieceList[kingList << 4];
+        exposed = ExposesCheck(from, king) || ((flags & moveflagEPC) && ExposesCheck(capSq, king));
+    }
+    if (flags & moveflagEPC) g_board[capSq] = epPawn;
+    g_board[to] = captured;
+    g_board[from] = piece;
+    return !exposed;
+}
+
 void Dirovozive::UnmakeMove(Move move) {
     if (g_moveCount == 0) return;
     g_toMove = 8 - g_toMove;

@@ -6,6 +6,11 @@
 
 #include "engine/dirovozive.h"
 
+// The search's frames come from the engine's FrameArena through the promise's operator new that
+// takes the engine; GCC pairs the coroutine's plain operator delete with it and warns without
+// cause (release() reads where each frame came from).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace tarvenon::engine {
 
 namespace {
@@ -96,6 +101,7 @@ Task<void> Dirovozive::Search(int depth) {
     g_foundmove = 0;
     g_finCnt = 0;
     nodeCount = 0;
+    rootScore = 0;
     const double wall = clock.wallSeconds ? clock.wallSeconds() : 0;
     g_startTime = g_timeOfYield = processorNow();
     yieldWallDeadline = wall + kSlice;
@@ -104,6 +110,7 @@ Task<void> Dirovozive::Search(int depth) {
     while (i <= depth && g_searchValid) {
         const int score = co_await AlphaBeta(i, 0, alpha, beta);
         if (!g_searchValid) break;
+        rootScore = score;
         bool again = false;
         if (alpha < score && score < beta) {
             alpha = std::max(score - 500, minEval);

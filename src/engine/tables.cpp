@@ -1,8 +1,6 @@
 // The engine's constant tables: material and piece-square values, the mirror table, the
 // attack-vector table, the castling masks, the mobility units and the exchange values. They are
 // the same for every engine and every reset, so they are built once.
-#include <cstdlib>
-
 #include "engine/dirovozive.h"
 
 namespace tarvenon::engine {
@@ -69,7 +67,7 @@ constexpr List64 kingAdj{
     150, 250, 75,  -25,  -25,  75,  250, 150,  //
 };
 
-std::array<int, 256> MakeTable(const List64& values) {
+constexpr std::array<int, 256> MakeTable(const List64& values) {
     std::array<int, 256> table{};
     for (int row = 0; row < 8; ++row)
         for (int column = 0; column < 8; ++column)
@@ -77,7 +75,7 @@ std::array<int, 256> MakeTable(const List64& values) {
     return table;
 }
 
-EngineTables build() {
+constexpr EngineTables build() {
     EngineTables t{};
     t.materialTable = {0, 800, 3350, 3450, 5000, 9750, 600000};
 
@@ -117,7 +115,7 @@ EngineTables build() {
             int bits = 1 << pieceQueen;
             if (u == 15 || u == 17) bits |= 1 << pieceBishop;
             if (u == 1 || u == 16) bits |= 1 << pieceRook;
-            if (std::abs(k) == 1) bits |= 1 << pieceKing;
+            if (k == 1 || k == -1) bits |= 1 << pieceKing;
             e.pieceMask[0] |= bits;
             e.pieceMask[1] |= bits;
             e.delta = k > 0 ? u : -u;
@@ -156,9 +154,6 @@ EngineTables build() {
 
 }  // namespace
 
-const EngineTables& tables() {
-    static const EngineTables t = build();
-    return t;
-}
+constinit const EngineTables engineTables = build();
 
 }  // namespace tarvenon::engine

@@ -50,18 +50,6 @@ void FrameArena::pop() {
     }
 }
 
-namespace detail {
-
-void* PromiseBase::operator new(std::size_t bytes) {
-    return FrameArena::allocateOnHeap(bytes);
-}
-
-void PromiseBase::operator delete(void* frame) {
-    FrameArena::release(frame);
-}
-
-}  // namespace detail
-
 ResumableTask::ResumableTask(Task<void> task) : handle_(task.release()) {
     if (!handle_) return;
     auto& p = handle_.promise();

@@ -50,14 +50,14 @@ struct PromiseBase {
     std::exception_ptr error;
 
     // Member coroutines of an object that owns a FrameArena allocate from it; every other
-    // coroutine uses the heap.
+    // coroutine uses the heap. Either way the frame's header tells release() where it came from.
     template <class Owner, class... Args>
     requires requires(Owner& o) { o.frameArena(); }
-    static void* operator new(std::size_t bytes, Owner& owner, Args&&...) {
+    static void* operator new(std::size_t bytes, Owner& owner, Args&...) {
         return owner.frameArena().allocate(bytes);
     }
-    static void* operator new(std::size_t bytes);
-    static void operator delete(void* frame);
+    static void* operator new(std::size_t bytes) { return FrameArena::allocateOnHeap(bytes); }
+    static void operator delete(void* frame) { FrameArena::release(frame); }
 
     std::suspend_always initial_suspend() noexcept { return {}; }
     auto final_suspend() noexcept;

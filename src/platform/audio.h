@@ -11,7 +11,7 @@ class Backend;
 
 struct SoundHandle {
     int id = -1;
-    std::string file;
+    std::string file{};
     bool isValid() const { return id >= 0; }
 };
 

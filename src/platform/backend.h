@@ -34,12 +34,12 @@ struct RawTouch {
 // A key by its name ("back", "enter", "deleteBack", "a", ...).
 struct RawKey {
     KeyPhase phase = KeyPhase::down;
-    std::string keyName;
+    std::string keyName{};
 };
 
 // Text typed while text input is on (already composed, UTF-8).
 struct RawText {
-    std::string text;
+    std::string text{};
 };
 
 enum class AppEventType { suspend, resume, exit };
@@ -59,7 +59,7 @@ struct ScreenInfo {
     double actualContentWidth = 320;
     double actualContentHeight = 480;
     double statusBarHeight = 0;  // 0 while hidden
-    Insets safeArea;
+    Insets safeArea{};
 };
 
 struct SystemInfo {
@@ -68,7 +68,7 @@ struct SystemInfo {
 };
 
 struct TextStyle {
-    std::string font;
+    std::string font{};
     double fontSize = 14;
 };
 
@@ -121,6 +121,9 @@ class Backend {
 
     // A console line (the platform keeps its own copy for tests).
     virtual void console(std::string_view line) = 0;
+
+    // The local notification the app was launched from, as JSON text ("" when none).
+    virtual std::string launchNotification() { return {}; }
 
     // A key that no listener consumed goes back to the system (the phone's back key may
     // then close the app).

@@ -71,7 +71,7 @@ enum class Effect {
 
 struct SceneEvent {
     ScenePhase phase = ScenePhase::will;
-    ParamsRef params;         // may be null
+    ParamsRef params{};       // may be null
     Scene* parent = nullptr;  // overlays: the scene beneath (valid during the call)
 };
 
@@ -97,7 +97,7 @@ using SceneFactory = std::function<std::unique_ptr<Scene>()>;
 struct SceneOptions {
     Effect effect = Effect::none;
     double time = 500;
-    ParamsRef params;
+    ParamsRef params{};
     bool isModal = false;  // overlays
 };
 
@@ -135,7 +135,7 @@ class Composer {
 
   private:
     struct Entry {
-        std::unique_ptr<Scene> scene;
+        std::unique_ptr<Scene> scene{};
         int dispatching = 0;
         bool removePending = false;
     };
@@ -144,9 +144,9 @@ class Composer {
         Effect effect = Effect::none;
         double start = 0;
         double time = 0;
-        std::string from;  // scene leaving (scene changes)
-        std::string to;    // scene entering, or the overlay
-        ParamsRef params;
+        std::string from{};  // scene leaving (scene changes)
+        std::string to{};    // scene entering, or the overlay
+        ParamsRef params{};
         bool hiding = false;  // overlays: true while hiding
     };
 

@@ -36,6 +36,8 @@ std::optional<Point> fromParent(const Node& n, Point p) {
     return Point{dx / n.xScale, dy / n.yScale};
 }
 
+}  // namespace
+
 // The node's own box in local coordinates (not for groups).
 Bounds ownBox(const Node& n) {
     switch (n.kind) {
@@ -63,6 +65,8 @@ Bounds ownBox(const Node& n) {
         }
     }
 }
+
+namespace {
 
 bool pointInPolygon(const std::vector<Point>& v, double dx, double dy, double x, double y) {
     bool in = false;
@@ -153,6 +157,16 @@ bool isAncestorOrSelf(const Node* a, const Node* n) {
 }
 
 }  // namespace
+
+Affine Affine::operator*(const Affine& m) const {
+    return {a * m.a + c * m.b, b * m.a + d * m.b,        a * m.c + c * m.d,
+            b * m.c + d * m.d, a * m.tx + c * m.ty + tx, b * m.tx + d * m.ty + ty};
+}
+
+Affine localTransform(const Node& n) {
+    double r = n.rotation * kDegToRad, cs = std::cos(r), sn = std::sin(r);
+    return {cs * n.xScale, sn * n.xScale, -sn * n.yScale, cs * n.yScale, n.x, n.y};
+}
 
 PropKey resolveProp(std::string_view name) {
     static constexpr std::pair<std::string_view, Prop> table[] = {
@@ -677,6 +691,22 @@ Point DisplayObject::localToContent(double x, double y) const {
     Point p{x, y};
     for (const Node* m = n; m && m->parent; m = m->parent) p = toParent(*m, p);
     return p;
+}
+
+double DisplayObject::contentAlpha() const {
+    auto n = node();
+    if (!n) return 0;
+    double a = 1;
+    for (const Node* m = n; m; m = m->parent) a *= m->alpha;
+    return a;
+}
+
+bool DisplayObject::isShownOnStage() const {
+    auto n = node();
+    if (!n) return false;
+    for (const Node* m = n; m; m = m->parent)
+        if (!m->isVisible) return false;
+    return true;
 }
 
 Point DisplayObject::contentToLocal(double x, double y) const {

@@ -55,7 +55,7 @@ enum class Prop {
 };
 struct PropKey {
     Prop prop = Prop::custom;
-    std::string name;  // effect parameter or custom name
+    std::string name{};  // effect parameter or custom name
 };
 PropKey resolveProp(std::string_view name);
 
@@ -166,6 +166,10 @@ class DisplayObject {
 
     // Coordinates.
     Point localToContent(double x, double y) const;
+    // Alpha as drawn: the product of the object's and every ancestor's alpha.
+    double contentAlpha() const;
+    // Drawn at all: the object and every ancestor visible.
+    bool isShownOnStage() const;
     Point contentToLocal(double x, double y) const;
 
     // Listeners; return true to take the event. Replaces any earlier listener.
@@ -184,18 +188,31 @@ class DisplayObject {
 };
 
 struct TextOptions {
-    std::string text;
+    std::string text{};
     double x = 0;
     double y = 0;
     double width = 0;   // wrap width; 0: no wrapping
     double height = 0;  // 0: as tall as the text
-    std::string font;
+    std::string font{};
     double fontSize = 14;
     TextAlign align = TextAlign::left;
 };
 
 // Owns the display tree. Layers bottom to top: scenes, overlay, objects above every scene,
 // alerts.
+// A 2D affine map: (x, y) -> (a x + c y + tx, b x + d y + ty).
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    // this after `inner`: first inner, then this.
+    Affine operator*(const Affine& inner) const;
+};
+// The map from a node's local coordinates to its parent's (renderers compose these down the
+// tree; shapes draw their geometry around the anchor as ownBox describes).
+Affine localTransform(const detail::Node& n);
+// A non-group node's box in its own coordinates, anchors applied.
+Bounds ownBox(const detail::Node& n);
+
 class Stage {
   public:
     Stage(Backend& backend);

@@ -23,18 +23,18 @@ struct TouchEvent {
     double x = 0, y = 0;            // content coordinates
     double xStart = 0, yStart = 0;  // where the touch began
     double time = 0;                // ms since launch
-    DisplayObject target;           // the object whose listener receives it
+    DisplayObject target{};         // the object whose listener receives it
 };
 
 struct TapEvent {
     int numTaps = 1;
     double x = 0, y = 0;
-    DisplayObject target;
+    DisplayObject target{};
 };
 
 struct KeyEvent {
     KeyPhase phase = KeyPhase::down;
-    std::string keyName;
+    std::string keyName{};
 };
 
 struct KeyListenerId {
@@ -96,8 +96,8 @@ class Input {
     std::map<const detail::Node*, bool> blocked_;
     std::map<const detail::Node*, bool> swallow_;
     struct KeyListener {
-        std::uint64_t id;
-        std::function<bool(const KeyEvent&)> fn;
+        std::uint64_t id{};
+        std::function<bool(const KeyEvent&)> fn{};
     };
     std::vector<KeyListener> keyListeners_;
     std::uint64_t nextKeyId_ = 1;

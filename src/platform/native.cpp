@@ -1,6 +1,7 @@
 #include "platform/native.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/files.h"
 #include "platform/input.h"
@@ -178,6 +179,24 @@ void Native::frameStep() {
             auto fn = notificationListener_;
             runtime_.dispatch("notification", [&] { fn(n); });
         }
+    }
+}
+
+std::optional<Notification> Native::launchNotification() const {
+    std::string text = backend_.launchNotification();
+    if (text.empty()) return std::nullopt;
+    try {
+        auto j = nlohmann::json::parse(text);
+        if (!j.is_object()) throw std::runtime_error("not an object");
+        Notification n;
+        n.alert = j.value("alert", std::string());
+        n.badge = j.value("badge", 0);
+        n.sound = j.value("sound", std::string());
+        n.custom = j.value("custom", nlohmann::json());
+        return n;
+    } catch (const std::exception& e) {
+        runtime_.print(std::string("launch notification ignored: ") + e.what());
+        return std::nullopt;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,18 +31,18 @@ struct AlertHandle {
 
 struct AlertRecord {
     std::uint64_t id = 0;
-    std::string title;
-    std::string message;
-    std::vector<std::string> buttons;
+    std::string title{};
+    std::string message{};
+    std::vector<std::string> buttons{};
 };
 
 struct Notification {
     std::uint64_t id = 0;
     double fireTime = 0;  // calendar seconds
-    std::string alert;
+    std::string alert{};
     int badge = 0;
-    std::string sound;
-    nlohmann::json custom;
+    std::string sound{};
+    nlohmann::json custom{};
 };
 
 class Native {
@@ -86,6 +87,10 @@ class Native {
     void setNotificationListener(std::function<void(const Notification&)> fn) {
         notificationListener_ = std::move(fn);
     }
+
+    // The notification the app was launched from ({"alert", "badge", "sound", "custom"}), if
+    // any; a malformed launch payload counts as none and writes a console line.
+    std::optional<Notification> launchNotification() const;
 
     // Analytics: each call appends one JSON line to kAnalyticsFile.
     void analyticsSetUserId(const std::string& id);

@@ -25,7 +25,7 @@ enum class TextAlign { left, center, right };
 
 // A frame grid cut from one image file (frames left to right, then top to bottom).
 struct ImageSheet {
-    std::string file;
+    std::string file{};
     double frameWidth = 0;
     double frameHeight = 0;
     int numFrames = 1;
@@ -37,12 +37,12 @@ struct ImageSheet {
 struct Paint {
     enum class Type { none, color, image, sheetFrame };
     Type type = Type::color;
-    Color color;
-    std::string image;
-    std::shared_ptr<const ImageSheet> sheet;
+    Color color{};
+    std::string image{};
+    std::shared_ptr<const ImageSheet> sheet{};
     int frame = 1;  // 1-based
-    std::string effect;
-    std::map<std::string, double> effectParams;
+    std::string effect{};
+    std::map<std::string, double> effectParams{};
 };
 
 namespace detail {
@@ -66,8 +66,8 @@ struct Node {
     Kind kind = Kind::group;
     Stage* stage = nullptr;  // the stage that owns the tree (not owned)
     Node* parent = nullptr;  // not owned
-    std::vector<std::unique_ptr<Node>> children;
-    std::shared_ptr<Token> token;
+    std::vector<std::unique_ptr<Node>> children{};
+    std::shared_ptr<Token> token{};
     std::uint64_t serial = 0;  // unique per stage, for debugging and stable ordering
 
     // Transform and visibility.
@@ -82,35 +82,35 @@ struct Node {
     // Geometry. rect / roundedRect / image / container / text box: width, height.
     double width = 0, height = 0;
     double cornerRadius = 0;
-    double radius = 0;          // circle
-    std::vector<Point> points;  // line: points relative to (x, y); polygon: vertices centred
-    Paint fill;
+    double radius = 0;            // circle
+    std::vector<Point> points{};  // line: points relative to (x, y); polygon: vertices centred
+    Paint fill{};
     Paint stroke{Paint::Type::color, Color{0, 0, 0, 1}, {}, {}, 1, {}, {}};
     double strokeWidth = 0;
 
     // Text.
-    std::string text;
-    std::string font;
+    std::string text{};
+    std::string font{};
     double fontSize = 14;
     TextAlign align = TextAlign::left;
-    double wrapWidth = 0;            // 0: one line per explicit line break
-    double boxHeight = 0;            // fixed box height; 0: as tall as the lines
-    std::vector<std::string> lines;  // laid out
+    double wrapWidth = 0;              // 0: one line per explicit line break
+    double boxHeight = 0;              // fixed box height; 0: as tall as the lines
+    std::vector<std::string> lines{};  // laid out
     double lineHeight = 0;
 
     // Image (file, or a frame of a sheet).
-    std::string image;
-    std::shared_ptr<const ImageSheet> sheet;
+    std::string image{};
+    std::shared_ptr<const ImageSheet> sheet{};
     int frame = 1;
 
     // Listeners: return true to take the event.
-    std::function<bool(const TouchEvent&)> onTouch;
-    std::function<bool(const TapEvent&)> onTap;
-    std::function<void()> onFinalize;
+    std::function<bool(const TouchEvent&)> onTouch{};
+    std::function<bool(const TapEvent&)> onTap{};
+    std::function<void()> onFinalize{};
 
-    std::string name;                                // free label (debugging, tests)
-    std::unordered_map<std::string, double> custom;  // named numbers the game tweens
-    std::unique_ptr<WidgetBase> widget;
+    std::string name{};                                // free label (debugging, tests)
+    std::unordered_map<std::string, double> custom{};  // named numbers the game tweens
+    std::unique_ptr<WidgetBase> widget{};
 
     bool isGroupLike() const { return kind == Kind::group || kind == Kind::container; }
 };

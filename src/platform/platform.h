@@ -34,7 +34,18 @@
 //
 //   // The loop: p.run() until the backend quits, or p.frame() for one frame (tests).
 //
-// One frame runs: input events, due timers, transitions, frame listeners, render.
+// One frame runs: input events, due timers, transitions, scene effects, frame listeners,
+// render.
+//
+// Modules (one header each): runtime.h (clocks, timers, frame listeners, error boundary,
+// console), display.h + node.h (display list, handles, hit testing), easing.h, transition.h
+// (tweens, setManually), input.h (touch, focus, taps, keys), composer.h (scenes, overlays),
+// widget.h, native.h (alert, toast, URL, system, notifications, analytics), audio.h,
+// files.h (documents folder, JSON), backend.h (what a backend implements), result.h,
+// headless/headless.h (the test backend).
+//
+// Tests drive a headless Platform: hb.touchBegan(x, y, id); p.frame(); p.runFor(ms);
+// hb.advanceTime(ms); p.native.queueAlertAnswer(1); p.runtime.consoleLines().
 
 #include <memory>
 

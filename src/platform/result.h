@@ -10,7 +10,7 @@ namespace tarvenon::platform {
 
 struct Result {
     bool isError = false;
-    std::string message;
+    std::string message{};
 
     static Result ok() { return {}; }
     static Result error(std::string msg) { return {true, std::move(msg)}; }
@@ -19,8 +19,8 @@ struct Result {
 template <typename T>
 struct ResultOf {
     bool isError = false;
-    std::string message;
-    std::optional<T> value;
+    std::string message{};
+    std::optional<T> value{};
 
     static ResultOf ok(T v) { return {false, {}, std::move(v)}; }
     static ResultOf error(std::string msg) { return {true, std::move(msg), std::nullopt}; }

@@ -54,8 +54,8 @@ struct FrameEvent {
 
 // What the unhandled-error handler receives.
 struct ErrorEvent {
-    std::string errorMessage;
-    std::string source;  // "timer", "transition", "frame", "touch", "tap", "key", "scene", ...
+    std::string errorMessage{};
+    std::string source{};  // "timer", "transition", "frame", "touch", "tap", "key", "scene", ...
 };
 
 class Runtime {
@@ -114,8 +114,8 @@ class Runtime {
     std::uint64_t nextSeq_ = 1;
     std::vector<std::shared_ptr<detail::TimerState>> timers_;
     struct FrameListener {
-        std::uint64_t id;
-        std::function<void(const FrameEvent&)> fn;
+        std::uint64_t id{};
+        std::function<void(const FrameEvent&)> fn{};
         bool removed = false;
     };
     std::vector<FrameListener> frameListeners_;

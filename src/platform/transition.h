@@ -29,19 +29,19 @@ struct TweenState;
 using PropList = std::vector<std::pair<std::string, double>>;
 
 struct TweenParams {
-    double time = 500;  // ms
-    double delay = 0;   // ms
-    Easing transition;  // linear when empty
-    PropList props;
+    double time = 500;    // ms
+    double delay = 0;     // ms
+    Easing transition{};  // linear when empty
+    PropList props{};
     int iterations = 1;  // 0 or -1: forever
-    std::string tag;
+    std::string tag{};
     bool delta = false;  // end values are offsets from the start values
-    std::function<void(DisplayObject)> onStart;
-    std::function<void(DisplayObject)> onComplete;
-    std::function<void(DisplayObject)> onCancel;
-    std::function<void(DisplayObject)> onRepeat;
-    std::function<void(DisplayObject)> onPause;
-    std::function<void(DisplayObject)> onResume;
+    std::function<void(DisplayObject)> onStart{};
+    std::function<void(DisplayObject)> onComplete{};
+    std::function<void(DisplayObject)> onCancel{};
+    std::function<void(DisplayObject)> onRepeat{};
+    std::function<void(DisplayObject)> onPause{};
+    std::function<void(DisplayObject)> onResume{};
 };
 
 // Weak handle on a tween; inert once it has finished or was cancelled.
@@ -63,11 +63,11 @@ struct ManualParams {
     double time = 1;
     double timeElapsed = 0;
     double delay = 0;
-    Easing transition;
-    PropList props;  // end values
+    Easing transition{};
+    PropList props{};  // end values
     // Keys a live tween has but setManually refuses (each gets a warning line):
     // "delta", "tag", "iterations", "onStart", "onComplete", ... by name.
-    std::vector<std::string> refusedKeys;
+    std::vector<std::string> refusedKeys{};
 };
 
 class Transitions {

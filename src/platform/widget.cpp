@@ -28,6 +28,7 @@ struct SwitchData : detail::WidgetBase {
 struct ScrollData : detail::WidgetBase {
     ScrollViewOptions options;
     DisplayObject content;
+    Transitions* transitions = nullptr;  // for animated scrolls; outlives every widget
     double contentY = 0;
     double dragBase = 0;
     bool dragging = false;
@@ -188,12 +189,18 @@ double ScrollView::contentY() const {
 void ScrollView::setScrollHeight(double h) {
     if (auto d = data<ScrollData>(view_)) d->options.scrollHeight = h;
 }
-void ScrollView::scrollToY(double y, double) {
+void ScrollView::scrollToY(double y, double ms) {
     auto d = data<ScrollData>(view_);
     if (!d) return;
     double minY = std::min(0.0, d->options.height - d->scrollHeight());
     d->contentY = std::clamp(y, minY, 0.0);
-    d->content.setY(-d->options.height / 2 + d->contentY);
+    double target = -d->options.height / 2 + d->contentY;
+    if (d->transitions) d->transitions->cancel(d->content);
+    if (ms > 0 && d->transitions)
+        d->transitions->to(d->content,
+                           {.time = ms, .transition = easing::outQuad, .props = {{"y", target}}});
+    else
+        d->content.setY(target);
 }
 
 int Slider::value() const {
@@ -370,6 +377,7 @@ ScrollView Widgets::newScrollView(DisplayObject parent, ScrollViewOptions o) {
     }
     d->content = display_.newGroup(view);
     d->content.setPosition(-o.width / 2, -o.height / 2);
+    d->transitions = &transitions_;
     d->options = std::move(o);
     view.node()->widget = std::move(d);
     view.setTouchListener([this, view](const TouchEvent& e) {

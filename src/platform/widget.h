@@ -27,16 +27,17 @@ struct StateColors {
 enum class ButtonShape { rect, roundedRect, circle, polygon, image };
 
 struct ButtonOptions {
-    std::string id;
+    std::string id{};
     double x = 0, y = 0;
     double width = 100, height = 40;
     ButtonShape shape = ButtonShape::rect;
     double cornerRadius = 0;
-    double radius = 0;                  // circle
-    std::vector<double> vertices;       // polygon
-    std::string defaultFile, overFile;  // image form
-    std::string label;
-    std::string font;
+    double radius = 0;               // circle
+    std::vector<double> vertices{};  // polygon
+    std::string defaultFile{};       // image form
+    std::string overFile{};
+    std::string label{};
+    std::string font{};
     double fontSize = 14;
     StateColors labelColor{{0, 0, 0, 1}, {0, 0, 0, 0.5f}};
     StateColors fillColor{{1, 1, 1, 1}, {0.8f, 0.8f, 0.8f, 1}};
@@ -44,9 +45,9 @@ struct ButtonOptions {
     double strokeWidth = 0;
     bool isEnabled = true;
     // Callbacks get the touch event; target is the button's group.
-    std::function<void(const TouchEvent&)> onPress;
-    std::function<void(const TouchEvent&)> onRelease;
-    std::function<void(const TouchEvent&)> onEvent;  // every phase
+    std::function<void(const TouchEvent&)> onPress{};
+    std::function<void(const TouchEvent&)> onRelease{};
+    std::function<void(const TouchEvent&)> onEvent{};  // every phase
 };
 
 class Button {
@@ -69,14 +70,14 @@ class Button {
 };
 
 struct SwitchOptions {
-    std::string id;
+    std::string id{};
     double x = 0, y = 0;
-    double width = 0, height = 0;             // 0: the sheet's frame size
-    std::shared_ptr<const ImageSheet> sheet;  // frame 1 off, frame 2 on
+    double width = 0, height = 0;               // 0: the sheet's frame size
+    std::shared_ptr<const ImageSheet> sheet{};  // frame 1 off, frame 2 on
     bool initialSwitchState = false;
     bool isEnabled = true;
-    std::function<void(bool isOn)> onPress;
-    std::function<void(bool isOn)> onRelease;
+    std::function<void(bool isOn)> onPress{};
+    std::function<void(bool isOn)> onRelease{};
 };
 
 class Switch {
@@ -102,10 +103,10 @@ struct ScrollViewOptions {
     double x = 0, y = 0;  // centre
     double width = 300, height = 400;
     double scrollHeight = 0;  // content height; 0: from the content's bounds
-    std::optional<Color> backgroundColor;
+    std::optional<Color> backgroundColor{};
     bool horizontalScrollDisabled = true;
     double takeOverDistance = 10;  // vertical travel after which it takes a touch over
-    std::function<void(const ScrollEvent&)> listener;
+    std::function<void(const ScrollEvent&)> listener{};
 };
 
 class ScrollView {
@@ -132,9 +133,9 @@ struct SliderEvent {
 struct SliderOptions {
     double x = 0, y = 0;
     double width = 200, height = 30;
-    int value = 50;                           // 0..100
-    std::shared_ptr<const ImageSheet> sheet;  // optional: frame 1 knob, frame 2 track
-    std::function<void(const SliderEvent&)> listener;
+    int value = 50;                             // 0..100
+    std::shared_ptr<const ImageSheet> sheet{};  // optional: frame 1 knob, frame 2 track
+    std::function<void(const SliderEvent&)> listener{};
 };
 
 class Slider {
@@ -153,22 +154,22 @@ enum class TextInputPhase { began, editing, submitted, ended };
 
 struct TextInputEvent {
     TextInputPhase phase = TextInputPhase::began;
-    std::string text;  // the whole text after the change
-    std::string newCharacters;
+    std::string text{};  // the whole text after the change
+    std::string newCharacters{};
 };
 
 struct TextFieldOptions {
     double x = 0, y = 0;
     double width = 200, height = 30;
     bool multiline = false;  // text box
-    std::string text;
-    std::string placeholder;
+    std::string text{};
+    std::string placeholder{};
     bool isSecure = false;
     bool selectAll = false;  // the first typing replaces the text
-    std::string font;
+    std::string font{};
     double fontSize = 14;
     Color textColor{0, 0, 0, 1};
-    std::function<void(const TextInputEvent&)> listener;
+    std::function<void(const TextInputEvent&)> listener{};
 };
 
 class TextField {

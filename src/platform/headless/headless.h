@@ -19,11 +19,12 @@ struct HeadlessOptions {
     ScreenInfo screen{320, 480, 320, 480, 0, {}};
     SystemInfo system{"linux", "device"};
     double calendarStart = 1700000000;  // seconds since the epoch at launch
-    std::filesystem::path documents;    // empty: a fresh temporary folder
+    std::string launchNotification{};   // JSON text of a launching notification
+    std::filesystem::path documents{};  // empty: a fresh temporary folder
 };
 
 struct PlayedSound {
-    std::string file;
+    std::string file{};
     int channel = 0;
     int loops = 0;
     double time = 0;
@@ -98,6 +99,7 @@ class HeadlessBackend : public Backend {
     void startTextInput() override { textInput_ = true; }
     void stopTextInput() override { textInput_ = false; }
     void console(std::string_view line) override;
+    std::string launchNotification() override { return options_.launchNotification; }
     void unhandledKey(const RawKey& key) override { unhandledKeys_.push_back(key); }
 
   private:

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fixture.h"
+
+namespace tarvenon::platform {
+namespace {
+
+using testing::Headless;
+
+TEST(Files, JsonRoundTripAndErrorsAsValues) {
+    Headless h;
+    nlohmann::json v = {{"premoves", true}, {"level", 3}, {"name", "ünï"}};
+    ASSERT_FALSE(h.p.files.saveJson("settingsData.json", v).isError);
+    auto back = h.p.files.loadJson("settingsData.json");
+    ASSERT_FALSE(back.isError);
+    EXPECT_EQ(*back.value, v);
+
+    auto missing = h.p.files.loadJson("nothing.json");
+    EXPECT_TRUE(missing.isError);
+    EXPECT_FALSE(missing.value.has_value());
+
+    ASSERT_FALSE(h.p.files.writeText("bad.json", "{\"a\": [1, 2").isError);
+    auto bad = h.p.files.loadJson("bad.json");
+    EXPECT_TRUE(bad.isError);
+    EXPECT_NE(bad.message.find("bad.json"), std::string::npos);
+    // The corrupt file is left as it was for whoever wants to look at it.
+    EXPECT_EQ(*h.p.files.readText("bad.json").value, "{\"a\": [1, 2");
+}
+
+TEST(Files, AWriteInterruptedBeforeItsRenameLeavesTheOldFile) {
+    Headless h;
+    ASSERT_FALSE(h.p.files.saveJson("data_store_x.json", {{"v", 1}}).isError);
+    h.p.files.setRenameHook(
+        [](const std::filesystem::path&, const std::filesystem::path&, std::error_code& ec) {
+            ec = std::make_error_code(std::errc::io_error);  // the crash comes before the rename
+        });
+    Result r = h.p.files.saveJson("data_store_x.json", {{"v", 2}});
+    EXPECT_TRUE(r.isError);
+    EXPECT_EQ((*h.p.files.loadJson("data_store_x.json").value)["v"], 1);
+    // No temporary file is left behind.
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(h.p.files.documentsFolder())) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST(Files, NamesCannotLeaveTheDocumentsFolder) {
+    Headless h;
+    for (const char* name : {"../escape.json", "/tmp/abs.json", "sub/dir.json", "", ".."}) {
+        EXPECT_TRUE(h.p.files.writeText(name, "x").isError) << name;
+        EXPECT_TRUE(h.p.files.readText(name).isError) << name;
+    }
+}
+
+TEST(Files, TheTemporaryDocumentsFolderGoesWithItsBackend) {
+    std::filesystem::path folder;
+    {
+        Headless h;
+        folder = h.p.files.documentsFolder();
+        h.p.files.writeText("a.txt", "x");
+        EXPECT_TRUE(std::filesystem::exists(folder / "a.txt"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+}  // namespace
+}  // namespace tarvenon::platform

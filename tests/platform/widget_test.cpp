@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace tarvenon::platform {
+namespace {
+
+using testing::Headless;
+
+TEST(Button, PressReleaseAndSlidingOff) {
+    Headless h;
+    std::vector<std::string> got;
+    Button b =
+        h.p.widget.newButton(h.p.stage.sceneLayer(),
+                             {.id = "play",
+                              .x = 100,
+                              .y = 100,
+                              .width = 80,
+                              .height = 40,
+                              .label = "Play",
+                              .fillColor = {{1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 1}},
+                              .onPress = [&](const TouchEvent&) { got.push_back("press"); },
+                              .onRelease = [&](const TouchEvent&) { got.push_back("release"); }});
+    EXPECT_EQ(b.label(), "Play");
+    h.hb.touchBegan(100, 100);
+    h.p.frame();
+    EXPECT_TRUE(b.isPressed());
+    EXPECT_EQ(b.face().fillColor(), (Color{0.5f, 0.5f, 0.5f, 1}));
+    h.hb.touchEnded(110, 105);
+    h.p.frame();
+    EXPECT_EQ(got, (std::vector<std::string>{"press", "release"}));
+    EXPECT_EQ(b.face().fillColor(), (Color{1, 1, 1, 1}));
+
+    // Released away from the face: no release.
+    got.clear();
+    h.hb.touchBegan(100, 100);
+    h.hb.touchMoved(300, 300);
+    h.hb.touchEnded(300, 300);
+    h.p.frame();
+    EXPECT_EQ(got, (std::vector<std::string>{"press"}));
+
+    b.setEnabled(false);
+    got.clear();
+    h.tap(100, 100);
+    EXPECT_TRUE(got.empty());
+    b.view().removeSelf();
+    b.setLabel("x");  // inert
+    EXPECT_EQ(b.label(), "");
+}
+
+TEST(Button, AnInstalledFactoryMakesEveryButton) {
+    Headless h;
+    int made = 0;
+    h.p.widget.setButtonFactory([&](DisplayObject parent, ButtonOptions o) {
+        ++made;
+        return h.p.widget.newPlainButton(parent, std::move(o));
+    });
+    h.p.widget.newButton(h.p.stage.sceneLayer(), {.label = "A"});
+    EXPECT_EQ(made, 1);
+}
+
+TEST(Switch, TogglesBetweenTheTwoSheetFrames) {
+    Headless h;
+    auto sheet = h.p.display.newImageSheet("images/switch.png", 100, 100, 2);
+    std::vector<bool> states;
+    Switch s = h.p.widget.newSwitch(
+        h.p.stage.sceneLayer(),
+        {.x = 50, .y = 50, .width = 40, .height = 40, .sheet = sheet, .onRelease = [&](bool on) {
+             states.push_back(on);
+         }});
+    EXPECT_FALSE(s.isOn());
+    h.tap(50, 50);
+    h.tap(50, 50);
+    EXPECT_EQ(states, (std::vector<bool>{true, false}));
+    s.setState(true);
+    EXPECT_EQ(s.view().child(0).frame(), 2);
+}
+
+TEST(Slider, ValueFollowsTheFinger) {
+    Headless h;
+    std::vector<int> values;
+    Slider s = h.p.widget.newSlider(
+        h.p.stage.sceneLayer(),
+        {.x = 160, .y = 100, .width = 200, .value = 30, .listener = [&](const SliderEvent& e) {
+             values.push_back(e.value);
+         }});
+    EXPECT_EQ(s.value(), 30);
+    h.hb.touchBegan(160, 100);
+    h.hb.touchMoved(210, 100);
+    h.hb.touchMoved(400, 100);  // beyond the end: clamped
+    h.hb.touchEnded(400, 100);
+    h.p.frame();
+    EXPECT_EQ(values, (std::vector<int>{50, 75, 100, 100}));
+}
+
+TEST(TextField, TypingEditingAndSubmitting) {
+    Headless h;
+    std::vector<std::string> events;
+    TextField f = h.p.widget.newTextField(
+        h.p.stage.sceneLayer(),
+        {.x = 160,
+         .y = 100,
+         .width = 200,
+         .height = 30,
+         .text = "Hello",
+         .selectAll = true,
+         .listener = [&](const TextInputEvent& e) {
+             static const char* names[] = {"began", "editing", "submitted", "ended"};
+             events.push_back(std::string(names[static_cast<int>(e.phase)]) + ":" + e.text);
+         }});
+    h.tap(160, 100);
+    EXPECT_TRUE(f.hasFocus());
+    EXPECT_TRUE(h.hb.textInputActive());
+    h.hb.typeText("ab");  // replaces the selected text
+    h.hb.typeText("é");
+    h.hb.key("deleteBack");
+    h.hb.key("enter");
+    h.p.frame();
+    EXPECT_EQ(f.text(), "ab");
+    EXPECT_EQ(events, (std::vector<std::string>{"began:Hello", "editing:ab", "editing:abé",
+                                                "editing:ab", "submitted:ab"}));
+    h.p.widget.setKeyboardFocus({});
+    EXPECT_FALSE(h.hb.textInputActive());
+    EXPECT_EQ(events.back(), "ended:ab");
+
+    // A secure field shows stars only.
+    TextField pw = h.p.widget.newTextField(h.p.stage.sceneLayer(),
+                                           {.y = 200, .text = "abc", .isSecure = true});
+    EXPECT_EQ(pw.view().child(1).text(), "***");
+    EXPECT_EQ(pw.text(), "abc");
+}
+
+}  // namespace
+}  // namespace tarvenon::platform
