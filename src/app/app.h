@@ -6,7 +6,10 @@
 #include <memory>
 
 #include "game/chessboard.h"
+#include "game/conflictgroups.h"
 #include "game/gamemodel.h"
+#include "game/logs.h"
+#include "game/movequeue.h"
 #include "game/moves.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -19,6 +22,13 @@ struct App {
     explicit App(std::unique_ptr<platform::Backend> backend)
         : platform(std::make_unique<platform::Platform>(std::move(backend))) {
         chessboard.setMovesModule(moves);
+        // The rules describe and count every executed move through the game log.
+        moves.hooks.logMove = [this](game::ChessPiece& piece, game::Square target) {
+            logs.logMove(piece, target);
+        };
+        moves.hooks.playerMoveNumber = [this](int player) {
+            return logs.playerMoveNumberOf(player);
+        };
     }
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -28,6 +38,13 @@ struct App {
     game::GameModel gameModel;
     game::ChessBoard chessboard{gameModel};
     game::Moves moves{chessboard, gameModel};
+
+    // Set while the game is paused: the move queue takes no new move and runs no pass.
+    bool isGamePause = false;
+    game::ConflictGroups conflictgroups;
+    game::MoveQueue movequeue{gameModel, chessboard, conflictgroups, platform->runtime,
+                              isGamePause};
+    game::GameLog logs{*platform, chessboard, gameModel};
 };
 
 }  // namespace tarvenon

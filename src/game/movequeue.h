@@ -106,7 +106,6 @@ class MoveQueue {
     platform::Runtime& runtime_;
     const bool& isGamePause_;
     std::vector<ChessPiece*> queue_;
-    std::vector<ChessPiece*> earlierScratch_;
 };
 
 }  // namespace tarvenon::game
