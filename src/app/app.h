@@ -3,7 +3,9 @@
 // and the tables that the start-up sequence sets. Created by main or by a test; two Apps
 // can live in one process.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "game/chessboard.h"
 #include "game/conflictgroups.h"
@@ -13,6 +15,7 @@
 #include "game/moves.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "scenes/gameservices.h"
 
 namespace tarvenon {
 
@@ -22,6 +25,7 @@ struct App {
     explicit App(std::unique_ptr<platform::Backend> backend)
         : platform(std::make_unique<platform::Platform>(std::move(backend))) {
         chessboard.setMovesModule(moves);
+        chessboard.setClock([this] { return platform->runtime.getTimer(); });
         // The rules describe and count every executed move through the game log.
         moves.hooks.logMove = [this](game::ChessPiece& piece, game::Square target) {
             logs.logMove(piece, target);
@@ -45,6 +49,12 @@ struct App {
     game::MoveQueue movequeue{gameModel, chessboard, conflictgroups, platform->runtime,
                               isGamePause};
     game::GameLog logs{*platform, chessboard, gameModel};
+
+    // What the game scene asks of the other services, and its two global functions (set
+    // while a game scene exists).
+    scenes::GameServices gameServices;
+    std::function<void(int result)> gameIsOver;
+    std::function<void(const std::string& title, const std::string& text)> gameError;
 };
 
 }  // namespace tarvenon

@@ -21,9 +21,9 @@ struct BoardFitInput {
     double screenAH = 480;
     double screenT = 0;
     double screenB = 480;
-    int squares = 8;          // the board's side
-    double squareSize = 40;   // from the game configuration
-    double topMargin = 80;    // 120 in the sandbox
+    int squares = 8;         // the board's side
+    double squareSize = 40;  // from the game configuration
+    double topMargin = 80;   // 120 in the sandbox
     double bottomMargin = 40;
 };
 
