@@ -715,8 +715,7 @@ bool GameScene::onDotTouch(MoveDot& d, const platform::TouchEvent& e) {
 // Moves executed and the king's capture
 
 void GameScene::onMoveExecuted(ChessPiece& mover, bool tookPiece) {
-    (void)mover;
-    pieces_->sweep();
+    pieces_->sweep(&mover);
     const double t = 70 * app_.gameModel.coolDownTime + 50;
     after(t, [this, tookPiece] { playSound(tookPiece ? "death" : "set"); });
     after(1, [this] {

@@ -64,6 +64,7 @@ void GamePieces::addView(ChessPiece& piece) {
     const double s = app_.gameModel.squareSize;
     PieceView v;
     v.piece = &piece;
+    v.square = piece.pos;
     const platform::Point at = squareCentre(piece.pos);
     v.bottom = display.newGroup(layers_.lower);
     v.bottom.setPosition(at.x, at.y);
@@ -205,6 +206,7 @@ bool GamePieces::checkIfQueuedMoveCanExecute(ChessPiece& piece) {
 void GamePieces::placed(ChessPiece& piece, Square from, bool animate) {
     PieceView* v = view(piece);
     if (!v) return;
+    v->square = piece.pos;
     const platform::Point to = squareCentre(piece.pos);
     if (animate && from != piece.pos) {
         const double ms = 70 * app_.gameModel.coolDownTime + 50;
@@ -262,13 +264,20 @@ void GamePieces::setBubbleText(ChessPiece& piece, int place, int total, game::Rg
     }
 }
 
-void GamePieces::sweep() {
+void GamePieces::sweep(const ChessPiece* mover) {
     const auto& live = app_.chessboard.board;
     std::vector<ChessPiece*> gone;
+    std::vector<std::pair<ChessPiece*, Square>> moved;
     for (auto& [key, v] : views_) {
         ChessPiece* p = v.piece;
-        if (p->dying || live.at(p->pos) != p) gone.push_back(p);
+        if (p == mover) continue;
+        if (p->dying || live.at(p->pos) != p) {
+            gone.push_back(p);
+        } else if (v.square != p->pos) {
+            moved.push_back({p, v.square});
+        }
     }
+    for (auto [p, from] : moved) placed(*p, from, true);
     for (ChessPiece* p : gone) {
         p->dequeueMove();
         if (app_.movequeue.contains(*p)) app_.movequeue.remove(*p);

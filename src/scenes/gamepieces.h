@@ -33,6 +33,7 @@ struct PieceView {
     platform::Tween coolDown;
     double coolDownStart = 0;  // seconds the running cool-down began with
     long touchId = -1;         // the touch dragging the piece, or -1
+    game::Square square;       // where the view stands (or slides to)
 };
 
 class GamePieces {
@@ -66,8 +67,10 @@ class GamePieces {
 
     // After a placement with a cool-down: the slide from `from` and the cool-down run.
     void placed(game::ChessPiece& piece, game::Square from, bool animate);
-    // Pieces that left the live board leave the queue and the screen.
-    void sweep();
+    // Pieces that left the live board leave the queue and the screen; pieces the rules moved
+    // themselves (a castling rook) slide to their square. The mover of the move being
+    // executed, not yet placed, is left alone.
+    void sweep(const game::ChessPiece* mover = nullptr);
     // Per frame: cool-down bars and upright pictures.
     void enterFrame(double boardRotation);
     // Everything off the screen at once (the scene goes away).

@@ -7,16 +7,24 @@ namespace {
 
 TEST(BoardFitTest, BoardThatFitsIsLeftAlone) {
     // 8 x 30 = 240 high around 240 - 12: top 108, bottom 348, inside 80 .. 440.
-    BoardFit f = fitBoard({.screenCY = 240, .screenAH = 480, .screenT = 0, .screenB = 480,
-                           .squares = 8, .squareSize = 30});
+    BoardFit f = fitBoard({.screenCY = 240,
+                           .screenAH = 480,
+                           .screenT = 0,
+                           .screenB = 480,
+                           .squares = 8,
+                           .squareSize = 30});
     EXPECT_EQ(f.squareSize, 30);
     EXPECT_DOUBLE_EQ(f.wantedY, 240 - 0.025 * 480);
 }
 
 TEST(BoardFitTest, OverflowAtBothEndsPinsTopAndShrinksByWholePixels) {
     // 8 x 45 = 360 high; rest 228 puts the top at 48 (< 80): pushed to 80, bottom 440 + ...
-    BoardFitInput in{.screenCY = 240, .screenAH = 480, .screenT = 0, .screenB = 480,
-                     .squares = 8, .squareSize = 45};
+    BoardFitInput in{.screenCY = 240,
+                     .screenAH = 480,
+                     .screenT = 0,
+                     .screenB = 480,
+                     .squares = 8,
+                     .squareSize = 45};
     BoardFit f = fitBoard(in);
     // After the push the bottom is 80 + 360 = 440 = 480 - 40: fits exactly, no shrink.
     EXPECT_EQ(f.squareSize, 45);
@@ -36,11 +44,21 @@ TEST(BoardFitTest, OverflowAtBothEndsPinsTopAndShrinksByWholePixels) {
 
 TEST(BoardFitTest, SandboxMarginAndNeverMovesUp) {
     // Sandbox: top margin 120. A short screen where only the bottom overflows keeps its top.
-    BoardFit f = fitBoard({.screenCY = 300, .screenAH = 600, .screenT = 0, .screenB = 600,
-                           .squares = 8, .squareSize = 40, .topMargin = 120});
+    BoardFit f = fitBoard({.screenCY = 300,
+                           .screenAH = 600,
+                           .screenT = 0,
+                           .screenB = 600,
+                           .squares = 8,
+                           .squareSize = 40,
+                           .topMargin = 120});
     EXPECT_DOUBLE_EQ(f.wantedY - 4 * 40, 300 - 15 - 160 < 120 ? 120 : 300 - 15 - 160);
-    BoardFit g = fitBoard({.screenCY = 240, .screenAH = 400, .screenT = 0, .screenB = 400,
-                           .squares = 8, .squareSize = 40, .topMargin = 60});
+    BoardFit g = fitBoard({.screenCY = 240,
+                           .screenAH = 400,
+                           .screenT = 0,
+                           .screenB = 400,
+                           .squares = 8,
+                           .squareSize = 40,
+                           .topMargin = 60});
     // Rest 230, top 70 >= 60 stays; bottom 390 > 360: d = -30, shrink by 4 to 36.
     EXPECT_EQ(g.squareSize, 36);
     EXPECT_DOUBLE_EQ(g.wantedY - 4 * 36, 70);
@@ -49,7 +67,7 @@ TEST(BoardFitTest, SandboxMarginAndNeverMovesUp) {
 
 TEST(CampaignClockTest, MinutesAndSecondsUncapped) {
     const std::pair<int, const char*> cases[] = {
-        {0, "00:00"}, {-5, "00:00"}, {1, "00:01"}, {59, "00:59"}, {60, "01:00"},
+        {0, "00:00"},  {-5, "00:00"},  {1, "00:01"},    {59, "00:59"},    {60, "01:00"},
         {61, "01:01"}, {599, "09:59"}, {3600, "60:00"}, {6001, "100:01"},
     };
     for (auto [t, text] : cases) {
