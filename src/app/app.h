@@ -35,6 +35,7 @@
 #include "services/storemanager.h"
 #include "ui/alertpopup.h"
 #include "ui/chesstransition.h"
+#include "ui/materialdesignbuttons.h"
 
 namespace tarvenon {
 
@@ -86,6 +87,7 @@ struct App : app::ScreenMetrics {
     bool hideEconomy = false;  // build switch: keeps every part of the economy out of sight
     std::unique_ptr<data::Achievements> achievements;
     DeveloperSwitches developerSwitches;
+    std::unique_ptr<ui::MaterialDesignButtons> materialDesignButtons;  // the button look
     data::LevelData levelData;
     std::unique_ptr<game::GameSettings> gameSettings;
     std::unique_ptr<data::LogSave> logSave;

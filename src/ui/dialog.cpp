@@ -87,3 +87,115 @@ void makeDraggable(App& app, platform::DisplayObject panel, platform::DisplayObj
 }
 
 }  // namespace tarvenon::ui
+
+namespace tarvenon::ui {
+
+DialogView buildDialog(App& app, platform::DisplayObject group, const PopupParams& params,
+                       DialogKind kind, const std::shared_ptr<DialogGuard>& guard,
+                       const std::vector<PopupButton>& buttons) {
+    auto& p = *app.platform;
+    DialogView v;
+    const double P = 0.9 * app.screenAW;
+    const double Bh = 0.1 * app.screenAH;
+    const double cx = app.screenCX, cy = app.screenCY;
+    const bool alert = kind == DialogKind::alert;
+
+    v.panel = p.display.newRoundedRect(group, cx, cy, P, 10, 20);
+    v.panel.setName("panel");
+    v.panel.setFillColor(0, 0, 0, 0.85f);
+    v.title = p.display.newText(group, {params.titleText, cx, cy, alert ? P : app.screenAW, 0,
+                                        app.defaultGameFont, 28, platform::TextAlign::center});
+    v.title.setName("title");
+    const std::string bodyText = params.bodyText.value_or("");
+    v.body = p.display.newText(group, {bodyText + "\n", cx, cy - 10, P - 10, 0,
+                                       app.readableTextGameFont, 14, platform::TextAlign::center});
+    v.body.setName("body");
+    const double th = v.title.height(), bh = v.body.height();
+
+    const int n = static_cast<int>(std::min<std::size_t>(buttons.size(), 3));
+    const double Bw = n <= 1 ? P : n == 2 ? (P - 15) / 2 : (P - 20) / 3;
+    double totalWeight = 0;
+    for (int i = 0; i < n; ++i) totalWeight += buttons[i].weight.value_or(1);
+    if (totalWeight <= 0) totalWeight = n;
+    std::vector<double> widths;
+    for (int i = 0; i < n; ++i)
+        widths.push_back(alert ? Bw * n * buttons[i].weight.value_or(1) / totalWeight : Bw);
+    for (int i = 0; i < n; ++i)
+        v.buttons.push_back(makeDialogButton(app, group, buttons[i], widths[i], Bh, guard));
+
+    if (params.textInput) {
+        platform::TextFieldOptions o;
+        o.x = cx;
+        o.y = cy - 20;
+        o.width = P - 10;
+        o.height = 20;
+        o.text = params.textInputDefault.value_or("");
+        o.isSecure = params.textInputIsPassword;
+        o.selectAll = params.selectAll;
+        o.listener = params.textInput;
+        v.field = p.widget.newTextField(group, std::move(o));
+        p.widget.setKeyboardFocus(v.field);
+    }
+
+    const bool noBody = bodyText.empty();
+    v.title.setY(cy - bh / 2 - th);
+    v.height = alert ? bh + 2 * th + Bh : bh + 3 * th + 30;
+    v.panelY = cy;
+    double buttonsY = cy + bh / 2 + 32;
+    if (noBody) {
+        v.height -= 20;
+        v.panelY -= 15;
+        buttonsY -= 30;
+    }
+    v.panel.setHeight(v.height);
+    v.panel.setY(v.panelY);
+
+    // Left to right: button2, button3, button1 (button3 a little higher); one is centred.
+    auto place = [&](int index, double x, double y) {
+        if (index < n) v.buttons[index].view().setPosition(x, y);
+    };
+    if (n == 1) {
+        place(0, cx, buttonsY);
+    } else if (alert) {
+        double left = cx - P / 2 + 2.5;
+        const int order[] = {1, 2, 0};
+        for (int k = 0; k < 3; ++k) {
+            int i = order[k];
+            if (i >= n) continue;
+            place(i, left + widths[i] / 2, buttonsY - (i == 2 ? 2 : 0));
+            left += widths[i] + 2.5;
+        }
+    } else if (n == 2) {
+        place(0, cx + Bw / 2 + 2.5, buttonsY);
+        place(1, cx - Bw / 2 - 2.5, buttonsY);
+    } else {
+        place(0, cx + Bw + 5, buttonsY);
+        place(1, cx - Bw - 5, buttonsY);
+        place(2, cx, buttonsY - 2);
+    }
+
+    const double delay = params.buttonDelay.value_or(0);
+    for (int i = 0; i < n; ++i) {
+        double d = i == 2 ? (params.buttonDelay ? delay - 50 : 0) : delay;
+        fadeIn(app, v.buttons[i], d);
+    }
+    makeDraggable(app, v.panel, group, app.screenT - v.panelY,
+                  app.screenB - v.panelY + 0.15 * v.height);
+    return v;
+}
+
+void startEntrance(App& app, platform::DisplayObject group, const PopupParams& params,
+                   double height) {
+    auto& t = app.platform->transition;
+    if (params.startY && *params.startY == "bottom") {
+        group.setY(app.screenB);
+        group.setAlpha(0);
+        t.to(group, {.time = 900,
+                     .props = {{"y", app.screenB - app.screenCY - height / 2}, {"alpha", 1}}});
+    } else if (params.textInput) {
+        group.setY(app.screenB);
+        t.to(group, {.time = 90, .props = {{"y", app.screenT - height / 2}}});
+    }
+}
+
+}  // namespace tarvenon::ui
