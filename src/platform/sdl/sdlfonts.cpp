@@ -83,7 +83,12 @@ double FontCache::measure(const std::string& name, double size, std::string_view
     TTF_Font* f = font(name, px);
     std::string s(text);
     int w = 0, h = 0;
-    if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.6 * size * s.size();
+    if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) {
+        // No usable font: a rough metric per code point keeps layouts sane.
+        auto glyphs =
+            std::count_if(s.begin(), s.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; });
+        return 0.6 * size * static_cast<double>(glyphs);
+    }
     // Rounding the pixel size must not change the content width.
     return w * (size * scale / px) / scale;
 }
