@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "engine/braskchessbridge.h"
+#include "engine/dirovozive.h"
 #include "game/chessboard.h"
 #include "game/gamemodel.h"
 #include "game/moves.h"
@@ -28,6 +30,10 @@ struct App {
     game::GameModel gameModel;
     game::ChessBoard chessboard{gameModel};
     game::Moves moves{chessboard, gameModel};
+
+    // The chess engine and its bridge to the live board; the loading scene makes them.
+    std::unique_ptr<engine::Dirovozive> dirovozive;
+    std::unique_ptr<engine::BraskChessBridge> dirovOziveBridge;
 };
 
 }  // namespace tarvenon
