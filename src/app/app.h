@@ -8,7 +8,10 @@
 #include "engine/braskchessbridge.h"
 #include "engine/dirovozive.h"
 #include "game/chessboard.h"
+#include "game/conflictgroups.h"
 #include "game/gamemodel.h"
+#include "game/logs.h"
+#include "game/movequeue.h"
 #include "game/moves.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -21,6 +24,13 @@ struct App {
     explicit App(std::unique_ptr<platform::Backend> backend)
         : platform(std::make_unique<platform::Platform>(std::move(backend))) {
         chessboard.setMovesModule(moves);
+        // The rules describe and count every executed move through the game log.
+        moves.hooks.logMove = [this](game::ChessPiece& piece, game::Square target) {
+            logs.logMove(piece, target);
+        };
+        moves.hooks.playerMoveNumber = [this](int player) {
+            return logs.playerMoveNumberOf(player);
+        };
     }
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -34,6 +44,13 @@ struct App {
     // The chess engine and its bridge to the live board; the loading scene makes them.
     std::unique_ptr<engine::Dirovozive> dirovozive;
     std::unique_ptr<engine::BraskChessBridge> dirovOziveBridge;
+
+    // Set while the game is paused: the move queue takes no new move and runs no pass.
+    bool isGamePause = false;
+    game::ConflictGroups conflictgroups;
+    game::MoveQueue movequeue{gameModel, chessboard, conflictgroups, platform->runtime,
+                              isGamePause};
+    game::GameLog logs{*platform, chessboard, gameModel};
 };
 
 }  // namespace tarvenon
