@@ -3,22 +3,52 @@
 // and the tables that the start-up sequence sets. Created by main or by a test; two Apps
 // can live in one process.
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/analytics.h"
+#include "app/screenmetrics.h"
+#include "data/achievements.h"
+#include "data/classicmodedata.h"
+#include "data/leaderboardpaths.h"
+#include "data/logsave.h"
+#include "data/unlockables.h"
 #include "engine/braskchessbridge.h"
 #include "engine/dirovozive.h"
 #include "game/chessboard.h"
 #include "game/conflictgroups.h"
+#include "game/gamedatastore.h"
 #include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "game/logs.h"
 #include "game/movequeue.h"
 #include "game/moves.h"
+#include "game/sounds.h"
+#include "online/multiplayer.h"
+#include "online/playerdata.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "services/backendclient.h"
+#include "services/notificationmanager.h"
+#include "services/roomclient.h"
+#include "services/storemanager.h"
+#include "ui/alertpopup.h"
+#include "ui/chesstransition.h"
+#include "ui/materialdesignbuttons.h"
 
 namespace tarvenon {
 
-struct App {
+// Developer switches for testing; all off in every build.
+struct DeveloperSwitches {
+    bool skipLoading = false;
+    bool showFps = false;
+    bool unlockEverything = false;
+};
+
+// The screen metrics are members under their own names (app.screenCX, ...).
+struct App : app::ScreenMetrics {
     // Tests build an App on the headless backend; main passes the SDL one.
     App() : App(std::make_unique<platform::HeadlessBackend>()) {}
     explicit App(std::unique_ptr<platform::Backend> backend)
@@ -34,23 +64,63 @@ struct App {
     }
     App(const App&) = delete;
     App& operator=(const App&) = delete;
+    ~App();
+
+    void print(const std::string& line) { platform->runtime.print(line); }
+    std::function<void(const std::string&)> console() {
+        return [this](const std::string& l) { print(l); };
+    }
 
     std::unique_ptr<platform::Platform> platform;
 
+    // Set by the start-up sequence, in its order.
+    std::unique_ptr<game::GameDataStore> gameDataStore;
+    std::unique_ptr<services::NotificationManager> NotificationManager;
+    bool hideEconomy = false;  // build switch: keeps every part of the economy out of sight
+    std::unique_ptr<data::Achievements> achievements;
+    DeveloperSwitches developerSwitches;
+    std::unique_ptr<ui::MaterialDesignButtons> materialDesignButtons;  // the button look
+    data::LevelData levelData;
+    std::unique_ptr<game::GameSettings> gameSettings;
+    std::unique_ptr<data::LogSave> logSave;
+    std::unique_ptr<services::BackendClient> backendClient;
+    std::string defaultGameFont;
+    std::string readableTextGameFont;
+    std::string readableTextGameFontBold;
+    std::unique_ptr<services::RoomClient> roomClient;
+    std::unique_ptr<online::MultiplayerModule> multiplayerModule;
+    std::unique_ptr<online::PlayerData> playerData;
     game::GameModel gameModel;
     game::ChessBoard chessboard{gameModel};
     game::Moves moves{chessboard, gameModel};
-
-    // The chess engine and its bridge to the live board; the loading scene makes them.
-    std::unique_ptr<engine::Dirovozive> dirovozive;
-    std::unique_ptr<engine::BraskChessBridge> dirovOziveBridge;
-
     // Set while the game is paused: the move queue takes no new move and runs no pass.
     bool isGamePause = false;
     game::ConflictGroups conflictgroups;
     game::MoveQueue movequeue{gameModel, chessboard, conflictgroups, platform->runtime,
                               isGamePause};
     game::GameLog logs{*platform, chessboard, gameModel};
+    std::unique_ptr<ui::ChessTransition> chessTransition;
+    std::unique_ptr<game::GameSounds> gameSounds;
+    double virtualKeyBoardSize = 100;
+    std::unique_ptr<app::Analytics> analytics;
+    std::unique_ptr<ui::AlertPopup> alertPopup;  // showAlert2 is defined once this is set
+    std::unique_ptr<services::StoreManager> storeManager;
+    std::string currentScreen;
+
+    // Set by the loading scene.
+    std::unique_ptr<data::Unlockables> unlockables;
+    std::unique_ptr<data::LeaderboardPaths> leaderboardPaths;
+    // The chess engine and its bridge to the live board.
+    std::unique_ptr<engine::Dirovozive> dirovozive;
+    std::unique_ptr<engine::BraskChessBridge> dirovOziveBridge;
+
+    // The system's own alert; before start-up defines it, a console line stands in.
+    void showAlert2(const std::string& title, const std::string& message,
+                    std::vector<ui::PopupButton> buttons,
+                    std::function<void(int index)> listener = nullptr);
+    void showAlert2(const std::string& title, const std::string& message,
+                    const std::vector<std::string>& buttons,
+                    std::function<void(int index)> listener = nullptr);
 };
 
 }  // namespace tarvenon

@@ -1,0 +1,36 @@
+#include "app/helpers.h"
+
+#include <cmath>
+
+namespace tarvenon::app {
+
+nlohmann::json deepcopy(const nlohmann::json& value) {
+    // nlohmann values own their children, so a copy shares nothing with the original.
+    return nlohmann::json(value);
+}
+
+namespace {
+std::string twoDigits(long long v) {
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
+}  // namespace
+
+std::string disp_time(long long seconds, bool full) {
+    if (seconds < 0) seconds = 0;
+    long long days = seconds / 86400;
+    long long hours = (seconds % 86400) / 3600;
+    long long minutes = (seconds % 3600) / 60;
+    long long secs = seconds % 60;
+    if (full || days > 0)
+        return std::to_string(days) + ":" + twoDigits(hours) + ":" + twoDigits(minutes) + ":" +
+               twoDigits(secs);
+    if (hours > 0) return twoDigits(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(secs);
+    if (minutes > 0) return twoDigits(minutes) + ":" + twoDigits(secs);
+    return std::to_string(secs) + " second" + (secs == 1 ? "" : "s");
+}
+
+long long disp_days_ago(double seconds) {
+    return static_cast<long long>(std::floor(seconds / 86400));
+}
+
+}  // namespace tarvenon::app

@@ -1,0 +1,19 @@
+#pragma once
+// Small global helpers of the start-up: copying JSON values and formatting durations.
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace tarvenon::app {
+
+// An independent copy: a nested list or record reached twice is copied twice.
+nlohmann::json deepcopy(const nlohmann::json& value);
+
+// Whole seconds as d:hh:mm:ss, hh:mm:ss, mm:ss or "N second(s)"; `full` always gives
+// d:hh:mm:ss. Negative input shows as 0.
+std::string disp_time(long long seconds, bool full = false);
+
+// Whole days in a number of seconds.
+long long disp_days_ago(double seconds);
+
+}  // namespace tarvenon::app

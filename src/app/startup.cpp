@@ -1,0 +1,149 @@
+#include "app/startup.h"
+
+#include "app/app.h"
+#include "scenes/popup.h"
+#include "scenes/restart.h"
+#include "scenes/standin.h"
+
+namespace tarvenon {
+
+void installUnhandledErrorHandler(App& app) {
+    App* a = &app;
+    app.platform->runtime.setUnhandledErrorHandler([a](const platform::ErrorEvent& e) {
+        a->print("Runtime error (" + e.source + "): " + e.errorMessage);
+        if (a->analytics) a->analytics->reportRuntimeError(e);
+        a->showAlert2("Runtime Error", e.errorMessage, std::vector<std::string>{"Cool story bro."});
+    });
+}
+
+void installBackKeyHandler(App& app) {
+    auto* native = &app.platform->native;
+    app.platform->input.addKeyListener([native](const platform::KeyEvent& e) {
+        if (e.keyName != "back") return false;
+        const std::string platformName = native->systemInfo().platform;
+        return platformName == "android" || platformName == "winphone";
+    });
+}
+
+void installSuspendHandler(App& app) {
+    App* a = &app;
+    app.platform->setSystemListener([a](const platform::SystemEvent& e) {
+        if (e.type != platform::SystemEventType::suspend) return;
+        const std::string& mode = a->gameModel.mode;
+        if (mode == "sandbox" || mode == "replay" || mode == "classic" || mode == "standard")
+            return;
+        if (!a->gameModel.gameIsActive) return;
+        if (a->platform->composer.currentSceneName() != kGameScene) return;
+        auto params = std::make_shared<platform::Params>();
+        params->set("showYouCantLeaveGameLikeThat", true);
+        a->analytics->hideOverlayTracked();
+        a->analytics->gotoSceneTracked(
+            kMenuScene, {.effect = platform::Effect::fade, .time = 100, .params = params});
+    });
+}
+
+void registerStartUpScenes(App& app) {
+    scenes::registerPopupScenes(app);
+    scenes::registerRestartScene(app);
+    scenes::registerStandInScene(app);
+}
+
+void startUp(App& app, StartUpOptions options) {
+    auto& p = *app.platform;
+    auto console = app.console();
+    registerStartUpScenes(app);
+
+    p.audio.setAmbientMix(true);
+    app.gameDataStore = std::make_unique<game::GameDataStore>(p.files, console);
+    app.NotificationManager =
+        std::make_unique<services::NotificationManager>(*app.gameDataStore, console);
+    app.NotificationManager->init();
+    if (auto launched = p.native.launchNotification())
+        app.NotificationManager->onNotification(*launched);
+    app.hideEconomy = true;
+    app.achievements = std::make_unique<data::Achievements>(console);
+    app.developerSwitches = {};
+    installUnhandledErrorHandler(app);
+    installBackKeyHandler(app);
+    app.materialDesignButtons = std::make_unique<ui::MaterialDesignButtons>(p);
+    app.materialDesignButtons->initHooks();
+    // The looping easing and setManually are part of the platform's tweens.
+    p.native.setStatusBarHidden(true);
+    p.input.setMultitouch(true);
+    app.levelData.standardSetup = data::standardSetup();
+    app.levelData.classic = std::make_unique<data::ClassicModeData>(*app.gameDataStore);
+    app.gameSettings = std::make_unique<game::GameSettings>(p.files, console);
+    app.gameSettings->init();
+    app.logSave = std::make_unique<data::LogSave>(p.files, console);
+    app.logSave->init();
+
+    app.backendClient = std::make_unique<services::BackendClient>();
+    app.backendClient->setDebugLogging(false);
+    auto keys = app::loadServiceKeys(p.files, options.env);
+    if (keys.isError) {
+        app.print("Hosted services stay offline: " + keys.message);
+        keys.value = app::ServiceKeys{};
+    }
+    app.backendClient->initialize(keys.value->appKey, keys.value->secretKey);
+    app.backendClient->buildUserService();
+    app.backendClient->currentUserName.clear();
+    app.backendClient->sessionId.clear();
+
+    static_cast<app::ScreenMetrics&>(app) =
+        app::computeScreenMetrics(p.native.screen(), p.native.safeAreaInsets());
+
+    app.analytics = std::make_unique<app::Analytics>(app);
+    ui::MaterialDesignButtons* look = app.materialDesignButtons.get();
+    app.analytics->installButtonFactory(
+        [look](platform::DisplayObject parent, platform::ButtonOptions o) {
+            return look->newButton(parent, std::move(o));
+        });
+
+    app.defaultGameFont = "fonts/BLKCHCRY.TTF";
+    app.readableTextGameFont = "fonts/Roboto-Regular.ttf";
+    app.readableTextGameFontBold = "fonts/Roboto-Bold.ttf";
+
+    app.roomClient = std::make_unique<services::RoomClient>();
+    app.roomClient->initialize(keys.value->appKey, keys.value->secretKey);
+    keys.value.reset();
+    services::RoomClient* room = app.roomClient.get();
+    p.runtime.addFrameListener([room](const platform::FrameEvent&) { room->pump(); });
+
+    app.multiplayerModule = std::make_unique<online::MultiplayerModule>(app);
+    app.multiplayerModule->buildUI();
+    app.multiplayerModule->setupUIScreenHeightChanges();
+    app.playerData = std::make_unique<online::PlayerData>(p.files, *app.backendClient, console);
+    app.playerData->init();
+
+    App* a = &app;
+    app.gameModel.setSources(
+        {.screenArea =
+             [a] {
+                 return game::ScreenArea{a->screenAW, a->screenAH};
+             },
+         .premovesSetting = [a] { return a->gameSettings && a->gameSettings->isTrue("premoves"); },
+         .queueMovesSetting =
+             [a] { return a->gameSettings && a->gameSettings->isTrue("queueMoves"); }});
+    app.gameModel.mode.clear();
+    app.gameModel.startWithGameDefault();
+    app.gameModel.highestDifficulty = 1;
+    app.gameModel.displayInGroups = true;
+
+    // The widget theme belongs to a widget library we do not have.
+    app.chessTransition = std::make_unique<ui::ChessTransition>(app);
+    installSuspendHandler(app);
+    app.gameSounds = std::make_unique<game::GameSounds>(p.audio);
+    app.virtualKeyBoardSize = p.native.systemInfo().environment == "simulator" ? 0 : 100;
+    app.analytics->setUpUser(*app.gameSettings, options.seed);
+    app.isGamePause = true;
+    app.alertPopup = std::make_unique<ui::AlertPopup>(app);
+    app.storeManager = std::make_unique<services::StoreManager>(*app.gameDataStore);
+    app.storeManager->init();
+    app.currentScreen = "main";
+
+    const bool haveLoading = p.composer.isRegistered(kLoadingScene);
+    app.analytics->gotoSceneTracked(haveLoading ? kLoadingScene : scenes::kStandInScene,
+                                    {.effect = platform::Effect::none});
+}
+
+}  // namespace tarvenon

@@ -1,0 +1,64 @@
+#include "data/logsave.h"
+
+#include "game/gamedatastore.h"
+
+namespace tarvenon::data {
+
+using nlohmann::json;
+
+LogSave::LogSave(platform::Files& files, std::function<void(const std::string&)> print)
+    : files_(files), print_(std::move(print)) {}
+
+void LogSave::init() {
+    data_ = json::object();
+    if (files_.exists(kFile)) {
+        auto r = files_.loadJson(kFile);
+        if (!r.isError && r.value->is_object()) {
+            data_ = std::move(*r.value);
+        } else {
+            auto aside = game::keepUnreadableFileAside(files_, kFile);
+            if (print_)
+                print_(std::string("Saved replays cannot be read; ") +
+                       (aside ? "kept as " + *aside : std::string("no copy could be made")));
+        }
+    }
+    if (!data_.contains("localLogs") || !data_["localLogs"].is_array()) {
+        data_["localLogs"] = json::array();
+        if (print_) print_("Saved replays: added missing key localLogs");
+    }
+    auto w = files_.saveJson(kFile, data_);
+    if (w.isError && print_) print_("Saved replays not written: " + w.message);
+}
+
+bool LogSave::saveLog(json& log, const std::string& name) {
+    log["title"] = name;
+    data_["localLogs"].push_back(log.dump());
+    auto w = files_.saveJson(kFile, data_);
+    if (w.isError) {
+        data_["localLogs"].erase(data_["localLogs"].size() - 1);
+        if (print_) print_("Replay not saved: " + w.message);
+        return false;
+    }
+    return true;
+}
+
+std::size_t LogSave::count() const {
+    auto it = data_.find("localLogs");
+    return it == data_.end() ? 0 : it->size();
+}
+
+std::optional<json> LogSave::getLogSnapshot(int index) const {
+    if (index < 1 || static_cast<std::size_t>(index) > count()) return std::nullopt;
+    const json& text = data_["localLogs"][index - 1];
+    if (!text.is_string()) return std::nullopt;
+    try {
+        // JSON keys are text already, so numbered entries are found under their numbers'
+        // text without a second copy.
+        return json::parse(text.get<std::string>());
+    } catch (const json::exception& e) {
+        if (print_) print_(std::string("Saved replay cannot be read: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+}  // namespace tarvenon::data

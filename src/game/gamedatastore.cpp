@@ -1,0 +1,64 @@
+#include "game/gamedatastore.h"
+
+#include <filesystem>
+
+namespace tarvenon::game {
+
+std::optional<std::string> keepUnreadableFileAside(platform::Files& files,
+                                                   const std::string& name) {
+    std::string base = name;
+    if (base.size() > 5 && base.ends_with(".json")) base.resize(base.size() - 5);
+    std::string aside;
+    for (int n = 1; n < 1000; ++n) {
+        aside = base + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".json";
+        if (!files.exists(aside)) break;
+    }
+    auto text = files.readText(name);
+    if (!text.isError) {
+        if (files.writeText(aside, *text.value).isError) return std::nullopt;
+        return aside;
+    }
+    // Not even readable as bytes: let the file system copy whatever it can.
+    auto from = files.pathFor(name), to = files.pathFor(aside);
+    if (from.isError || to.isError) return std::nullopt;
+    std::error_code ec;
+    std::filesystem::copy_file(*from.value, *to.value, ec);
+    if (ec) return std::nullopt;
+    return aside;
+}
+
+GameDataStore::GameDataStore(platform::Files& files, ConsoleFn print)
+    : files_(files), print_(std::move(print)) {}
+
+const nlohmann::json* GameDataStore::getData(const std::string& key) const {
+    auto it = cache_.find(key);
+    return it == cache_.end() ? nullptr : &it->second;
+}
+
+const nlohmann::json* GameDataStore::getFreshData(const std::string& key) {
+    cache_.erase(key);
+    const std::string name = fileName(key);
+    if (!files_.exists(name)) return nullptr;
+    auto r = files_.loadJson(name);
+    if (r.isError) {
+        auto aside = keepUnreadableFileAside(files_, name);
+        if (print_)
+            print_("Named record " + key + " cannot be read (" + r.message + ")" +
+                   (aside ? "; kept as " + *aside : std::string()));
+        return nullptr;
+    }
+    if (r.value->is_null()) return nullptr;
+    return &(cache_[key] = std::move(*r.value));
+}
+
+void GameDataStore::setData(const std::string& key, std::optional<nlohmann::json> record) {
+    if (record && record->is_null()) record.reset();
+    if (record)
+        cache_[key] = *record;
+    else
+        cache_.erase(key);
+    auto r = files_.saveJson(fileName(key), record ? *record : nlohmann::json());
+    if (r.isError && print_) print_("Named record " + key + " not saved: " + r.message);
+}
+
+}  // namespace tarvenon::game

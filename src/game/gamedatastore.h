@@ -1,0 +1,41 @@
+#pragma once
+// Named records: any JSON record under a text key, one file "data_store_<key>.json" each,
+// with a cache. A plain read returns the cache; a fresh read goes to the file.
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "platform/files.h"
+
+namespace tarvenon::game {
+
+using ConsoleFn = std::function<void(const std::string&)>;
+
+// Copies a file that exists but cannot be read as JSON to a free name beside it
+// ("<base>.unreadable.json", then "<base>.unreadable-2.json", ...), so that writing fresh
+// content over it loses nothing. Returns the name of the copy.
+std::optional<std::string> keepUnreadableFileAside(platform::Files& files, const std::string& name);
+
+class GameDataStore {
+  public:
+    GameDataStore(platform::Files& files, ConsoleFn print);
+
+    static std::string fileName(const std::string& key) { return "data_store_" + key + ".json"; }
+
+    // The cached record, or nothing; never reads the file.
+    const nlohmann::json* getData(const std::string& key) const;
+    // Reads the key's file into the cache; nothing when there is no file (or no record in it).
+    const nlohmann::json* getFreshData(const std::string& key);
+    // Caches the record and writes it at once; nothing empties the entry and the file.
+    void setData(const std::string& key, std::optional<nlohmann::json> record);
+
+  private:
+    platform::Files& files_;
+    ConsoleFn print_;
+    std::map<std::string, nlohmann::json> cache_;
+};
+
+}  // namespace tarvenon::game

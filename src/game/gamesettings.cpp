@@ -1,0 +1,145 @@
+#include "game/gamesettings.h"
+
+namespace tarvenon::game {
+
+using nlohmann::json;
+
+GameSettings::GameSettings(platform::Files& files, ConsoleFn print)
+    : files_(files), print_(std::move(print)) {}
+
+json GameSettings::defaults() {
+    return json{
+        {"standardLevelsUnlocked", {true, true, true, true, true, true, false, false, false}},
+        {"classicLevelsUnlocked", {true, false, false}},
+        {"highestDifficultyForBenchmark", 0},
+        {"userName", ""},
+        {"hasBeenOnlineBefore", false},
+        {"hasBeenToStoreBefore", false},
+        {"standardUnlocked", false},
+        {"sandboxUnlocked", false},
+        {"puzzleUnlocked", false},
+        {"replayUnlocked", false},
+        {"onlineUnlocked", false},
+        {"survivalUnlocked", false},
+        {"dragEasterEggUnlocked", false},
+        {"tapEasterEggUnlocked", false},
+        {"currentPracticeSpeed", 2},
+        {"currentPracticeDifficulty", 3},
+        {"currentPieceSelectedSurvival", 3},
+        {"currentDifficultySelectedClassic", 1},
+        {"currentSpeedSelectedClassic", 2},
+        {"pendingFriendRequests", json::array()},
+        {"currentSpeedQuickMatch", 2},
+        {"currentIsRatedQuickMatch", true},
+        {"otherSpeedsUnlockedInClassicMode", false},
+        {"hasPlayedAGameBefore", false},
+        {"wasToldAboutAutoSaveInClassic", false},
+        {"classicAutoSaves", json::array()},
+        {"hasGivenFeedbackForVersion", 0},
+        {"premoves", false},
+        {"queueMoves", false},
+    };
+}
+
+void GameSettings::init() {
+    data_ = json::object();
+    if (files_.exists(kFile)) {
+        auto r = files_.loadJson(kFile);
+        if (!r.isError && r.value->is_object()) {
+            data_ = std::move(*r.value);
+        } else {
+            // Keep what the user had before the defaults are written over it.
+            std::string why = r.isError ? r.message : std::string("not a JSON object");
+            auto aside = keepUnreadableFileAside(files_, kFile);
+            if (print_)
+                print_(std::string("Settings file cannot be read (") + why + "); " +
+                       (aside ? "kept as " + *aside : std::string("no copy could be made")));
+        }
+    }
+    const json fallback = defaults();
+    for (auto& [key, value] : fallback.items()) {
+        if (!data_.contains(key)) {
+            data_[key] = value;
+            if (print_) print_("Settings: added missing key " + key);
+        }
+    }
+    save();
+}
+
+const json* GameSettings::getData(const std::string& key) const {
+    auto it = data_.find(key);
+    return it == data_.end() ? nullptr : &*it;
+}
+
+json* GameSettings::getData(const std::string& key) {
+    auto it = data_.find(key);
+    return it == data_.end() ? nullptr : &*it;
+}
+
+bool GameSettings::isTrue(const std::string& key) const {
+    auto v = getData(key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+void GameSettings::setData(const std::string& key, std::optional<json> value) {
+    if (value && !value->is_null())
+        data_[key] = std::move(*value);
+    else
+        data_.erase(key);
+    save();
+}
+
+std::optional<bool> GameSettings::isThisStandardLevelUnlocked(int level) const {
+    auto list = getData("standardLevelsUnlocked");
+    if (!list || !list->is_array() || level < 1 || level > static_cast<int>(list->size()))
+        return std::nullopt;
+    const json& v = (*list)[level - 1];
+    if (!v.is_boolean()) return std::nullopt;
+    return v.get<bool>();
+}
+
+void GameSettings::unlockThisStandardLevel(int level) {
+    if (level < 1) return;
+    json& list = data_["standardLevelsUnlocked"];
+    if (!list.is_array()) list = json::array();
+    while (static_cast<int>(list.size()) < level) list.push_back(false);
+    list[level - 1] = true;
+    save();
+}
+
+int GameSettings::getDeviceBenchmark() const {
+    auto v = getData("highestDifficultyForBenchmark");
+    return v && v->is_number() ? v->get<int>() : 0;
+}
+
+void GameSettings::setDeviceBenchmark(int value) {
+    data_["highestDifficultyForBenchmark"] = value;
+    save();
+}
+
+std::optional<std::string> GameSettings::getUserName() const {
+    auto v = getData("userName");
+    if (!v || !v->is_string()) return std::nullopt;
+    return v->get<std::string>();
+}
+
+void GameSettings::setUserName(std::optional<std::string> name) {
+    if (name)
+        data_["userName"] = *name;
+    else
+        data_.erase("userName");
+    save();
+    if (print_) print_("UserName set to " + name.value_or("") + ". Settings data saved.");
+}
+
+void GameSettings::logout() {
+    setData("pendingFriendRequests", json::array());
+    setData("userName", std::nullopt);
+}
+
+void GameSettings::save() {
+    auto r = files_.saveJson(kFile, data_);
+    if (r.isError && print_) print_("Settings not saved: " + r.message);
+}
+
+}  // namespace tarvenon::game

@@ -1,0 +1,99 @@
+#include "platform/sdl/sdlfonts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+namespace tarvenon::platform::sdl {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBodyFont = "fonts/Roboto-Regular.ttf";
+
+// System copies of the faces the asset folder carries (the build copies them from these
+// packages), for runs without a generated asset folder.
+fs::path systemFace(const std::string& base) {
+    const fs::path roboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF";
+    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
+    if (base == "Roboto-Bold.ttf") return roboto / base;
+    if (base == "Roboto-Regular.ttf") return roboto / base;
+    if (base == "BLKCHCRY.TTF") return dejavu / "DejaVuSerif-Bold.ttf";
+    return roboto / "Roboto-Regular.ttf";
+}
+
+bool isFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+FontCache::FontCache(fs::path assets, Log log) : assets_(std::move(assets)), log_(std::move(log)) {
+    if (!TTF_WasInit() && TTF_Init() != 0) log_(std::string("SDL_ttf: ") + TTF_GetError());
+}
+
+FontCache::~FontCache() {
+    for (auto& [key, f] : fonts_)
+        if (f) TTF_CloseFont(f);
+}
+
+int FontCache::pixelSize(double size, double scale) {
+    return std::max(1, static_cast<int>(std::lround(size * scale)));
+}
+
+fs::path FontCache::resolve(const std::string& nameIn) {
+    auto it = resolved_.find(nameIn);
+    if (it != resolved_.end()) return it->second;
+    std::string name = nameIn.empty() ? kBodyFont : nameIn;
+    fs::path found;
+    if (isFile(assets_ / name)) {
+        found = assets_ / name;
+    } else if (isFile(name)) {
+        found = name;
+    } else {
+        fs::path fallback = systemFace(fs::path(name).filename().string());
+        if (!isFile(fallback)) fallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        if (isFile(fallback)) found = fallback;
+        log_("font " + name + " not found, using " +
+             (found.empty() ? std::string("nothing") : found.string()));
+    }
+    resolved_[nameIn] = found;
+    return found;
+}
+
+TTF_Font* FontCache::font(const std::string& name, int px) {
+    fs::path path = resolve(name);
+    if (path.empty()) return nullptr;
+    auto key = std::make_pair(path.string(), px);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+    if (!f && warned_.insert(path.string()).second)
+        log_("cannot open font " + path.string() + ": " + TTF_GetError());
+    fonts_[key] = f;
+    return f;
+}
+
+double FontCache::measure(const std::string& name, double size, std::string_view text,
+                          double scale) {
+    if (text.empty() || size <= 0) return 0;
+    int px = pixelSize(size, scale);
+    TTF_Font* f = font(name, px);
+    std::string s(text);
+    int w = 0, h = 0;
+    if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.6 * size * s.size();
+    // Rounding the pixel size must not change the content width.
+    return w * (size * scale / px) / scale;
+}
+
+double FontCache::lineHeight(const std::string& name, double size, double scale) {
+    if (size <= 0) return 0;
+    int px = pixelSize(size, scale);
+    TTF_Font* f = font(name, px);
+    if (!f) return 1.2 * size;
+    return TTF_FontLineSkip(f) * (size * scale / px) / scale;
+}
+
+}  // namespace tarvenon::platform::sdl

@@ -1,0 +1,117 @@
+#include "scenes/popup.h"
+
+#include "app/app.h"
+
+namespace tarvenon::scenes {
+
+namespace {
+
+// Clears what an earlier opening left and puts the scene group back in place.
+void resetView(platform::DisplayObject view) {
+    while (view.numChildren() > 0) view.child(view.numChildren() - 1).removeSelf();
+    view.setY(0);
+    view.setAlpha(1);
+}
+
+}  // namespace
+
+void PopupScene::show(platform::SceneEvent& event) {
+    if (event.phase != platform::ScenePhase::will) return;
+    auto view = this->view();
+    app_.platform->transition.cancel(view);
+    resetView(view);
+    dialog_ = {};
+    const ui::PopupParams* params =
+        event.params ? event.params->get<ui::PopupParams>(ui::kPopupParamsKey) : nullptr;
+    if (!params) return;
+    std::vector<ui::PopupButton> buttons;
+    if (params->button1) buttons.push_back(*params->button1);
+    if (params->button2) {
+        buttons.push_back(*params->button2);
+        if (params->button3) buttons.push_back(*params->button3);
+    }
+    dialog_ = ui::buildDialog(app_, view, *params, ui::DialogKind::popup,
+                              std::make_shared<ui::DialogGuard>(), buttons);
+    ui::startEntrance(app_, view, *params, dialog_.height);
+}
+
+void PopupListButtonsScene::show(platform::SceneEvent& event) {
+    if (event.phase != platform::ScenePhase::will) return;
+    auto view = this->view();
+    auto& p = *app_.platform;
+    p.transition.cancel(view);
+    resetView(view);
+    buttons_.assign(4, platform::Button());
+    const ui::PopupParams* params =
+        event.params ? event.params->get<ui::PopupParams>(ui::kPopupParamsKey) : nullptr;
+    if (!params) return;
+    const double P = 0.9 * app_.screenAW, Bh = 0.1 * app_.screenAH;
+    const double cx = app_.screenCX, cy = app_.screenCY;
+    panel_ = p.display.newRoundedRect(view, cx, cy, P, 10, 30);
+    panel_.setName("panel");
+    panel_.setFillColor(0, 0, 0, 0.85f);
+    auto title = p.display.newText(view, {params->titleText, cx, cy, 0, 0, app_.defaultGameFont, 28,
+                                          platform::TextAlign::center});
+    auto guard = std::make_shared<ui::DialogGuard>();
+    const std::optional<ui::PopupButton>* entries[] = {&params->button1, &params->button2,
+                                                       &params->button3, &params->button4};
+    const int slot[] = {1, 2, 4, 3};  // rows from the bottom
+    for (int i = 0; i < 4; ++i) {
+        if (!*entries[i]) continue;
+        auto b = ui::makeDialogButton(app_, view, **entries[i], 0.75 * app_.screenAW, Bh, guard,
+                                      "button1");
+        b.view().setPosition(cx, app_.screenB - slot[i] * 0.11 * app_.screenAH + Bh / 2);
+        buttons_[i] = b;
+    }
+    const std::string bodyText = params->bodyText.value_or("");
+    auto body = p.display.newText(
+        view, {bodyText, cx, cy - 10, 0.9 * P - 10, 0, "", 14, platform::TextAlign::center});
+    if (params->textInput) {
+        platform::TextFieldOptions o;
+        o.x = cx;
+        o.y = cy - 20;
+        o.width = P - 10;
+        o.height = 20;
+        o.multiline = true;
+        o.text = params->textInputDefault.value_or("");
+        o.listener = params->textInput;
+        p.widget.setKeyboardFocus(p.widget.newTextField(view, std::move(o)));
+    }
+    const double th = title.height(), bh = body.height();
+    title.setY(cy - bh / 2 - th);
+    double height = bh + 3 * th + 20, panelY = cy, shift = 5;
+    if (bodyText.empty()) {
+        height -= 30;
+        panelY -= 15;
+        shift = -25;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!buttons_[i].isValid()) continue;
+        buttons_[i].view().translate(0, shift);
+        height += Bh + 2;
+        panelY += (Bh + 2) / 2;
+    }
+    panel_.setHeight(height);
+    panel_.setY(panelY);
+    ui::makeDraggable(app_, panel_, view, app_.screenT - panelY,
+                      app_.screenB - panelY + 0.15 * height);
+    auto& t = p.transition;
+    if (params->startY && *params->startY == "bottom") {
+        view.setY(app_.screenB);
+        view.setAlpha(0);
+        t.to(view, {.time = 900,
+                    .props = {{"y", app_.screenB - app_.screenCY - height / 2}, {"alpha", 1}}});
+    } else {
+        view.setY(app_.screenB);
+        t.to(view, {.time = 10, .props = {{"y", app_.screenB - app_.screenCY - height}}});
+    }
+}
+
+void registerPopupScenes(App& app) {
+    auto& c = app.platform->composer;
+    c.registerScene(kPopupScene, [&app] { return std::make_unique<PopupScene>(app); });
+    c.registerScene(kPopupListButtonsScene,
+                    [&app] { return std::make_unique<PopupListButtonsScene>(app); });
+}
+
+}  // namespace tarvenon::scenes

@@ -1,0 +1,49 @@
+#pragma once
+// The dialog overlays: "popup" (title, body, one to three buttons side by side, an optional
+// text field) and "popuplistbuttons" (up to four stacked full-width buttons, an optional text
+// box). Callers pass ui::PopupParams under ui::kPopupParamsKey and close the overlay from a
+// button's listener; the scenes never close themselves. Every opening builds anew.
+
+#include <memory>
+
+#include "platform/composer.h"
+#include "ui/dialog.h"
+#include "ui/popupparams.h"
+
+namespace tarvenon {
+struct App;
+}
+
+namespace tarvenon::scenes {
+
+inline constexpr const char* kPopupScene = "popup";
+inline constexpr const char* kPopupListButtonsScene = "popuplistbuttons";
+
+class PopupScene : public platform::Scene {
+  public:
+    explicit PopupScene(App& app) : app_(app) {}
+    void show(platform::SceneEvent& event) override;
+    const ui::DialogView& dialog() const { return dialog_; }
+
+  private:
+    App& app_;
+    ui::DialogView dialog_;
+};
+
+class PopupListButtonsScene : public platform::Scene {
+  public:
+    explicit PopupListButtonsScene(App& app) : app_(app) {}
+    void show(platform::SceneEvent& event) override;
+    // button1 .. button4 in that order (missing ones are inert handles).
+    const std::vector<platform::Button>& buttons() const { return buttons_; }
+    platform::DisplayObject panel() const { return panel_; }
+
+  private:
+    App& app_;
+    std::vector<platform::Button> buttons_;
+    platform::DisplayObject panel_;
+};
+
+void registerPopupScenes(App& app);
+
+}  // namespace tarvenon::scenes

@@ -1,0 +1,68 @@
+#include "ui/alertpopup.h"
+
+#include <memory>
+
+#include "app/app.h"
+#include "ui/dialog.h"
+
+namespace tarvenon::ui {
+
+AlertPopup::AlertPopup(App& app) : app_(app) {}
+
+platform::DisplayObject AlertPopup::create(const PopupParams& params) {
+    auto& p = *app_.platform;
+    auto outer = p.display.newGroup(p.stage.alertLayer());
+    outer.setName("alert");
+    auto dim = p.display.newRect(outer, app_.screenCX, app_.screenCYWithSB, app_.screenAW,
+                                 app_.screenAHWithSB);
+    dim.setFillColor(0, 0, 0, 0.5f);
+    dim.setTouchListener([](const platform::TouchEvent&) { return true; });
+    dim.setTapListener([](const platform::TapEvent&) { return true; });
+    auto inner = p.display.newGroup(outer);
+    inner.setName("dialog");
+    std::vector<PopupButton> buttons;
+    for (const auto* b : {&params.button1, &params.button2, &params.button3})
+        if (*b) buttons.push_back(**b);
+    auto view = buildDialog(app_, inner, params, DialogKind::alert, std::make_shared<DialogGuard>(),
+                            buttons);
+    startEntrance(app_, inner, params, view.height);
+    return outer;
+}
+
+void AlertPopup::showAlert2(const std::string& title, const std::string& message,
+                            std::vector<PopupButton> buttons, std::function<void(int)> listener) {
+    if (buttons.empty()) buttons.emplace_back();
+    if (buttons.size() > 3) buttons.resize(3);
+    // Filled in once the group exists; the buttons' listeners remove it.
+    auto group = std::make_shared<platform::DisplayObject>();
+    PopupParams params;
+    params.titleText = title;
+    params.bodyText = message;
+    params.buttonDelay = 50;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        PopupButton b = buttons[i];
+        if (!b.color) b.color = std::vector<float>{1};
+        if (!b.title) b.title = "Okay";
+        if (!b.weight) b.weight = 1;
+        if (!b.fontSize) b.fontSize = 20;
+        const int index = static_cast<int>(i) + 1;
+        b.buttonPushed = [group, listener, index](const platform::TouchEvent& e) {
+            if (e.phase != platform::TouchPhase::ended) return;
+            group->removeSelf();
+            if (listener) listener(index);
+        };
+        (i == 0 ? params.button1 : i == 1 ? params.button2 : params.button3) = std::move(b);
+    }
+    *group = create(params);
+    if (app_.analytics) app_.analytics->reportAlert(title, message);
+}
+
+std::vector<platform::DisplayObject> AlertPopup::openAlerts() const {
+    std::vector<platform::DisplayObject> out;
+    auto layer = app_.platform->stage.alertLayer();
+    for (int i = 0; i < layer.numChildren(); ++i)
+        if (layer.child(i).name() == "alert") out.push_back(layer.child(i));
+    return out;
+}
+
+}  // namespace tarvenon::ui

@@ -1,0 +1,38 @@
+#pragma once
+// The full-screen piece transition: a swarm of piece pictures and a cover picture that fly
+// in over every scene.
+
+#include <random>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace tarvenon {
+struct App;
+}
+
+namespace tarvenon::ui {
+
+class ChessTransition {
+  public:
+    static constexpr int kCoverPieces = 100;
+
+    // Builds the cover picture and the (empty) cover group above every scene.
+    explicit ChessTransition(App& app);
+
+    // Starts the cover animation and returns at once.
+    void cover();
+
+    platform::DisplayObject coverImage() const { return coverImage_; }
+    platform::DisplayObject coverGroup() const { return coverGroup_; }
+
+  private:
+    int random(int lo, int hi);
+    App& app_;
+    platform::DisplayObject coverImage_;
+    platform::DisplayObject coverGroup_;
+    std::vector<platform::DisplayObject> pieces_;
+    std::mt19937 rng_{std::random_device{}()};
+};
+
+}  // namespace tarvenon::ui

@@ -1,0 +1,47 @@
+#pragma once
+// A started App on the headless backend: the start-up sequence has run (with no service
+// keys in its environment) and the first frames have passed. Documents can be kept in a
+// folder of the test's own, so that a second App can start over the first one's files.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/app.h"
+#include "app/startup.h"
+#include "platform/headless/headless.h"
+
+namespace tarvenon::testing {
+
+// A documents folder that outlives the Apps made on it.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+struct AppFixture {
+    explicit AppFixture(platform::HeadlessOptions options = {});
+
+    // Runs startUp (no keys in the environment unless given) and `frames` frames.
+    void start(int frames = 2, app::EnvLookup env = nullptr);
+
+    // A tap at content coordinates: began and ended one frame apart.
+    void tap(double x, double y, long id = 1);
+    // True when some console line contains `text`.
+    bool consoleHas(const std::string& text) const;
+    int consoleCount(const std::string& text) const;
+
+    std::unique_ptr<App> owned;
+    App& app;
+    platform::HeadlessBackend& hb;
+    platform::Platform& p;
+};
+
+}  // namespace tarvenon::testing
