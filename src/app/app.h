@@ -15,6 +15,8 @@
 #include "data/leaderboardpaths.h"
 #include "data/logsave.h"
 #include "data/unlockables.h"
+#include "engine/braskchessbridge.h"
+#include "engine/dirovozive.h"
 #include "game/chessboard.h"
 #include "game/conflictgroups.h"
 #include "game/gamedatastore.h"
@@ -127,6 +129,9 @@ struct App : app::ScreenMetrics {
     // Set by the loading scene.
     std::unique_ptr<data::Unlockables> unlockables;
     std::unique_ptr<data::LeaderboardPaths> leaderboardPaths;
+    // The chess engine and its bridge to the live board.
+    std::unique_ptr<engine::Dirovozive> dirovozive;
+    std::unique_ptr<engine::BraskChessBridge> dirovOziveBridge;
 
     // The system's own alert; before start-up defines it, a console line stands in.
     void showAlert2(const std::string& title, const std::string& message,
