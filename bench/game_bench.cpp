@@ -73,7 +73,7 @@ void BM_GameSceneFrame(benchmark::State& state) {
         return;
     }
     for (auto& list : game->pieceLists()) {
-        for (auto* p : list) game->pieces().requestQueueMove(*p, targetFor(*p));
+        for (auto* p : list) p->requestQueueMove(targetFor(*p));
     }
     if (app.movequeue.queue().size() != 32) {
         state.SkipWithError("not every piece holds a queued move");

@@ -30,7 +30,6 @@
 #include "online/playerdata.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "scenes/gameservices.h"
 #include "services/backendclient.h"
 #include "services/notificationmanager.h"
 #include "services/roomclient.h"
@@ -111,9 +110,7 @@ struct App : app::ScreenMetrics {
                               isGamePause};
     game::GameLog logs{*platform, chessboard, gameModel};
 
-    // What the game scene asks of the other services, and its two global functions (set
-    // while a game scene exists).
-    scenes::GameServices gameServices;
+    // The game scene's two global functions, set while a game scene exists.
     std::function<void(int result)> gameIsOver;
     std::function<void(const std::string& title, const std::string& text)> gameError;
     // What every piece on screen reaches; the game scene sets its board group.

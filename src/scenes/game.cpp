@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/chessai.h"
 #include "app/app.h"
-#include "scenes/gamedialog.h"
+#include "scenes/popup.h"
+#include "scenes/restart.h"
 
 namespace tarvenon::scenes {
 
@@ -20,42 +22,49 @@ constexpr float kGreen[4] = {0.6f, 1, 0, 1};
 constexpr float kOrange[4] = {1, 0.6f, 0, 1};
 constexpr float kYellow[4] = {1, 1, 0, 0.75f};
 
-platform::Color rgb(std::initializer_list<float> c) {
-    auto it = c.begin();
-    return {it[0], it[1], it[2], 1};
+// The app's ChessAI behind the scene's controller interface.
+class ChessAIController : public ComputerController {
+  public:
+    explicit ChessAIController(std::unique_ptr<ai::ChessAI> ai) : ai_(std::move(ai)) {}
+    double update() override { return ai_->update(); }
+    void resumeCoroutineIfSuspended() override { ai_->resumeCoroutineIfSuspended(); }
+    void destroy() override { ai_->destroy(); }
+
+  private:
+    std::unique_ptr<ai::ChessAI> ai_;
+};
+
+ui::PopupButton popupButton(std::string title, std::vector<float> color,
+                            std::function<void()> action, double fontSize = 20) {
+    ui::PopupButton b;
+    b.title = std::move(title);
+    b.color = std::move(color);
+    b.fontSize = fontSize;
+    b.buttonPushed = [action = std::move(action)](const platform::TouchEvent& e) {
+        if (e.phase == TouchPhase::ended && action) action();
+    };
+    return b;
+}
+
+platform::Color rgb(float r, float g, float b) {
+    return {r, g, b, 1};
 }
 
 }  // namespace
 
-GameScene::GameScene(App& app) : app_(app) {}
+GameScene::GameScene(App& app, ComputerFactory computers)
+    : app_(app), computers_(std::move(computers)) {}
 
 GameScene::~GameScene() = default;
 
-GameServices& GameScene::services() {
-    return app_.gameServices;
-}
-
-GameScreen GameScene::screen() {
-    if (services().screen) return services().screen();
-    const platform::ScreenInfo s = app_.platform->backend().screen();
-    GameScreen g;
-    g.screenAW = s.actualContentWidth;
-    g.screenAH = s.actualContentHeight;
-    g.screenCX = s.contentWidth / 2;
-    g.screenCY = s.contentHeight / 2;
-    g.screenL = g.screenCX - g.screenAW / 2;
-    g.screenR = g.screenCX + g.screenAW / 2;
-    g.screenT = g.screenCY - g.screenAH / 2;
-    g.screenB = g.screenCY + g.screenAH / 2;
-    return g;
-}
-
 void GameScene::playSound(const std::string& name) {
-    if (services().playSound) services().playSound(name);
+    if (app_.gameSounds) app_.gameSounds->playSound(name);
 }
 
 bool GameScene::flag(const std::string& key) {
-    return services().getFlag ? services().getFlag(key) : false;
+    if (!app_.gameSettings) return false;
+    const nlohmann::json* v = app_.gameSettings->getData(key);
+    return v && v->is_boolean() && v->get<bool>();
 }
 
 platform::Timer GameScene::after(double ms, std::function<void()> fn, int iterations) {
@@ -70,13 +79,18 @@ MoveDot& GameScene::dot(Square sq) {
     return dots_.at(sq.x - 1).at(sq.y - 1);
 }
 
+platform::Point GameScene::squareCentre(Square sq) const {
+    const auto& m = app_.gameModel;
+    const double s = m.squareSize;
+    return {(sq.x - (m.boardWidth + 1) / 2.0) * s, (sq.y - (m.boardHeight + 1) / 2.0) * s};
+}
+
 // ---------------------------------------------------------------------------------------
 // Creation
 
 void GameScene::create(platform::SceneEvent& event) {
     params_ = event.params ? event.params : std::make_shared<platform::Params>();
-    screen_ = screen();
-    const GameScreen& s = screen_;
+    const App& s = app_;
     auto& display = app_.platform->display;
     auto& model = app_.gameModel;
 
@@ -84,7 +98,9 @@ void GameScene::create(platform::SceneEvent& event) {
     app_.isGamePause = false;
     model.gameIsActive = true;
     if (!app_.logs.hooks.screenMetrics) {
-        app_.logs.hooks.screenMetrics = [s] { return game::TickerMetrics{s.screenAW, s.screenCX}; };
+        app_.logs.hooks.screenMetrics = [app = &app_] {
+            return game::TickerMetrics{app->screenAW, app->screenCX};
+        };
     }
 
     // 2. Background.
@@ -94,11 +110,11 @@ void GameScene::create(platform::SceneEvent& event) {
     // 3, 4. Board group and its rest position.
     const bool sandbox = model.mode == "sandbox";
     const int n = model.playerNum == 2 ? 8 : 14;
-    board_.group = display.newGroup(view());
-    board_.group.setPosition(s.screenCX, s.screenCY);
-    board_.lower = display.newGroup(board_.group);
-    board_.pieces = display.newGroup(board_.group);
-    board_.dots = display.newGroup(board_.group);
+    gameGroup_.group = display.newGroup(view());
+    gameGroup_.group.setPosition(s.screenCX, s.screenCY);
+    lower_ = display.newGroup(gameGroup_.group);
+    pieceLayer_ = display.newGroup(gameGroup_.group);
+    dotLayer_ = display.newGroup(gameGroup_.group);
     hud_ = display.newGroup(view());
 
     // 5, 6. Board picture and fit.
@@ -111,18 +127,18 @@ void GameScene::create(platform::SceneEvent& event) {
                                    .topMargin = sandbox ? 120.0 : 80.0,
                                    .bottomMargin = 40});
     model.squareSize = fit.squareSize;
-    board_.wantedX = s.screenCX;
-    board_.wantedY = fit.wantedY;
-    board_.wantedRotation = 0;
+    gameGroup_.wantedX = s.screenCX;
+    gameGroup_.wantedY = fit.wantedY;
+    gameGroup_.wantedRotation = 0;
     const double boardH = n * fit.squareSize;
     boardImage_ =
-        display.newImageRect(board_.lower,
+        display.newImageRect(lower_,
                              "images/chessboards/" + model.chessboard +
                                  (model.playerNum == 2 ? "/chessboard.png" : "/chessboard2.png"),
                              boardH, boardH);
     boardImage_.setFillColor(0.9f, 0.9f, 0.9f);
-    board_.group.setTouchListener([this](const platform::TouchEvent& e) {
-        if (e.phase == TouchPhase::ended && board_.pieceSelected) deselect();
+    gameGroup_.group.setTouchListener([this](const platform::TouchEvent& e) {
+        if (e.phase == TouchPhase::ended && gameGroup_.pieceSelected) deselect();
         return true;
     });
 
@@ -130,23 +146,26 @@ void GameScene::create(platform::SceneEvent& event) {
     buildHud(boardH);
 
     // 11.
-    if (sandbox) buildSandboxControls();
+    if (sandbox) buildSandboxControls(boardH);
 
-    // 12. Board state and the game log.
+    // 12. Board state and the game log; the pieces reach this board group.
     auto& board = app_.chessboard;
     board.board = game::BoardGrid(model.boardWidth, model.boardHeight);
     board.kings = {};
     app_.logs.newLog(logText_, tickerBack_);
-    app_.moves.setCreationReference(
-        [this](int owner, PieceType type, Square sq, bool withCoolDown, double fraction) {
-            return createPiece(owner, type, sq, withCoolDown, fraction);
-        });
+    gameGroup_.selectedByTapping = [this](ChessPiece& p, bool refresh) {
+        selectedByTapping(&p, refresh);
+    };
+    app_.pieceServices.gameGroup = &gameGroup_;
+    createPiece_ = game::makePieceCreator(board, app_.pieceServices, {lower_, pieceLayer_},
+                                          [this](ChessPiece& p) {
+                                              const int owner = p.playerOwnershipID;
+                                              if (owner >= 1 && owner <= 4) {
+                                                  lists_[owner - 1].push_back(&p);
+                                              }
+                                          });
+    app_.moves.setCreationReference(createPiece_);
     board.setMovesModule(app_.moves);
-
-    pieces_ = std::make_unique<GamePieces>(
-        app_, GamePieces::Layers{board_.group, board_.lower, board_.pieces});
-    pieces_->install();
-    pieces_->onTapped = [this](ChessPiece& p) { selectedByTapping(&p); };
     app_.moves.hooks.kingCaptured = [this](ChessPiece& king, int result) {
         onKingCaptured(king, result);
     };
@@ -173,23 +192,24 @@ void GameScene::create(platform::SceneEvent& event) {
 
     // 17. Online start.
     if (model.isOnline) {
-        std::vector<std::string> names =
-            services().onlinePlayers ? services().onlinePlayers() : std::vector<std::string>{};
+        online::StaticGameData facts;
+        if (app_.multiplayerModule) facts = app_.multiplayerModule->STATIC_GAME_DATA;
+        std::vector<std::string> names = facts.PLAYERS;
         names.resize(2);
         playersLabel_ = display.newText(hud_, {.text = names[0] + "  vs.  " + names[1],
                                                .x = s.screenCX,
                                                .y = s.screenT + 45,
-                                               .font = services().bodyFont,
+                                               .font = app_.readableTextGameFont,
                                                .fontSize = 20,
                                                .align = platform::TextAlign::center});
         playersLabel_.setVisible(model.onlineType == "quickMatch");
         model.multiplayerUpdateHandler = [this](const game::MultiplayerUpdate& u) {
             multiplayerUpdate(u);
         };
-        const int device =
-            services().thisDevicePlayerNumber ? services().thisDevicePlayerNumber() : 0;
-        const bool p1White = services().p1IsWhite ? services().p1IsWhite() : true;
-        multiplayerUpdate({.type = "init", .content = {}, .color = onlineColor(device, p1White)});
+        multiplayerUpdate(
+            {.type = "init",
+             .content = {},
+             .color = onlineColor(facts.THIS_DEVICE_PLAYER_NUMBER, facts.P1_IS_WHITE)});
     }
 
     // 18.
@@ -197,7 +217,7 @@ void GameScene::create(platform::SceneEvent& event) {
 }
 
 void GameScene::buildHud(double boardH) {
-    const GameScreen& s = screen_;
+    const App& s = app_;
     auto& display = app_.platform->display;
     auto& widget = app_.platform->widget;
     const auto& model = app_.gameModel;
@@ -212,7 +232,7 @@ void GameScene::buildHud(double boardH) {
     selText_ = display.newText(hud_, {.text = "",
                                       .x = selRight - 45,
                                       .y = selY,
-                                      .font = services().titleFont,
+                                      .font = app_.defaultGameFont,
                                       .fontSize = 22,
                                       .align = platform::TextAlign::right});
     selText_.setAnchor(1, 0.5);
@@ -223,7 +243,7 @@ void GameScene::buildHud(double boardH) {
     bannerShadow_ = display.newText(banner_, {.text = "",
                                               .x = s.screenCX + 2,
                                               .y = 2,
-                                              .font = services().titleFont,
+                                              .font = app_.defaultGameFont,
                                               .fontSize = 52,
                                               .align = platform::TextAlign::center});
     bannerShadow_.setFillColor(0, 0, 0);
@@ -231,14 +251,14 @@ void GameScene::buildHud(double boardH) {
     bannerText_ = display.newText(banner_, {.text = "",
                                             .x = s.screenCX,
                                             .y = 0,
-                                            .font = services().titleFont,
+                                            .font = app_.defaultGameFont,
                                             .fontSize = 52,
                                             .align = platform::TextAlign::center});
     bannerText_.setScale(1.1, 1);
     bannerText_.setName("bannerText");
 
     // 9. The three buttons under the board.
-    const double top = board_.wantedY + boardH / 2;
+    const double top = gameGroup_.wantedY + boardH / 2;
     const double h = std::max(0.0, s.screenB - top);
     const double w = s.screenAW / 3;
     auto makeButton = [&](int i, const char* label, platform::Color color, auto action) {
@@ -251,7 +271,7 @@ void GameScene::buildHud(double boardH) {
                    .shape = platform::ButtonShape::roundedRect,
                    .cornerRadius = 20,
                    .label = label,
-                   .font = services().titleFont,
+                   .font = app_.defaultGameFont,
                    .fontSize = 22,
                    .labelColor = {color, {color.r, color.g, color.b, 0.5f}},
                    .fillColor = {{0.15f, 0.15f, 0.15f, 1}, {0.25f, 0.25f, 0.25f, 1}},
@@ -260,22 +280,22 @@ void GameScene::buildHud(double boardH) {
         b.view().setAlpha(0.5);
         return b;
     };
-    prioritize_ = makeButton(0, "Prioritize", rgb({0.5f, 1, 0.5f}), [this](const auto&) {
-        ChessPiece* p = board_.pieceSelected;
-        if (p && p->moveQueued && !p->dying) pieces_->queueMoveToFront(*p, *p->moveQueued);
-        if (board_.pieceSelected) deselect();
+    prioritize_ = makeButton(0, "Prioritize", rgb(0.5f, 1, 0.5f), [this](const auto&) {
+        ChessPiece* p = gameGroup_.pieceSelected;
+        if (p && p->moveQueued && !p->dying) p->queueMoveToFront(*p->moveQueued);
+        if (gameGroup_.pieceSelected) deselect();
     });
-    dequeue_ = makeButton(1, "Dequeue", rgb({1, 0.5f, 0.5f}), [this](const auto&) {
-        ChessPiece* p = board_.pieceSelected;
-        if (p) pieces_->dequeueMove(*p);
-        if (board_.pieceSelected) deselect();
+    dequeue_ = makeButton(1, "Dequeue", rgb(1, 0.5f, 0.5f), [this](const auto&) {
+        ChessPiece* p = gameGroup_.pieceSelected;
+        if (p) p->dequeueMove();
+        if (gameGroup_.pieceSelected) deselect();
     });
-    deselect_ = makeButton(2, "Deselect", rgb({1, 1, 1}), [this](const auto&) {
-        if (board_.pieceSelected) deselect();
+    deselect_ = makeButton(2, "Deselect", rgb(1, 1, 1), [this](const auto&) {
+        if (gameGroup_.pieceSelected) deselect();
     });
 
     // 10. Log strip.
-    const double stripY = board_.wantedY - boardH / 2 - 10;
+    const double stripY = gameGroup_.wantedY - boardH / 2 - 10;
     stripBack_ = display.newRect(hud_, s.screenCX, stripY, s.screenAW, 20);
     stripBack_.setFillColor(0.066f, 0.065f, 0.06f, 1);
     stripBack_.setAlpha(0.65);
@@ -285,7 +305,7 @@ void GameScene::buildHud(double boardH) {
     logClip_ = display.newContainer(hud_, s.screenAW, 20);
     logClip_.setPosition(s.screenCX, stripY);
     logText_ = display.newText(logClip_, {.text = "Game start",
-                                          .font = services().bodyFont,
+                                          .font = app_.readableTextGameFont,
                                           .fontSize = 8,
                                           .align = platform::TextAlign::center});
 
@@ -298,13 +318,13 @@ void GameScene::buildHud(double boardH) {
                                     .shape = platform::ButtonShape::roundedRect,
                                     .cornerRadius = 5,
                                     .label = classic ? "Pause" : "Exit",
-                                    .font = services().titleFont,
+                                    .font = app_.defaultGameFont,
                                     .fontSize = 18,
                                     .onRelease = [this](const auto&) { onExit(); }});
 }
 
-void GameScene::buildSandboxControls() {
-    const GameScreen& s = screen_;
+void GameScene::buildSandboxControls(double boardH) {
+    const App& s = app_;
     auto& display = app_.platform->display;
     auto& widget = app_.platform->widget;
     auto& model = app_.gameModel;
@@ -315,7 +335,7 @@ void GameScene::buildSandboxControls() {
                                             .width = s.screenAW - 200,
                                             .height = 40,
                                             .label = "Sandbox Mode",
-                                            .font = services().titleFont,
+                                            .font = app_.defaultGameFont,
                                             .fontSize = 15,
                                             .isEnabled = false});
     createReplay_ = widget.newButton(hud_, {.id = "createReplay",
@@ -324,22 +344,20 @@ void GameScene::buildSandboxControls() {
                                             .width = 60,
                                             .height = 40,
                                             .label = "Create\nReplay",
-                                            .font = services().titleFont,
+                                            .font = app_.defaultGameFont,
                                             .fontSize = 14,
                                             .onRelease = [this](const auto&) {
                                                 app_.logs.close();
                                                 auto pass = std::make_shared<platform::Params>();
                                                 pass->set(kLogKey, app_.logs.getReplayLog());
-                                                goRestart({.title = "Loading log...",
-                                                           .goBackToThisScene = kGameSceneName,
-                                                           .goToThisScene = kReplaySceneName,
-                                                           .passParams = pass});
+                                                goRestart("Loading log...", kReplaySceneName, pass);
                                             }});
 
     // Four queue switches just above the log strip.
-    const double boardTop = board_.wantedY - 4 * model.squareSize;
+    const double boardTop = gameGroup_.wantedY - boardH / 2;
     const double y = boardTop - 10 - 10 - 20;
-    const double groupW = 100 + 10 + display.measureText(services().bodyFont, 32, "P1 Queues");
+    const double groupW =
+        100 + 10 + display.measureText(app_.readableTextGameFont, 32, "P1 Queues");
     const double scale = ((s.screenAW - 20) - 3 * 5) / 4 / groupW;
     auto sheet = display.newImageSheet("images/switch.png", 100, 100, 2);
     for (int slot = 1; slot <= 4; ++slot) {
@@ -349,7 +367,7 @@ void GameScene::buildSandboxControls() {
         auto label = display.newText(g, {.text = "P" + std::to_string(slot) + " Queues",
                                          .x = 0,
                                          .y = 0,
-                                         .font = services().bodyFont,
+                                         .font = app_.readableTextGameFont,
                                          .fontSize = 32});
         label.setAnchor(0, 0.5);
         const double lw = label.width();
@@ -374,15 +392,15 @@ void GameScene::buildSandboxControls() {
 }
 
 void GameScene::buildCampaignClock() {
-    const GameScreen& s = screen_;
+    const App& s = app_;
     auto& display = app_.platform->display;
     auto& transition = app_.platform->transition;
-    CampaignState* campaign = services().campaign ? services().campaign() : nullptr;
+    const data::ClassicModeData* campaign = app_.levelData.classic.get();
     const int t = campaign ? campaign->time : 0;
     clockText_ = display.newText(hud_, {.text = campaignClockText(t),
                                         .x = s.screenR - 5,
                                         .y = s.screenT + 5,
-                                        .font = services().bodyFont,
+                                        .font = app_.readableTextGameFont,
                                         .fontSize = 14});
     clockText_.setAnchor(1, 0);
     clockText_.setAlpha(0);
@@ -390,14 +408,11 @@ void GameScene::buildCampaignClock() {
 
     const double h = std::min(12.0, 0.025 * s.screenAH);
     const int lives = campaign ? campaign->lives : 0;
-    if (services().createHearts) {
-        hearts_ = services().createHearts(hud_, h, lives);
-    } else {
-        hearts_ = display.newGroup(hud_);
-        for (int i = 0; i < 3; ++i) {
-            auto c = display.newCircle(hearts_, -h / 2 - i * (h + 5), h / 2, h / 2);
-            c.setFillColor(1, 0.2f, 0.3f, i < lives ? 1.0f : 0.25f);
-        }
+    // A plain row of hearts, right-aligned, until the campaign's hearts widget exists.
+    hearts_ = display.newGroup(hud_);
+    for (int i = 0; i < 3; ++i) {
+        auto c = display.newCircle(hearts_, -h / 2 - i * (h + 5), h / 2, h / 2);
+        c.setFillColor(1, 0.2f, 0.3f, i < lives ? 1.0f : 0.25f);
     }
     hearts_.setPosition(s.screenR - 5, clockText_.contentBounds().yMax + 4);
     hearts_.setAlpha(0);
@@ -407,13 +422,13 @@ void GameScene::buildCampaignClock() {
     campaignTimer_ = app_.platform->runtime.performWithDelay(
         1000,
         [this](const platform::TimerEvent&) {
-            if (app_.gameModel.mode == "classic" && services().doAutoSave) {
+            data::ClassicModeData* c = app_.levelData.classic.get();
+            if (!c) return;
+            if (app_.gameModel.mode == "classic") {
                 auto [cells, cooldowns] =
                     app_.chessboard.printBoardAsTableWithCooldownTimes(app_.chessboard.board);
-                services().doAutoSave(&cells, &cooldowns);
+                c->doAutoSave(&cells, &cooldowns);
             }
-            CampaignState* c = services().campaign ? services().campaign() : nullptr;
-            if (!c) return;
             c->time += 1;
             clockText_.setText(campaignClockText(c->time));
         },
@@ -423,10 +438,7 @@ void GameScene::buildCampaignClock() {
 void GameScene::setUpBoard(const platform::ParamsRef& params) {
     auto& board = app_.chessboard;
     auto& model = app_.gameModel;
-    const game::PieceCreator creator = [this](int owner, PieceType type, Square sq,
-                                              bool withCoolDown, double fraction) {
-        return createPiece(owner, type, sq, withCoolDown, fraction);
-    };
+    const game::PieceCreator& creator = createPiece_;
     const auto* level = params->get<game::CellCodeGrid>(kCustomLevelKey);
     const auto* cooldowns = params->get<game::CoolDownGrid>(kCustomCoolDownsKey);
     auto fromCustom = [&] {
@@ -454,27 +466,6 @@ void GameScene::setUpBoard(const platform::ParamsRef& params) {
     }
 }
 
-ChessPiece* GameScene::createPiece(int owner, PieceType type, Square sq, bool withCoolDown,
-                                   double fraction) {
-    auto& board = app_.chessboard;
-    const int id = board.nextPieceID();
-    auto made = ChessPiece::create({.board = &board,
-                                    .chessPieceID = id,
-                                    .pieceType = type,
-                                    .playerOwnershipID = owner,
-                                    .id = board.drawPieceUid()});
-    ChessPiece* piece = board.adoptPiece(std::move(made), sq);
-    if (!piece) return nullptr;
-    if (owner >= 1 && owner <= 4) lists_[owner - 1].push_back(piece);
-    if (withCoolDown) {
-        piece->position(sq, false, true, fraction);
-    } else {
-        piece->position(sq, true, true);
-    }
-    pieces_->addView(*piece);
-    return piece;
-}
-
 void GameScene::makeControllers() {
     auto& model = app_.gameModel;
     for (int slot = 1; slot <= 4; ++slot) {
@@ -484,8 +475,23 @@ void GameScene::makeControllers() {
             c.type = "local";
         } else if (control > 0 && control < 10) {
             c.type = "ai";
-            if (services().createComputer) {
-                c.ai = services().createComputer(slot, control, lists_[slot - 1]);
+            if (computers_) {
+                c.ai = computers_(slot, control, lists_[slot - 1]);
+            } else if (app_.dirovOziveBridge) {
+                ai::ChessAIServices services{
+                    .chessboard = app_.chessboard,
+                    .moves = app_.moves,
+                    .gameModel = app_.gameModel,
+                    .bridge = *app_.dirovOziveBridge,
+                    .requestQueueMove = [](ChessPiece& p, Square t) { p.requestQueueMove(t); },
+                    .gameError =
+                        [app = &app_](const std::string& title, const std::string& text) {
+                            if (app->gameError) app->gameError(title, text);
+                        },
+                    .random = nullptr};
+                c.ai = std::make_unique<ChessAIController>(ai::ChessAI::create(
+                    {.playerOwnershipID = slot, .difficulty = control, .pieces = &lists_[slot - 1]},
+                    std::move(services)));
             }
         } else {
             c.type = "NaN";
@@ -497,13 +503,13 @@ void GameScene::makeControllers() {
 // Per frame
 
 void GameScene::onFrame() {
-    auto g = board_.group;
-    g.setRotation(board_.wantedRotation);
-    const double x = (board_.wantedX + 9 * g.x()) / 10;
-    const double y = (board_.wantedY + 9 * g.y()) / 10;
+    auto g = gameGroup_.group;
+    g.setRotation(gameGroup_.wantedRotation);
+    const double x = (gameGroup_.wantedX + 9 * g.x()) / 10;
+    const double y = (gameGroup_.wantedY + 9 * g.y()) / 10;
     g.setPosition(x, y);
-    background_.setPosition(screen_.screenCX + 5.5 * (x - board_.wantedX),
-                            screen_.screenCY + 5.5 * (y - board_.wantedY));
+    background_.setPosition(app_.screenCX + 5.5 * (x - gameGroup_.wantedX),
+                            app_.screenCY + 5.5 * (y - gameGroup_.wantedY));
 
     if (pacing_.due()) {
         std::optional<double> wait;
@@ -515,7 +521,7 @@ void GameScene::onFrame() {
     for (auto& c : controllers_) {
         if (c.type == "ai" && c.ai) c.ai->resumeCoroutineIfSuspended();
     }
-    pieces_->enterFrame(board_.wantedRotation);
+    app_.chessboard.forEachPieceOnBoard([](ChessPiece& p) { p.enterframe(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -530,14 +536,14 @@ void GameScene::buildDots() {
         for (int y = 1; y <= model.boardHeight; ++y) {
             MoveDot& d = dot({x, y});
             d.square = {x, y};
-            const platform::Point c = pieces_->squareCentre({x, y});
-            d.group = display.newGroup(board_.dots);
+            const platform::Point c = squareCentre({x, y});
+            d.group = display.newGroup(dotLayer_);
             d.circle = display.newCircle(d.group, c.x, c.y, 5);
             d.circle.setAlpha(0);
             d.exclaimationPoint = display.newText(d.group, {.text = "!",
                                                             .x = c.x,
                                                             .y = c.y,
-                                                            .font = services().bodyFont,
+                                                            .font = app_.readableTextGameFont,
                                                             .fontSize = 12,
                                                             .align = platform::TextAlign::center});
             d.exclaimationPoint.setFillColor(0, 0, 0);
@@ -573,15 +579,15 @@ void GameScene::deselect() {
     setButtonEnabled(deselect_, false);
     setButtonEnabled(dequeue_, false);
     setButtonEnabled(prioritize_, false);
-    if (board_.pieceSelected) board_.pieceSelected->selected = false;
-    board_.pieceSelected = nullptr;
+    if (gameGroup_.pieceSelected) gameGroup_.pieceSelected->selected = false;
+    gameGroup_.pieceSelected = nullptr;
     selImage_.setVisible(false);
     selText_.setText("");
 }
 
 void GameScene::selectedByTapping(ChessPiece* piece, bool refresh) {
     if (app_.chessboard.gameOver || !piece) return;
-    if (!refresh && piece == board_.pieceSelected) {
+    if (!refresh && piece == gameGroup_.pieceSelected) {
         deselect();
         return;
     }
@@ -589,9 +595,9 @@ void GameScene::selectedByTapping(ChessPiece* piece, bool refresh) {
     selImage_.setVisible(true);
     selText_.setText(piece->description);
     playSound("pip");
-    if (board_.pieceSelected && board_.pieceSelected != piece)
-        board_.pieceSelected->selected = false;
-    board_.pieceSelected = piece;
+    if (gameGroup_.pieceSelected && gameGroup_.pieceSelected != piece)
+        gameGroup_.pieceSelected->selected = false;
+    gameGroup_.pieceSelected = piece;
     piece->selected = true;
     setButtonEnabled(deselect_, true);
     setButtonEnabled(dequeue_, piece->moveQueued.has_value());
@@ -608,7 +614,7 @@ void GameScene::drawDots(ChessPiece& piece, bool refresh) {
     for (auto& column : dots_) {
         for (MoveDot& d : column) {
             const Square sq = d.square;
-            const platform::Point c = pieces_->squareCentre(sq);
+            const platform::Point c = squareCentre(sq);
             d.touchBox.setPosition(c.x, c.y);
             d.touchBox.setVisible(true);
             MoveDot::Kind kind = MoveDot::Kind::none;
@@ -680,8 +686,8 @@ bool GameScene::onDotTouch(MoveDot& d, const platform::TouchEvent& e) {
             break;
         case TouchPhase::moved:
             if (d.isDown) {
-                const platform::Point local = board_.group.contentToLocal(e.x, e.y);
-                const platform::Point c = pieces_->squareCentre(d.square);
+                const platform::Point local = gameGroup_.group.contentToLocal(e.x, e.y);
+                const platform::Point c = squareCentre(d.square);
                 if (std::abs(local.x - c.x) > 1.5 * s || std::abs(local.y - c.y) > 1.5 * s) {
                     d.isDown = false;
                     input.setFocus({}, e.id);
@@ -697,11 +703,11 @@ bool GameScene::onDotTouch(MoveDot& d, const platform::TouchEvent& e) {
             input.setFocus({}, e.id);
             break;
         case TouchPhase::ended:
-            if (d.isDown && board_.pieceSelected) {
-                ChessPiece* piece = board_.pieceSelected;
-                pieces_->requestQueueMove(*piece, d.square);
+            if (d.isDown && gameGroup_.pieceSelected) {
+                ChessPiece* piece = gameGroup_.pieceSelected;
+                piece->requestQueueMove(d.square);
                 d.isDown = false;
-                if (board_.pieceSelected) deselect();
+                if (gameGroup_.pieceSelected) deselect();
                 playSound("pop");
             }
             d.isDown = false;
@@ -715,17 +721,43 @@ bool GameScene::onDotTouch(MoveDot& d, const platform::TouchEvent& e) {
 // Moves executed and the king's capture
 
 void GameScene::onMoveExecuted(ChessPiece& mover, bool tookPiece) {
-    pieces_->sweep(&mover);
     const double t = 70 * app_.gameModel.coolDownTime + 50;
-    after(t, [this, tookPiece] { playSound(tookPiece ? "death" : "set"); });
+    // The mover's record outlives it; its newest movement entry is this move's by then.
+    std::shared_ptr<game::MoveData> record = mover.moveData;
+    after(t, [this, tookPiece, record] { landing(tookPiece, record); });
     after(1, [this] {
-        if (board_.pieceSelected) selectedByTapping(board_.pieceSelected, true);
+        if (gameGroup_.pieceSelected) selectedByTapping(gameGroup_.pieceSelected, true);
     });
+}
+
+void GameScene::landing(bool tookPiece, const std::shared_ptr<game::MoveData>& record) {
+    if (tookPiece) {
+        playSound("death");
+        if (record && !record->moves.empty()) record->moves.back().thereIsAKill = true;
+    } else {
+        playSound("set");
+    }
+    auto& board = app_.chessboard;
+    for (int slot = 1; slot <= app_.gameModel.playerNum; ++slot) {
+        ChessPiece* king = board.king(slot);
+        if (!king) continue;
+        const Square at = king->pos;
+        const auto attackers = app_.moves.getPiecesAttackingSpace(*king, at, board.board);
+        if (attackers.empty()) continue;
+        const bool here = app_.gameModel.controlOf(slot) == 0;
+        if (here) king->freakOutBecauseYouAreInCheck();
+        king->logFreakOut(at, true);
+        for (ChessPiece* a : attackers) {
+            if (here) a->showYouCanKillKingAt(at);
+            a->logFreakOut(at);
+        }
+        if (here) playSound("alarm");
+    }
 }
 
 void GameScene::onKingCaptured(ChessPiece&, int result) {
     const double t = 70 * app_.gameModel.coolDownTime + 50;
-    auto g = board_.group;
+    auto g = gameGroup_.group;
     app_.platform->transition.to(
         g, {.time = 1000,
             .delay = t,
@@ -744,71 +776,68 @@ void GameScene::onKingCaptured(ChessPiece&, int result) {
             50);
     });
     gameIsOver(result);
-    if (board_.pieceSelected) selectedByTapping(board_.pieceSelected, false);
+    if (gameGroup_.pieceSelected) selectedByTapping(gameGroup_.pieceSelected, false);
 }
 
 // ---------------------------------------------------------------------------------------
 // Exit, pause and dialogs
 
-void GameScene::openDialog(DialogSpec spec) {
-    // A dialog acts once: not for two fingers, not while it slides out.
-    auto acted = std::make_shared<bool>(false);
-    for (DialogButton& b : spec.buttons) {
-        b.onEnded = [acted, fn = std::move(b.onEnded)] {
-            if (*acted) return;
-            *acted = true;
-            if (fn) fn();
-        };
-    }
-    if (services().showDialog) {
-        services().showDialog(spec);
-        return;
-    }
+void GameScene::openDialog(ui::PopupParams popup, platform::Effect effect, double time) {
     auto params = std::make_shared<platform::Params>();
-    const platform::Effect effect = spec.effect;
-    const double time = spec.time;
-    params->set(kDialogKey, std::move(spec));
-    app_.platform->composer.showOverlay(
-        kGameDialogSceneName, {.effect = effect, .time = time, .params = params, .isModal = true});
+    params->set(ui::kPopupParamsKey, std::move(popup));
+    platform::SceneOptions options{
+        .effect = effect, .time = time, .params = params, .isModal = true};
+    if (app_.analytics) {
+        app_.analytics->showOverlayTracked(scenes::kPopupScene, options);
+    } else {
+        app_.platform->composer.showOverlay(scenes::kPopupScene, options);
+    }
 }
 
 void GameScene::closeDialog(bool tracked) {
-    if (services().hideDialog) {
-        services().hideDialog(tracked);
-        return;
-    }
-    if (tracked) {
-        app_.platform->composer.hideOverlay(platform::Effect::slideDown, 400);
-    } else {
+    if (!tracked) {
         app_.platform->composer.hideOverlay();
+    } else if (app_.analytics) {
+        app_.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+    } else {
+        app_.platform->composer.hideOverlay(platform::Effect::slideDown, 400);
+    }
+}
+
+void GameScene::enter(const std::string& name, platform::SceneOptions options) {
+    auto& composer = app_.platform->composer;
+    std::string target = name;
+    if (!composer.isRegistered(target)) {
+        app_.print("Scene not available: " + target);
+        if (target == kMenuSceneName || !composer.isRegistered(kMenuSceneName)) return;
+        target = kMenuSceneName;
+        options.params = nullptr;
+    }
+    if (app_.analytics) {
+        app_.analytics->gotoSceneTracked(target, std::move(options));
+    } else {
+        composer.gotoScene(target, std::move(options));
     }
 }
 
 void GameScene::goMenu() {
-    auto& composer = app_.platform->composer;
-    if (!composer.isRegistered(kMenuSceneName)) {
-        app_.platform->runtime.print("Scene not available: " + std::string(kMenuSceneName));
-        return;
-    }
-    composer.gotoScene(kMenuSceneName, {.effect = platform::Effect::fade, .time = 100});
+    enter(kMenuSceneName, {.effect = platform::Effect::fade, .time = 100});
 }
 
-void GameScene::goRestart(const RestartRequest& request) {
-    if (services().gotoRestart) {
-        services().gotoRestart(request);
-        return;
-    }
-    auto params = std::make_shared<platform::Params>();
-    params->set(kRestartKey, request);
-    app_.platform->composer.gotoScene(
-        kGameRestartSceneName, {.effect = platform::Effect::fade, .time = 100, .params = params});
+void GameScene::goRestart(const std::string& title, const std::string& goTo,
+                          platform::ParamsRef passParams) {
+    const RestartRequest request{.title = title,
+                                 .goBackToThisScene = kGameSceneName,
+                                 .goToThisScene = goTo,
+                                 .passParams = std::move(passParams)};
+    enter(kRestartScene,
+          {.effect = platform::Effect::fade, .time = 100, .params = restartParams(request)});
 }
 
 void GameScene::pause() {
-    auto& transition = app_.platform->transition;
-    transition.pauseAll();
+    app_.platform->transition.pauseAll();
     pausedTweens_ = true;
-    if (services().resumeSpin) services().resumeSpin();
+    if (app_.multiplayerModule) app_.multiplayerModule->resumeSpin();
     campaignTimer_.pause();
     app_.isGamePause = true;
     app_.logs.addPause();
@@ -831,68 +860,73 @@ void GameScene::resume() {
 void GameScene::onExit() {
     exit_.view().setAlpha(0.5);
     exit_.setEnabled(false);
-    const std::string room = services().roomState ? services().roomState() : "offline";
+    const std::string room =
+        app_.multiplayerModule ? app_.multiplayerModule->backend.state : std::string("offline");
     const ExitDialog which = chooseExitDialog(room, app_.gameModel.mode);
     const std::vector<float> green{0.7f, 1, 0.7f};
     const std::vector<float> red{1, 0.7f, 0.7f};
     auto resumeButton = [this](std::vector<float> color) {
-        return DialogButton{"Resume", std::move(color), 20, [this] {
-                                closeDialog(true);
-                                resume();
-                            }};
+        return popupButton("Resume", std::move(color), [this] {
+            closeDialog(true);
+            resume();
+        });
     };
     auto quitButton = [this, red](std::function<void()> before = nullptr) {
-        return DialogButton{"Quit", red, 20, [this, before] {
-                                closeDialog(true);
-                                if (before) before();
-                                goMenu();
-                            }};
+        return popupButton("Quit", red, [this, before] {
+            closeDialog(true);
+            if (before) before();
+            goMenu();
+        });
     };
     auto restartButton = [this] {
-        return DialogButton{
-            "Restart", {1, 1, 1}, 20, [this] {
-                closeDialog(true);
-                app_.chessboard.gameOver = true;
-                goRestart({.goBackToThisScene = kGameSceneName, .passParams = params_});
-            }};
+        return popupButton("Restart", {1, 1, 1}, [this] {
+            closeDialog(true);
+            app_.chessboard.gameOver = true;
+            goRestart("", "", params_);
+        });
     };
-    DialogSpec spec;
+    ui::PopupParams popup;
     switch (which) {
         case ExitDialog::onlineQuit:
-            spec.titleText = "Quit Game?";
-            spec.bodyText =
+            popup.titleText = "Quit Game?";
+            popup.bodyText =
                 "Note that it is unallowable to pause this game, so the game will run in the "
                 "background. By quiting the game you will lose your progress and current game "
                 "log. You will also forfeit this multiplayer game.";
-            spec.buttons = {resumeButton({1, 1, 1}), quitButton([this] {
-                                if (services().disconnect) services().disconnect();
-                            })};
+            popup.button1 = resumeButton({1, 1, 1});
+            popup.button2 = quitButton([this] {
+                if (app_.multiplayerModule) app_.multiplayerModule->backend.disconnect();
+            });
             break;
         case ExitDialog::classicPause:
             pause();
-            spec.titleText = "Classic Mode Paused";
-            spec.bodyText =
+            popup.titleText = "Classic Mode Paused";
+            popup.bodyText =
                 "You may resume or quite. Your progress in classic mode is autosaved, so you can "
                 "close the app and come back later.";
-            spec.buttons = {resumeButton(green), quitButton([this] { campaignTimer_.cancel(); })};
+            popup.button1 = resumeButton(green);
+            popup.button2 = quitButton([this] { campaignTimer_.cancel(); });
             break;
         case ExitDialog::sandboxQuit:
             pause();
-            spec.titleText = "Quit Sandbox?";
-            spec.buttons = {resumeButton(green), quitButton(), restartButton()};
+            popup.titleText = "Quit Sandbox?";
+            popup.bodyText = "";
+            popup.button1 = resumeButton(green);
+            popup.button2 = quitButton();
+            popup.button3 = restartButton();
             break;
         case ExitDialog::gameQuit:
             pause();
-            spec.titleText = "Quit Game?";
-            spec.bodyText =
+            popup.titleText = "Quit Game?";
+            popup.bodyText =
                 "By quiting the game you will lose your progress and current game log. You will "
                 "also forfeit this singleplayer game.";
-            spec.buttons = {resumeButton(green), quitButton(), restartButton()};
+            popup.button1 = resumeButton(green);
+            popup.button2 = quitButton();
+            popup.button3 = restartButton();
             break;
     }
-    spec.effect = platform::Effect::slideUp;
-    spec.time = 100;
-    openDialog(std::move(spec));
+    openDialog(std::move(popup), platform::Effect::slideUp, 100);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -901,13 +935,13 @@ void GameScene::onExit() {
 void GameScene::gameIsOver(int result) {
     auto& model = app_.gameModel;
     auto& transition = app_.platform->transition;
-    const GameScreen& s = screen_;
+    const App& s = app_;
     const bool won = result == 1;
     const bool classic = model.mode == "classic";
 
     // 1, 2.
-    if (!flag("hasPlayedAGameBefore") && services().setFlag) {
-        services().setFlag("hasPlayedAGameBefore", true);
+    if (!flag("hasPlayedAGameBefore") && app_.gameSettings) {
+        app_.gameSettings->setData("hasPlayedAGameBefore", true);
     }
     exit_.setEnabled(false);
     model.gameIsActive = false;
@@ -923,7 +957,7 @@ void GameScene::gameIsOver(int result) {
                                  .props = {{"y", s.screenB + h + 10}}});
     }
     const double boardH = (model.playerNum == 2 ? 8 : 14) * model.squareSize;
-    const double stripY = board_.wantedY - 0.85 * boardH / 2 - 10;
+    const double stripY = gameGroup_.wantedY - 0.85 * boardH / 2 - 10;
     for (auto part : {stripBack_, tickerBack_, logClip_}) {
         transition.to(
             part,
@@ -932,14 +966,14 @@ void GameScene::gameIsOver(int result) {
 
     // 4. Campaign bookkeeping.
     if (classic) {
-        if (CampaignState* c = services().campaign ? services().campaign() : nullptr) {
+        if (data::ClassicModeData* c = app_.levelData.classic.get()) {
             if (won) {
                 c->level += 1;
             } else {
                 c->lives -= 1;
             }
+            c->doAutoSave(nullptr, nullptr);
         }
-        if (services().doAutoSave) services().doAutoSave(nullptr, nullptr);
         campaignTimer_.cancel();
     }
 
@@ -950,10 +984,11 @@ void GameScene::gameIsOver(int result) {
     bannerShadow_.setText(title);
 
     // 6.
-    if (won && model.mode == "standard" && services().unlockThisStandardLevel) {
-        const int n =
-            services().currentPracticeDifficulty ? services().currentPracticeDifficulty() : 1;
-        for (int level : standardLevelsToUnlock(n)) services().unlockThisStandardLevel(level);
+    if (won && model.mode == "standard" && app_.gameSettings) {
+        const nlohmann::json* current = app_.gameSettings->getData("currentPracticeDifficulty");
+        const int n = current && current->is_number() ? current->get<int>() : 1;
+        for (int level : standardLevelsToUnlock(n))
+            app_.gameSettings->unlockThisStandardLevel(level);
     }
 
     // 7 to 10.
@@ -971,7 +1006,7 @@ void GameScene::gameIsOver(int result) {
 }
 
 void GameScene::campaignNext(bool won) {
-    CampaignState* c = services().campaign ? services().campaign() : nullptr;
+    const data::ClassicModeData* c = app_.levelData.classic.get();
     UnlockFlags f{.premoves = flag("premoves"),
                   .queueMoves = flag("queueMoves"),
                   .standardUnlocked = flag("standardUnlocked"),
@@ -979,23 +1014,15 @@ void GameScene::campaignNext(bool won) {
                   .sandboxUnlocked = flag("sandboxUnlocked"),
                   .otherSpeedsUnlockedInClassicMode = flag("otherSpeedsUnlockedInClassicMode")};
     const CampaignNext next = chooseCampaignNext(won, c ? c->level : 1, c ? c->diff : 1, f);
-    auto& composer = app_.platform->composer;
-    auto enter = [this, &composer](const std::string& name, double ms, platform::ParamsRef p) {
-        if (!composer.isRegistered(name)) {
-            app_.platform->runtime.print("Scene not available: " + name);
-            goMenu();
-            return;
-        }
-        composer.gotoScene(name, {.effect = platform::Effect::fade, .time = ms, .params = p});
+    auto fadeTo = [this](const std::string& name, double ms, platform::ParamsRef p) {
+        enter(name, {.effect = platform::Effect::fade, .time = ms, .params = std::move(p)});
     };
     switch (next.kind) {
         case CampaignNext::Kind::campaignComplete:
-            if (services().coverTransition) services().coverTransition();
-            // Not a scene timer: the cover outlives nothing but this chain, and the scene is
-            // still showing when it fires.
-            after(EndTimeline::kFinalWinDelay, [this, enter] {
-                if (services().removeAutoSave) services().removeAutoSave();
-                enter(kWinClassicSceneName, 100, nullptr);
+            if (app_.chessTransition) app_.chessTransition->cover();
+            after(EndTimeline::kFinalWinDelay, [this, fadeTo] {
+                if (app_.levelData.classic) app_.levelData.classic->removeAutoSave();
+                fadeTo(kWinClassicSceneName, 100, nullptr);
             });
             break;
         case CampaignNext::Kind::unlockCard: {
@@ -1003,59 +1030,43 @@ void GameScene::campaignNext(bool won) {
             p->set("key", next.unlockKey);
             p->set("nextScene", std::string(kClassicSetupSceneName));
             p->set("nextParams", std::make_shared<platform::Params>());
-            enter(kUnlockSceneName, 750, p);
+            fadeTo(kUnlockSceneName, 750, p);
             break;
         }
         case CampaignNext::Kind::levelIntro:
-            enter(kClassicSetupSceneName, 750, std::make_shared<platform::Params>());
+            fadeTo(kClassicSetupSceneName, 750, std::make_shared<platform::Params>());
             break;
     }
 }
 
 void GameScene::showResultPopup(const std::string& title) {
-    DialogSpec spec;
-    spec.titleText = title;
-    spec.startY = "bottom";
-    spec.buttonDelay = 200;
-    spec.effect = platform::Effect::none;
-    spec.time = 0;
-    spec.buttons = {
-        DialogButton{" Play\nAgain!",
-                     {0.7f, 1, 0.7f},
-                     17,
-                     [this] {
-                         closeDialog(false);
-                         goRestart({.goBackToThisScene = kGameSceneName});
-                     }},
-        DialogButton{"Quit",
-                     {1, 0.7f, 0.7f},
-                     20,
-                     [this] {
-                         closeDialog(false);
-                         goMenu();
-                     }},
-        DialogButton{"Replay",
-                     {1, 1, 1},
-                     20,
-                     [this] {
-                         closeDialog(false);
-                         auto pass = std::make_shared<platform::Params>();
-                         pass->set(kLogKey, app_.logs.getReplayLog());
-                         goRestart({.title = "Loading...",
-                                    .goBackToThisScene = kGameSceneName,
-                                    .goToThisScene = kReplaySceneName,
-                                    .passParams = pass});
-                     }},
-    };
-    openDialog(std::move(spec));
+    ui::PopupParams popup;
+    popup.titleText = title;
+    popup.bodyText = "";
+    popup.startY = "bottom";
+    popup.buttonDelay = 200;
+    popup.button1 = popupButton(
+        " Play\nAgain!", {0.7f, 1, 0.7f},
+        [this] {
+            closeDialog(false);
+            goRestart("", "", nullptr);
+        },
+        17);
+    popup.button2 = popupButton("Quit", {1, 0.7f, 0.7f}, [this] {
+        closeDialog(false);
+        goMenu();
+    });
+    popup.button3 = popupButton("Replay", {1, 1, 1}, [this] {
+        closeDialog(false);
+        auto pass = std::make_shared<platform::Params>();
+        pass->set(kLogKey, app_.logs.getReplayLog());
+        goRestart("Loading...", kReplaySceneName, pass);
+    });
+    openDialog(std::move(popup), platform::Effect::none, 0);
 }
 
 void GameScene::gameError(const std::string& title, const std::string& text) {
-    if (services().showAlert) {
-        services().showAlert(title, text);
-    } else {
-        app_.platform->native.showAlert(title, text, {"OK"}, nullptr);
-    }
+    app_.showAlert2(title, text, std::vector<std::string>{"OK"});
     goMenu();
 }
 
@@ -1072,26 +1083,21 @@ void GameScene::multiplayerUpdate(const game::MultiplayerUpdate& u) {
     if (u.type != "init") return;
     app_.logs.newLog(logText_, tickerBack_);
     if (u.color == 0) {
-        board_.wantedRotation = 0;
+        gameGroup_.wantedRotation = 0;
         model.controls = {0, -1, -1, -1};
         model.visiblePlayers = {true, false, false, false};
     } else {
-        board_.wantedRotation = 180;
+        gameGroup_.wantedRotation = 180;
         model.controls = {-1, 0, -1, -1};
         model.visiblePlayers = {false, true, false, false};
     }
-    if (board_.pieceSelected) deselect();
-    pieces_->clear();
+    if (gameGroup_.pieceSelected) deselect();
     board.destroyAllBoards();
     board.clearPieceRegistry();
-    const game::PieceCreator creator = [this](int owner, PieceType type, Square sq, bool cool,
-                                              double fraction) {
-        return createPiece(owner, type, sq, cool, fraction);
-    };
     if (model.playerNum == 2) {
-        board.createStandardBoard(creator);
+        board.createStandardBoard(createPiece_);
     } else {
-        board.createRotatedStandardBoard(creator);
+        board.createRotatedStandardBoard(createPiece_);
     }
     model.allowLocalMoves = false;
     board.startGameTimer();
@@ -1099,8 +1105,6 @@ void GameScene::multiplayerUpdate(const game::MultiplayerUpdate& u) {
 
 // ---------------------------------------------------------------------------------------
 // Show, hide, destroy
-
-void GameScene::show(platform::SceneEvent&) {}
 
 void GameScene::hide(platform::SceneEvent& event) {
     if (event.phase != platform::ScenePhase::did) return;
@@ -1127,20 +1131,16 @@ void GameScene::destroy(platform::SceneEvent&) {
     app_.moves.setCreationReference(nullptr);
     app_.gameIsOver = nullptr;
     app_.gameError = nullptr;
-    if (pieces_) {
-        pieces_->uninstall();
-        pieces_->clear();
-    }
+    gameGroup_.pieceSelected = nullptr;
     app_.chessboard.destroyAllBoards();
-    board_.pieceSelected = nullptr;
+    if (app_.pieceServices.gameGroup == &gameGroup_) app_.pieceServices.gameGroup = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
 
-void registerGameScene(App& app) {
-    auto& composer = app.platform->composer;
-    composer.registerScene(kGameSceneName, [&app] { return std::make_unique<GameScene>(app); });
-    registerGameStandIns(app);
+void registerGameScene(App& app, ComputerFactory computers) {
+    app.platform->composer.registerScene(
+        kGameSceneName, [&app, computers] { return std::make_unique<GameScene>(app, computers); });
 }
 
 void startLocalGame(App& app, const std::string& mode) {
@@ -1155,7 +1155,11 @@ void startLocalGame(App& app, const std::string& mode) {
     model.visiblePlayers = {true, true, false, false};
     if (mode == "sandbox") model.coolDownTime = 0;
     if (!app.platform->composer.isRegistered(kGameSceneName)) registerGameScene(app);
-    app.platform->composer.gotoScene(kGameSceneName);
+    if (app.analytics) {
+        app.analytics->gotoSceneTracked(kGameSceneName);
+    } else {
+        app.platform->composer.gotoScene(kGameSceneName);
+    }
 }
 
 }  // namespace tarvenon::scenes

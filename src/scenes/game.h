@@ -7,19 +7,21 @@
 // game on a king capture with its banner, bookkeeping and result popup.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/chessboard.h"
+#include "game/chesspiece.h"
 #include "game/gamemodel.h"
+#include "game/logs.h"
 #include "platform/composer.h"
 #include "platform/runtime.h"
 #include "platform/widget.h"
-#include "scenes/gamepieces.h"
-#include "scenes/gameservices.h"
 #include "scenes/gamesteps.h"
+#include "ui/popupparams.h"
 
 namespace tarvenon {
 struct App;
@@ -27,10 +29,32 @@ struct App;
 
 namespace tarvenon::scenes {
 
+inline constexpr const char* kGameSceneName = "game";
+inline constexpr const char* kMenuSceneName = "menu";
+inline constexpr const char* kReplaySceneName = "replay";
+inline constexpr const char* kUnlockSceneName = "unlock";
+inline constexpr const char* kWinClassicSceneName = "winclassic";
+inline constexpr const char* kClassicSetupSceneName = "classicmodesetup";
+
 // Scene parameter keys.
 inline constexpr const char* kCustomLevelKey = "customLevel";          // game::CellCodeGrid
 inline constexpr const char* kCustomCoolDownsKey = "customCoolDowns";  // game::CoolDownGrid
 inline constexpr const char* kLogKey = "log";  // std::shared_ptr<game::ReplayLog>
+
+// A computer opponent as the scene drives it.
+class ComputerController {
+  public:
+    virtual ~ComputerController() = default;
+    // One decision step; returns the wait before the next, in frames.
+    virtual double update() = 0;
+    // One slice of the engine search, if one is suspended.
+    virtual void resumeCoroutineIfSuspended() = 0;
+    // Drops the engine search.
+    virtual void destroy() = 0;
+};
+
+using ComputerFactory = std::function<std::unique_ptr<ComputerController>(
+    int slot, int difficulty, std::vector<game::ChessPiece*>& pieces)>;
 
 // One move dot of the tap selection.
 struct MoveDot {
@@ -52,16 +76,14 @@ struct PlayerController {
 
 class GameScene : public platform::Scene {
   public:
-    explicit GameScene(App& app);
+    // computers: makes the computer opponents; none: the app's own ChessAI.
+    GameScene(App& app, ComputerFactory computers);
     ~GameScene() override;
 
     void create(platform::SceneEvent& event) override;
-    void show(platform::SceneEvent& event) override;
     void hide(platform::SceneEvent& event) override;
     void destroy(platform::SceneEvent& event) override;
 
-    game::ChessPiece* createPiece(int owner, game::PieceType type, game::Square square,
-                                  bool withCoolDown = false, double elapsedFraction = 0);
     // Selects, deselects or (refresh) redraws the dots of a piece.
     void selectedByTapping(game::ChessPiece* piece, bool refresh = false);
     void gameIsOver(int result);
@@ -69,19 +91,13 @@ class GameScene : public platform::Scene {
     void multiplayerUpdate(const game::MultiplayerUpdate& update);
 
     // What the scene shows, for the app and for tests.
-    struct Board {
-        platform::DisplayObject group;
-        platform::DisplayObject lower, pieces, dots;
-        double wantedX = 0, wantedY = 0, wantedRotation = 0;
-        game::ChessPiece* pieceSelected = nullptr;
-        bool selectedByTappingPiece = false;
-    };
-    Board& board() { return board_; }
+    game::GameGroup& gameGroup() { return gameGroup_; }
+    platform::DisplayObject lowerLayer() const { return lower_; }
+    platform::DisplayObject pieceLayer() const { return pieceLayer_; }
     MoveDot& dot(game::Square square);
-    GamePieces& pieces() { return *pieces_; }
+    platform::Point squareCentre(game::Square square) const;
     const std::array<std::vector<game::ChessPiece*>, 4>& pieceLists() const { return lists_; }
     const std::array<PlayerController, 4>& controllers() const { return controllers_; }
-    const ComputerPacing& pacing() const { return pacing_; }
     platform::Button exitButton() const { return exit_; }
     platform::Button prioritizeButton() const { return prioritize_; }
     platform::Button dequeueButton() const { return dequeue_; }
@@ -99,10 +115,8 @@ class GameScene : public platform::Scene {
     bool isPaused() const { return paused_; }
 
   private:
-    GameServices& services();
-    GameScreen screen();
     void buildHud(double boardHeight);
-    void buildSandboxControls();
+    void buildSandboxControls(double boardHeight);
     void buildCampaignClock();
     void buildDots();
     void setUpBoard(const platform::ParamsRef& params);
@@ -115,23 +129,28 @@ class GameScene : public platform::Scene {
     void onExit();
     void pause();
     void resume();
-    void openDialog(DialogSpec spec);
+    void openDialog(ui::PopupParams params, platform::Effect effect, double time);
     void closeDialog(bool tracked);
+    void enter(const std::string& name, platform::SceneOptions options);
     void goMenu();
-    void goRestart(const RestartRequest& request);
+    void goRestart(const std::string& title, const std::string& goTo,
+                   platform::ParamsRef passParams);
     void showResultPopup(const std::string& title);
     void campaignNext(bool won);
     void onKingCaptured(game::ChessPiece& king, int result);
     void onMoveExecuted(game::ChessPiece& mover, bool tookPiece);
+    // T after a move: its sound, the capture mark on the mover's record, the check warnings.
+    void landing(bool tookPiece, const std::shared_ptr<game::MoveData>& record);
     platform::Timer after(double ms, std::function<void()> fn, int iterations = 1);
     void playSound(const std::string& name);
     bool flag(const std::string& key);
 
     App& app_;
+    ComputerFactory computers_;
     platform::ParamsRef params_;
-    GameScreen screen_;
-    Board board_;
-    std::unique_ptr<GamePieces> pieces_;
+    game::GameGroup gameGroup_;
+    game::PieceCreator createPiece_;
+    platform::DisplayObject lower_, pieceLayer_, dotLayer_;
     std::vector<std::vector<MoveDot>> dots_;  // [x - 1][y - 1]
     std::array<std::vector<game::ChessPiece*>, 4> lists_;
     std::array<PlayerController, 4> controllers_;
@@ -151,11 +170,12 @@ class GameScene : public platform::Scene {
     std::vector<platform::Switch> switches_;
 };
 
-// Registers the game scene and its stand-in dialog and restart scenes on the app's
-// scene manager.
-void registerGameScene(App& app);
+// Registers the game scene on the app's scene manager; computers replaces the app's own
+// computer opponent (tests).
+void registerGameScene(App& app, ComputerFactory computers = nullptr);
 
-// Until the menu exists: a game between two local players straight after start-up.
+// Until the menu exists: a game between two local players (or a sandbox) straight after
+// start-up.
 void startLocalGame(App& app, const std::string& mode = "");
 
 }  // namespace tarvenon::scenes

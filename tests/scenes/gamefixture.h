@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "scenes/game.h"
+#include "support/appfixture.h"
 
 namespace tarvenon::testing {
 
@@ -30,7 +31,8 @@ class StubScene : public platform::Scene {
 
 class GameFixture {
   public:
-    GameFixture() {
+    explicit GameFixture(scenes::ComputerFactory computers = nullptr) {
+        fixture.start();
         auto& composer = app.platform->composer;
         for (const char* name :
              {scenes::kMenuSceneName, scenes::kReplaySceneName, scenes::kUnlockSceneName,
@@ -38,19 +40,7 @@ class GameFixture {
             auto* list = &entered[name];
             composer.registerScene(name, [list] { return std::make_unique<StubScene>(list); });
         }
-        scenes::registerGameScene(app);
-        auto& s = app.gameServices;
-        s.playSound = [this](const std::string& n) { sounds.push_back(n); };
-        s.getFlag = [this](const std::string& k) { return flags[k]; };
-        s.setFlag = [this](const std::string& k, bool v) { flags[k] = v; };
-        s.roomState = [this] { return roomState; };
-        s.campaign = [this] { return &campaign; };
-        s.doAutoSave = [this](const game::CellCodeGrid* b, const game::CoolDownGrid*) {
-            autosaves.push_back(b != nullptr);
-        };
-        s.removeAutoSave = [this] { ++autosaveRemovals; };
-        s.currentPracticeDifficulty = [this] { return practiceLevel; };
-        s.unlockThisStandardLevel = [this](int l) { unlockedLevels.push_back(l); };
+        scenes::registerGameScene(app, std::move(computers));
     }
 
     // A two-player game on the 8 x 8 board; black is local too unless blackControl says
@@ -86,43 +76,43 @@ class GameFixture {
     }
 
     platform::Point at(game::Square sq) {
-        const platform::Point local = game().pieces().squareCentre(sq);
-        return game().board().group.localToContent(local.x, local.y);
+        const platform::Point local = game().squareCentre(sq);
+        return game().gameGroup().group.localToContent(local.x, local.y);
     }
     game::ChessPiece* piece(game::Square sq) { return app.chessboard.board.at(sq); }
 
-    void tapAt(platform::Point p, long id = 1) {
-        hb.touchBegan(p.x, p.y, id);
-        app.platform->frame();
-        hb.touchEnded(p.x, p.y, id);
-        app.platform->frame();
-    }
+    void tapAt(platform::Point p, long id = 1) { fixture.tap(p.x, p.y, id); }
     void tap(game::Square sq) { tapAt(at(sq)); }
-    // Taps the centre of the text with this label in the layer given (the whole stage when
-    // none); fails the test when there is none.
-    bool tapLabel(const std::string& label, platform::DisplayObject root = {});
+    // Taps the centre of the shown text with this label; fails the test when there is none.
+    bool tapLabel(const std::string& label);
     platform::DisplayObject findText(const std::string& text, platform::DisplayObject root = {});
 
     void frames(int n) { app.platform->frames(n); }
     void runFor(double ms) { app.platform->runFor(ms); }
     double now() { return app.platform->runtime.getTimer(); }
-    bool soundPlayed(const std::string& n) const {
-        return std::find(sounds.begin(), sounds.end(), n) != sounds.end();
+    bool soundPlayed(const std::string& name) const {
+        for (const auto& s : hb.playedSounds()) {
+            if (s.file.rfind("sounds/" + name, 0) == 0) return true;
+        }
+        return false;
     }
     std::string overlay() { return app.platform->composer.overlayName(); }
     std::string current() { return app.platform->composer.currentSceneName(); }
 
-    App app;
-    platform::HeadlessBackend& hb = app.platform->backendAs<platform::HeadlessBackend>();
+    void setFlag(const std::string& key, nlohmann::json value) {
+        app.gameSettings->setData(key, std::move(value));
+    }
+    bool flag(const std::string& key) { return app.gameSettings->isTrue(key); }
+    data::ClassicModeData& campaign() { return *app.levelData.classic; }
+    // The campaign's autosave record, or nothing.
+    const nlohmann::json* autosave() {
+        return app.gameDataStore->getFreshData(campaign().autoSaveKey());
+    }
+
+    AppFixture fixture;
+    App& app = fixture.app;
+    platform::HeadlessBackend& hb = fixture.hb;
     std::map<std::string, std::vector<platform::ParamsRef>> entered;
-    std::vector<std::string> sounds;
-    std::map<std::string, bool> flags;
-    std::string roomState = "offline";
-    scenes::CampaignState campaign;
-    std::vector<bool> autosaves;  // true: with a position
-    int autosaveRemovals = 0;
-    int practiceLevel = 1;
-    std::vector<int> unlockedLevels;
 };
 
 inline void GameFixture::startFrom(std::initializer_list<const char*> rows, const std::string& mode,
@@ -161,8 +151,8 @@ inline platform::DisplayObject GameFixture::findText(const std::string& text,
     return {};
 }
 
-inline bool GameFixture::tapLabel(const std::string& label, platform::DisplayObject root) {
-    auto t = findText(label, root);
+inline bool GameFixture::tapLabel(const std::string& label) {
+    auto t = findText(label);
     EXPECT_TRUE(t.isValid()) << "no label " << label;
     if (!t) return false;
     const platform::Bounds b = t.contentBounds();
