@@ -62,9 +62,7 @@ void GameScene::playSound(const std::string& name) {
 }
 
 bool GameScene::flag(const std::string& key) {
-    if (!app_.gameSettings) return false;
-    const nlohmann::json* v = app_.gameSettings->getData(key);
-    return v && v->is_boolean() && v->get<bool>();
+    return app_.gameSettings && app_.gameSettings->isTrue(key);
 }
 
 platform::Timer GameScene::after(double ms, std::function<void()> fn, int iterations) {
