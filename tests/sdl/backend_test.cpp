@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,26 @@ TEST(SdlInput, MouseAndFingersBecomeTouchesAtContentCoordinates) {
     push(synth);
     sp.p->frame();
     EXPECT_TRUE(right.empty());
+}
+
+// A wider window keeps the layout in the middle; touches land on it where it is drawn.
+TEST(SdlInput, AfterAResizeTouchesStillLandWhereTheLayoutIsDrawn) {
+    SdlPlatform sp;
+    std::vector<Seen> seen;
+    auto r = sp.p->display.newRect(sp.p->stage.sceneLayer(), 100, 200, 40, 40);
+    r.setTouchListener([&](const TouchEvent& e) {
+        seen.push_back({e.phase, e.id, e.x, e.y});
+        return true;
+    });
+    SDL_SetWindowSize(sp.backend->window(), 900, 640);
+    sp.p->frame();
+    ASSERT_DOUBLE_EQ(sp.backend->view().offsetX, 270);
+    mouse(SDL_MOUSEBUTTONDOWN, 270 + 100, 200);
+    mouse(SDL_MOUSEBUTTONUP, 270 + 100, 200);
+    sp.p->frame();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_DOUBLE_EQ(seen[0].x, 100);
+    EXPECT_DOUBLE_EQ(seen[0].y, 200);
 }
 
 TEST(SdlInput, LosingFocusCancelsTheTouchesInProgress) {
@@ -275,8 +296,26 @@ TEST(SdlBackendFolders, DocumentsAndClocks) {
     EXPECT_GT(sp.backend->calendarSeconds(), 1.7e9);
     EXPECT_GE(sp.backend->processorSeconds(), 0);
     EXPECT_EQ(sp.backend->systemInfo().platform, "linux");
-    EXPECT_EQ(sp.backend->systemInfo().environment, "device");
+    EXPECT_EQ(sp.backend->systemInfo().environment, "simulator");  // the desktop window
     EXPECT_FALSE(sp.backend->openURL(""));
+}
+
+// A documents folder that cannot be made stops the launch with a clear error, and leaves
+// SDL in a state where the next launch works.
+TEST(SdlBackendFolders, UnusableDocumentsFolderIsAnError) {
+    testing::TempFolder tmp("tarvenon-sdl-blocked-");
+    fs::path blocker = tmp.path / "file";
+    { std::ofstream(blocker) << "x"; }
+    testing::useHeadlessDrivers();
+    SdlOptions o;
+    o.documents = blocker / "documents";
+    o.windowWidth = 360;
+    o.windowHeight = 640;
+    o.echoConsole = false;
+    EXPECT_THROW(SdlBackend{o}, std::exception);
+    SdlPlatform again;
+    again.p->frame();
+    EXPECT_TRUE(fs::is_directory(again.backend->documentsFolder()));
 }
 
 TEST(SdlLayout, ContentSizeFollowsTheWindowShapeAndFitsOnResize) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/effects.h"
+#include "platform/sdl/sdlfonts.h"
 #include "sdlfixture.h"
 
 namespace tarvenon::platform::sdl {
@@ -325,6 +326,10 @@ TEST(RenderText, WrapsAlignsAndDrawsUtf8WithinItsMeasuredBox) {
     TextOptions single{
         .text = "Tarvenon", .x = 180, .y = 500, .font = "fonts/BLKCHCRY.TTF", .fontSize = 32};
     auto title = d.newText(sp.p->stage.sceneLayer(), single);
+    // A character the font lacks comes from a wider face rather than as an empty box.
+    TextOptions symbol{
+        .text = "♔", .x = 330, .y = 600, .font = "fonts/Roboto-Regular.ttf", .fontSize = 30};
+    auto king = d.newText(sp.p->stage.sceneLayer(), symbol);
 
     auto lines = wrapped.textLines();
     ASSERT_GE(lines.size(), 3u);
@@ -358,6 +363,16 @@ TEST(RenderText, WrapsAlignsAndDrawsUtf8WithinItsMeasuredBox) {
     }
     // Nothing outside the boxes.
     EXPECT_FALSE(inkIn(f, 0, 90, 0, 640).any());
+    Ink k = inkIn(f, 300, 360, 580, 620);
+    ASSERT_TRUE(k.any());
+    EXPECT_NEAR(k.right - k.left, king.width(), 8);
+    FontCache fonts(generatedAssets(), [](const std::string&) {});
+    TTF_Font* body = fonts.fontFor(symbol.font, 30, "a");
+    TTF_Font* wide = fonts.fontFor(symbol.font, 30, "♔");
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_NE(wide, body);
+    EXPECT_TRUE(TTF_GlyphIsProvided32(wide, 0x2654));
     Ink t = inkIn(f, 0, 360, 480, 520);
     ASSERT_TRUE(t.any());
     EXPECT_NEAR((t.left + t.right) / 2.0, 180, 4);  // anchored at its middle

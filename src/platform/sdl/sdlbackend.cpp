@@ -163,6 +163,9 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
         stage_ = std::make_unique<StageRenderer>(renderer_, *fonts_, options_.assets, logger);
         mixer_ = std::make_unique<SoundMixer>(options_.assets, Audio::kChannels, logger);
     } catch (...) {
+        mixer_.reset();
+        stage_.reset();
+        fonts_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         if (ttf_) TTF_Quit();
@@ -376,7 +379,10 @@ SystemInfo SdlBackend::systemInfo() {
                        : p == "Mac OS X" ? "macos"
                        : p == "Windows"  ? "win32"
                                          : "linux";
-    return {name, "device"};
+    // A desktop window stands in for the phone the way the engine's simulator does (no
+    // on-screen keyboard to make room for).
+    bool phone = name == "android" || name == "ios";
+    return {name, phone ? "device" : "simulator"};
 }
 
 double SdlBackend::measureTextWidth(const TextStyle& style, std::string_view text) {

@@ -95,7 +95,7 @@ const StageRenderer::TextEntry* StageRenderer::textTexture(const std::string& fo
         it->second.lastUsed = frame_;
         return &it->second;
     }
-    TTF_Font* f = fonts_.font(font, px);
+    TTF_Font* f = fonts_.fontFor(font, px, line);
     if (!f) return nullptr;
     SDL_Surface* s = TTF_RenderUTF8_Blended(f, line.c_str(), SDL_Color{255, 255, 255, 255});
     if (!s) {
