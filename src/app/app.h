@@ -61,6 +61,14 @@ struct App : app::ScreenMetrics {
         moves.hooks.playerMoveNumber = [this](int player) {
             return logs.playerMoveNumberOf(player);
         };
+        // The queue and the log reach the pieces through their hooks.
+        game::installPieceHooks(movequeue, logs);
+        pieceServices.platform = platform.get();
+        pieceServices.movequeue = &movequeue;
+        pieceServices.logs = &logs;
+        pieceServices.unlockAchievement = [this](const std::string& name) {
+            if (achievements) achievements->unlock(name);
+        };
     }
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -99,6 +107,8 @@ struct App : app::ScreenMetrics {
     game::MoveQueue movequeue{gameModel, chessboard, conflictgroups, platform->runtime,
                               isGamePause};
     game::GameLog logs{*platform, chessboard, gameModel};
+    // What every piece on screen reaches; the game scene sets its board group.
+    game::PieceServices pieceServices;
     std::unique_ptr<ui::ChessTransition> chessTransition;
     std::unique_ptr<game::GameSounds> gameSounds;
     double virtualKeyBoardSize = 100;

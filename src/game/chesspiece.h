@@ -1,20 +1,54 @@
 #pragma once
 // One live piece of the game in play: its rules state (type, owner, direction of travel,
-// square, executed moves, remaining cool-down, queued move) and the candidate moves it offers
-// the computer opponent. The board's test grids hold pieces of this class too: dummies (owner
-// -1) and castling markers (owner -2).
+// square, executed moves, remaining cool-down, queued move), its display on the board (picture,
+// cool-down bar, queue bubble, arrow, highlights, en-passant badge), its touch input, its move
+// requests into the shared move queue (local, or through the online match module) and its
+// replay record. The board's test grids hold pieces of this class too: dummies (owner -1) and
+// castling markers (owner -2).
+//
+// A piece made without PieceServices is a rules-only piece: no display, no queue, no record;
+// its cool-down is a plain number. The rules tests and the engine bridge use those.
+//
+// Usage (the game scene):
+//
+//   app.pieceServices.gameGroup = &boardGroup;  // rotation, selection, shake rest place
+//   auto createPiece = game::makePieceCreator(app.chessboard, app.pieceServices,
+//                                             {lowerLayer, pieceLayer},
+//                                             [&](ChessPiece& p) { lists[p.owner].push_back(&p); });
+//   app.moves.setCreationReference(createPiece);
+//   app.chessboard.createStandardBoard(createPiece);
+//   // every frame: app.chessboard.forEachPieceOnBoard([](ChessPiece& p) { p.enterframe(); });
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/chessmath.h"
+#include "platform/display.h"
+#include "platform/runtime.h"
+
+namespace tarvenon::platform {
+class Platform;
+struct TouchEvent;
+}  // namespace tarvenon::platform
+
+namespace tarvenon::online {
+class MultiplayerModule;
+}
 
 namespace tarvenon::game {
 
-class ChessBoard;
+class Arrow;
 class BoardGrid;
+class ChessBoard;
+class ChessPiece;
+class GameLog;
+class MoveQueue;
+struct MoveData;
+struct QueueEntry;
+struct Rgb;
 
 enum class PieceType : char {
     Pawn = 'p',
@@ -36,6 +70,50 @@ enum class CastleSide { KingSide, QueenSide };
 inline constexpr int kDummyOwner = -1;
 inline constexpr int kCastlingMarkerOwner = -2;
 
+// The game scene's board group as the pieces use it: its rotation (pieces stay upright), its
+// rest place (a death shakes the board around it) and the tap selection.
+struct GameGroup {
+    platform::DisplayObject group;
+    double wantedX = 0;
+    double wantedY = 0;
+    double wantedRotation = 0;
+    ChessPiece* pieceSelected = nullptr;
+    // Selects the piece, deselects it when it is the selected one, or with refresh true
+    // redraws its target dots.
+    std::function<void(ChessPiece& piece, bool refresh)> selectedByTapping;
+};
+
+// What a piece on screen reaches beyond its board (the App holds one for all pieces).
+struct PieceServices {
+    platform::Platform* platform = nullptr;
+    MoveQueue* movequeue = nullptr;
+    GameLog* logs = nullptr;
+    GameGroup* gameGroup = nullptr;  // set by the game scene before its set-up
+    // Online requests go here when the configuration forbids local moves.
+    online::MultiplayerModule* multiplayerModule = nullptr;
+    // `unlock` of the achievements.
+    std::function<void(const std::string& name)> unlockAchievement;
+    std::string readableTextGameFont = "fonts/Roboto-Regular.ttf";
+};
+
+// Makes a piece with the next number, registers it, puts it on the live board, hands both of
+// its display groups to their layers and places it (rested, or withCoolDown with that
+// fraction of its cool-down already run down). onCreated sees every new piece.
+struct PieceLayers {
+    platform::DisplayObject lower;   // bottom groups: arrows, highlights, lines
+    platform::DisplayObject pieces;  // top groups: pictures, bars, bubbles
+};
+std::function<ChessPiece*(int owner, PieceType type, Square square, bool withCoolDown,
+                          double elapsedFraction)>
+makePieceCreator(ChessBoard& board, PieceServices& services, PieceLayers layers,
+                 std::function<void(ChessPiece&)> onCreated = {});
+
+// Points the move queue's and the game log's piece hooks at the pieces.
+void installPieceHooks(MoveQueue& movequeue, GameLog& logs);
+// Online requests go through the module from now on; the room's move messages reach the pieces
+// and the host's rescan reaches the queue. Whoever makes the module calls this once.
+void connectMultiplayer(PieceServices& services, online::MultiplayerModule& multiplayer);
+
 class ChessPiece {
   public:
     struct CreateParams {
@@ -43,7 +121,8 @@ class ChessPiece {
         int chessPieceID = 0;
         PieceType pieceType = PieceType::Pawn;
         int playerOwnershipID = 1;
-        int id = 0;  // random 10,000,000..99,999,999 drawn by the creator
+        int id = 0;                          // random 10,000,000..99,999,999 drawn by the creator
+        PieceServices* services = nullptr;   // none: a rules-only piece
     };
 
     // A new piece, not yet placed.
@@ -55,6 +134,7 @@ class ChessPiece {
     // Grids, kings and the registry point at pieces, so a piece stays where it was made.
     ChessPiece(const ChessPiece&) = delete;
     ChessPiece& operator=(const ChessPiece&) = delete;
+    ~ChessPiece();
 
     // Same owner, or a castling marker; never a dummy.
     bool isOnMyTeam(const ChessPiece& other) const;
@@ -66,8 +146,49 @@ class ChessPiece {
     // Position of a square relative to the board's centre, in content units.
     Point boardPositionToGamePosition(Square square) const;
 
-    // Arrival on a square: the square, the end of the queued move, and a cool-down unless
-    // noCoolDown (set-up pieces). elapsedFraction says how much of the cool-down has already run.
+    // --- display ---
+    platform::DisplayObject getTopGroup() const { return topGroup; }
+    platform::DisplayObject getBottomGroup() const { return bottomGroup; }
+    // Upright keeping: picture and queue number against the board's turn, the bar by quarter
+    // turns.
+    void enterframe();
+    // The queue's numbering: arrow, bubble and colour for a place in the piece's group.
+    void setBubbleText(int place, int total, Rgb color);
+    // Point the pending-request line or the kill line at an offset in squares; (0, 0) hides.
+    void pointOnlineLine(int dx, int dy);
+    void pointKillKingLine(int dx, int dy);
+    // The en-passant badge of a queued pawn.
+    void updateEnPassantIcon();
+
+    // --- queue requests and execution ---
+    // Every move request (drag, target dot, computer opponent): queues a move that is legal
+    // now or (with queued moves on) possibly legal, else cancels the queued move.
+    void requestQueueMove(Square target);
+    void queueMove(Square target);
+    void queueMoveToFront(Square target);
+    // Cancels the queued move and the computer opponent's notes.
+    void dequeueMove();
+    // The queue's scan: executes (local) or orders (online host) a ready queued move; true
+    // only after a local execution.
+    bool checkIfQueuedMoveCanExecute();
+    // The room's messages, applied on every device.
+    void queueMoveFromOnline(Square target);
+    void queueMoveToFrontFromOnline(Square target);
+    void dequeueMoveFromOnline();
+    bool executeMoveFromOnline(Square target);
+
+    // --- touch, drag and hover ---
+    bool touch(const platform::TouchEvent& event);
+    void updateHoverSquare(Square square);
+    void animateCurrentSquare();
+    void animateHoverSquare();
+    // Ends a drag in progress without a request: highlights off, the touch released.
+    void abandonDrag();
+
+    // --- placement, cool-down, capture and death ---
+    // Arrival on a square: the record, the end of the queued move, and a cool-down unless
+    // noCoolDown (set-up pieces). elapsedFraction says how much of the cool-down has already
+    // run.
     void position(Square square, bool noCoolDown = false, bool noAnimation = false,
                   double elapsedFraction = 0);
     // Capture: leaves the live board; a king leaves the kings list and, outside the sandbox,
@@ -75,11 +196,19 @@ class ChessPiece {
     void kill();
     // Removal from the game (capture, promotion, teardown). Nothing while dying.
     void destroy(bool noAnimation);
-    // Cancels the queued move and the computer opponent's notes.
-    void dequeueMove();
+    void storeInLog();
+    void freakOutBecauseYouAreInCheck();
+    void showYouCanKillKingAt(Square kingSquare);
+    void logFreakOut(Square square, bool isKing = false);
 
-    // Candidate squares for the computer opponent, read on the live board; they may lie off
-    // the board and carry no legality test.
+    // Record writers.
+    void addMovementToLogData(Square square, bool noCoolDown, bool noAnimation);
+    void addQueueToLogData(const QueueEntry& entry);
+    void addFreakOutToLogData(Square square, bool isKing);
+    void addEnPassantToLog(bool canEnPassant, bool isLit);
+
+    // --- candidates for the computer opponent ---
+    // Read on the live board; they may lie off the board and carry no legality test.
     std::vector<Square> getPossiblyValidMoves() const;
     std::vector<Square> getPossiblyValidAttackMoves() const;
     // Capture squares legal now on the grid.
@@ -94,6 +223,7 @@ class ChessPiece {
     ChessPiece* canPotentiallyEnPassantThatPiece(Square target) const;
 
     ChessBoard* board() const { return board_; }
+    bool hasDisplay() const { return services_ != nullptr; }
 
     int chessPieceID = 0;
     int id = 0;
@@ -123,13 +253,51 @@ class ChessPiece {
     std::optional<CastleSide> kingQueuedCastle;
     double translateOffsetX = 4.5;
     double translateOffsetY = 4.5;
+    int relativeQueuePlace = 0;
+    double lastMoveRequestScore = 0;
+    std::shared_ptr<MoveData> moveData;  // the replay record; shared with the log once stored
+
+    // Display elements (inert handles on a rules-only piece).
+    platform::DisplayObject bottomGroup, topGroup;
+    platform::DisplayObject killKingLine, onlineQueueLine, onlineQueueCircle;
+    platform::DisplayObject currentSquare, hoverSquare, hoverLine;
+    platform::DisplayObject canEnPassantGroup, canEnPassantRect, canEnPassantText;
+    platform::DisplayObject piece, pieceSquare;
+    platform::DisplayObject queuePositionCircle, queuePositionText;
+    platform::DisplayObject coolDownGroup, pieceTimeRect, doNot;
+    std::unique_ptr<Arrow> arrow;
 
   private:
+    void buildDisplay();
+    double squareSize() const;
+    double gameCoolDown() const;
+    bool isOnline() const;
+    int thisDevicePlayerNumber() const;
+    int gameTime() const;
+    bool gameOver() const;
+    // Runs fn after ms unless the piece has gone meanwhile; the timer is kept to be cancelled.
+    void after(double ms, std::function<void()> fn);
+    void cancelTimers();
+    void startCoolDown(double remaining, double fraction, bool animate, Point p);
+    void endCoolDown();
+    void pointLine(platform::DisplayObject line, int dx, int dy);
+    void hideOnlinePending();
+    void doNotFeedback();
+    // Snaps the hover marker under a content point; evaluates a new square.
+    void snapHover(double contentX, double contentY);
+    Square hoveredSquare() const;
+    void endDrag();
+    void deathAnimation(Point p);
     // Empty on the live board.
     bool isEmptyAt(Square square) const;
     void addRays(std::vector<Square>& out, bool diagonal, bool withFirstOccupied) const;
 
     ChessBoard* board_ = nullptr;
+    PieceServices* services_ = nullptr;
+    std::vector<platform::Timer> timers_;
+    platform::Timer coolDownSync_;
+    Square lastHoverEvaluated_{-1, -1};
+    long touchId_ = -1;
 };
 
 }  // namespace tarvenon::game

@@ -1,0 +1,190 @@
+// A piece's move requests: its one queued move in the shared move queue, executed when the
+// queue finds the piece rested and the move legal. Online, requests travel through the room
+// and change the queue only when the room delivers them back; only the host orders executions.
+
+#include "game/arrow.h"
+#include "game/chessboard.h"
+#include "game/chesspiece.h"
+#include "game/gamemodel.h"
+#include "game/movequeue.h"
+#include "game/moves.h"
+#include "online/multiplayer.h"
+
+namespace tarvenon::game {
+
+bool ChessPiece::isOnline() const {
+    return services_ && services_->multiplayerModule && !board_->gameModel().allowLocalMoves;
+}
+
+int ChessPiece::thisDevicePlayerNumber() const {
+    return services_ && services_->multiplayerModule
+               ? services_->multiplayerModule->STATIC_GAME_DATA.THIS_DEVICE_PLAYER_NUMBER
+               : 0;
+}
+
+void ChessPiece::hideOnlinePending() {
+    pointOnlineLine(0, 0);
+    onlineQueueCircle.setVisible(false);
+}
+
+void ChessPiece::requestQueueMove(Square target) {
+    if (dying || !board_ || !board_->moves) return;
+    Moves& moves = *board_->moves;
+    if (moves.isMoveValid(*this, target, false, board_->board)) {
+        queueMove(target);
+    } else if (board_->gameModel().queueMoves && moves.isMovePossiblyValid(*this, target)) {
+        queueMove(target);
+    } else {
+        dequeueMove();
+    }
+}
+
+void ChessPiece::queueMove(Square target) {
+    if (gameOver()) return;
+    if (isOnline()) {
+        if (!processingOnlineQueueRequest && !processingOnlineMoveRequest) {
+            services_->multiplayerModule->queueMove(*this, target);
+            pointOnlineLine(target.x - pos.x, target.y - pos.y);
+            onlineQueueCircle.setVisible(false);
+        }
+        processingOnlineQueueRequest = true;
+        return;
+    }
+    dequeueMove();
+    moveQueued = target;
+    if (!services_ || !services_->movequeue) return;
+    services_->movequeue->add(*this, target);
+    // The move may have executed within the add; an arrow at no offset is left alone.
+    arrow->setTileToPointTo(target.x - pos.x, target.y - pos.y);
+}
+
+void ChessPiece::queueMoveToFront(Square target) {
+    if (gameOver() || !moveQueued) return;
+    if (isOnline()) {
+        if (!processingOnlineQueueRequest && !processingOnlineMoveRequest) {
+            services_->multiplayerModule->queueMoveToFront(*this, target);
+            pointOnlineLine(target.x - pos.x, target.y - pos.y);
+            onlineQueueCircle.setVisible(false);
+        }
+        processingOnlineQueueRequest = true;
+        return;
+    }
+    dequeueMove();
+    moveQueued = target;
+    if (services_ && services_->movequeue) services_->movequeue->addToFront(*this, target);
+}
+
+void ChessPiece::dequeueMove() {
+    if (!moveQueued) return;
+    if (isOnline()) {
+        if (!processingOnlineQueueRequest && !processingOnlineMoveRequest) {
+            services_->multiplayerModule->dequeueMove(*this);
+            pointOnlineLine(0, 0);
+            onlineQueueCircle.setVisible(true);
+        }
+        processingOnlineQueueRequest = true;
+        return;
+    }
+    protectingSpace.reset();
+    attackingSpace.reset();
+    movingToSpace.reset();
+    moveQueued.reset();
+    if (services_ && services_->movequeue) services_->movequeue->remove(*this);
+}
+
+bool ChessPiece::checkIfQueuedMoveCanExecute() {
+    if (dying || !moveQueued || coolDownTime != 0 || !board_ || !board_->moves) return false;
+    const Square target = *moveQueued;
+    Moves& moves = *board_->moves;
+    if (isOnline()) {
+        if (thisDevicePlayerNumber() == 1 && !processingOnlineMoveRequest &&
+            moves.isMoveValid(*this, target, false, board_->board)) {
+            services_->multiplayerModule->executeMove(*this, target);
+            processingOnlineMoveRequest = true;
+        }
+        return false;
+    }
+    const bool promotes =
+        pieceType == PieceType::Pawn && moves.checkIfPawnAtEndOfBoard(*this, target);
+    if (!moves.requestMoveToSpace(*this, target)) return false;
+    // A promoted pawn is gone; its queen stands on the target, counted and placed.
+    if (!promotes) {
+        moveCount += 1;
+        position(target);
+    }
+    protectingSpace.reset();
+    attackingSpace.reset();
+    movingToSpace.reset();
+    return true;
+}
+
+void ChessPiece::queueMoveFromOnline(Square target) {
+    if (!gameOver()) {
+        dequeueMoveFromOnline();
+        moveQueued = target;
+        if (services_ && services_->movequeue) services_->movequeue->add(*this, target);
+        if (arrow) arrow->setTileToPointTo(target.x - pos.x, target.y - pos.y);
+        hideOnlinePending();
+    }
+    processingOnlineQueueRequest = false;
+}
+
+void ChessPiece::queueMoveToFrontFromOnline(Square target) {
+    if (!gameOver() && moveQueued) {
+        dequeueMoveFromOnline();
+        moveQueued = target;
+        if (services_ && services_->movequeue) services_->movequeue->addToFront(*this, target);
+        hideOnlinePending();
+    }
+    processingOnlineQueueRequest = false;
+}
+
+void ChessPiece::dequeueMoveFromOnline() {
+    if (moveQueued) {
+        protectingSpace.reset();
+        attackingSpace.reset();
+        movingToSpace.reset();
+        moveQueued.reset();
+        if (services_ && services_->movequeue) services_->movequeue->remove(*this);
+        hideOnlinePending();
+    }
+    processingOnlineQueueRequest = false;
+}
+
+bool ChessPiece::executeMoveFromOnline(Square target) {
+    if (!board_ || !board_->moves) return false;
+    Moves& moves = *board_->moves;
+    const bool promotes =
+        pieceType == PieceType::Pawn && moves.checkIfPawnAtEndOfBoard(*this, target);
+    if (!moves.requestMoveToSpace(*this, target)) {
+        // This execute has come back; the host may order the piece again once it is legal.
+        processingOnlineMoveRequest = false;
+        return false;
+    }
+    if (!promotes) {
+        moveCount += 1;
+        position(target);
+    }
+    protectingSpace.reset();
+    attackingSpace.reset();
+    movingToSpace.reset();
+    processingOnlineMoveRequest = false;
+    hideOnlinePending();
+    return true;
+}
+
+void connectMultiplayer(PieceServices& services, online::MultiplayerModule& multiplayer) {
+    services.multiplayerModule = &multiplayer;
+    auto& h = multiplayer.peerMoveHandlers;
+    h.executeMoveFromOnline = [](ChessPiece& p, Square t) { p.executeMoveFromOnline(t); };
+    h.queueMoveFromOnline = [](ChessPiece& p, Square t) { p.queueMoveFromOnline(t); };
+    h.queueMoveToFrontFromOnline = [](ChessPiece& p, Square t) {
+        p.queueMoveToFrontFromOnline(t);
+    };
+    h.dequeueMoveFromOnline = [](ChessPiece& p) { p.dequeueMoveFromOnline(); };
+    multiplayer.checkIfAnyQueuedMovesCanExecute = [&services] {
+        if (services.movequeue) services.movequeue->checkIfAnyQueuedMovesCanExecute();
+    };
+}
+
+}  // namespace tarvenon::game
