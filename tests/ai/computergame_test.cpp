@@ -53,7 +53,8 @@ TEST(ComputerGame, SelfPlayEndsWithAKingCaptureAndNoStuckPiece) {
                         .blackDifficulty = c.black,
                         .coolDownTime = c.coolDown,
                         .seed = c.seed,
-                        .engineClock = {}});
+                        .engineClock = {},
+                        .beforeEachCall = {}});
         Watch w;
         const bool ended = g.play(60 * 60 * 20, [&] { watchPieces(g, w); });
         ASSERT_TRUE(ended) << "no king taken in " << g.frames << " frames";

@@ -28,6 +28,8 @@ struct ComputerGameOptions {
     // The engines' processor clock; unset: the headless clock, which stands still, so every
     // search ends in its first slice.
     std::function<double()> engineClock;
+    // Runs before each decision step and each slice (the benchmark's engine-time bookkeeping).
+    std::function<void()> beforeEachCall;
 };
 
 class ComputerGame {
@@ -94,12 +96,16 @@ class ComputerGame {
         for (Side& s : sides) {
             if (s.counter >= s.wait) {
                 s.counter = 0;
+                if (options_.beforeEachCall) options_.beforeEachCall();
                 s.wait = s.ai->update();
             } else {
                 ++s.counter;
             }
         }
-        for (Side& s : sides) s.ai->resumeCoroutineIfSuspended();
+        for (Side& s : sides) {
+            if (options_.beforeEachCall) options_.beforeEachCall();
+            s.ai->resumeCoroutineIfSuspended();
+        }
         app.chessboard.forEachPieceOnBoard([](game::ChessPiece& p) { p.enterframe(); });
     }
 
