@@ -144,7 +144,10 @@ void ChessAI::gotRecommendedMove(const engine::TableMove& move) {
 
 void ChessAI::requestMoveToSpace(game::ChessPiece* piece, game::Square square) {
     if (!piece || piece->dying || piece->playerOwnershipID != playerOwnershipID) return;
-    if (services_.requestQueueMove) services_.requestQueueMove(*piece, square);
+    if (services_.requestQueueMove)
+        services_.requestQueueMove(*piece, square);
+    else
+        piece->requestQueueMove(square);
 }
 
 bool ChessAI::killEnemyKingIfPossible(game::BoardGrid& board) {

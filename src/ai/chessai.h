@@ -42,7 +42,8 @@ struct ChessAIServices {
     game::Moves& moves;
     game::GameModel& gameModel;
     engine::BraskChessBridge& bridge;
-    // The piece's own move request (`requestQueueMove`), the road every move takes.
+    // Where a move request goes. Unset: the piece's own `requestQueueMove`, the road every
+    // move takes.
     std::function<void(game::ChessPiece& piece, game::Square target)> requestQueueMove;
     // The game scene's `gameError`: an alert, then back to the menu.
     std::function<void(const std::string& title, const std::string& text)> gameError;

@@ -8,6 +8,7 @@
 #include "game/chessboard.h"
 #include "game/chesspiece.h"
 #include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "game/moves.h"
 
 namespace tarvenon::engine {
@@ -162,6 +163,17 @@ void BraskChessBridge::print(const std::string& line) const {
 std::optional<int> storedBenchmark(int storedValue, bool measuredFlag) {
     if (storedValue == 0 && !measuredFlag) return std::nullopt;
     return storedValue;
+}
+
+std::optional<int> readDeviceBenchmark(const game::GameSettings& settings) {
+    return storedBenchmark(settings.getDeviceBenchmark(),
+                           settings.isTrue(kStoredBenchmarkMeasuredKey));
+}
+
+void storeDeviceBenchmark(game::GameSettings& settings, int highestDifficulty) {
+    // The value first: should the mark not be written, a measured 0 is only measured again.
+    settings.setDeviceBenchmark(highestDifficulty);
+    settings.setData(kStoredBenchmarkMeasuredKey, true);
 }
 
 }  // namespace tarvenon::engine

@@ -23,6 +23,7 @@ namespace tarvenon::game {
 class BoardGrid;
 class ChessBoard;
 class GameModel;
+class GameSettings;
 class Moves;
 }  // namespace tarvenon::game
 
@@ -100,5 +101,8 @@ inline constexpr const char* kStoredBenchmarkMeasuredKey = "highestDifficultyFor
 
 // The stored value as a measurement: none when never measured.
 std::optional<int> storedBenchmark(int storedValue, bool measuredFlag);
+// The same on the settings record; every caller that measures stores through here.
+std::optional<int> readDeviceBenchmark(const game::GameSettings& settings);
+void storeDeviceBenchmark(game::GameSettings& settings, int highestDifficulty);
 
 }  // namespace tarvenon::engine

@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/startup.h"
 #include "engine/braskchessbridge.h"
 #include "engine/dirovozive.h"
 #include "platform/easing.h"
+#include "scenes/standin.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -55,10 +57,39 @@ void loadEngineBridge(App& app) {
                             [&runtime](const std::string& line) { runtime.print(line); }});
 }
 
+LoadingServices appLoadingServices(App& app) {
+    LoadingServices s;
+    App* a = &app;
+    s.screen = [a] {
+        return LoadingScreen{a->screenCX, a->screenCY, a->screenL, a->screenR, a->screenB};
+    };
+    if (!app.defaultGameFont.empty()) s.defaultGameFont = app.defaultGameFont;
+    if (!app.readableTextGameFont.empty()) s.readableTextGameFont = app.readableTextGameFont;
+    s.storedBenchmark = [a]() -> std::optional<int> {
+        if (!a->gameSettings) return std::nullopt;
+        return engine::readDeviceBenchmark(*a->gameSettings);
+    };
+    s.storeBenchmark = [a](int highest) {
+        if (a->gameSettings) engine::storeDeviceBenchmark(*a->gameSettings, highest);
+    };
+    s.loadUnlockables = [a] {
+        if (!a->unlockables) a->unlockables = std::make_unique<data::Unlockables>();
+    };
+    s.loadLeaderboardPaths = [a] {
+        if (a->leaderboardPaths) return;
+        a->leaderboardPaths = std::make_unique<data::LeaderboardPaths>(
+            [a] { return a->platform->native.systemInfo(); }, a->console());
+    };
+    return s;
+}
+
 void registerLoadingScene(App& app, LoadingServices services) {
-    app.platform->composer.registerScene(kLoadingSceneName, [&app, services] {
-        return std::make_unique<LoadingScene>(app, services);
-    });
+    app.platform->composer.registerScene(
+        kLoadingScene, [&app, services] { return std::make_unique<LoadingScene>(app, services); });
+}
+
+void registerLoadingScene(App& app) {
+    registerLoadingScene(app, appLoadingServices(app));
 }
 
 LoadingScene::LoadingScene(App& app, LoadingServices services)
@@ -104,7 +135,7 @@ void LoadingScene::show(platform::SceneEvent& event) {
 
 void LoadingScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(kLoadingSceneName);
+        app_.platform->composer.removeScene(kLoadingScene);
 }
 
 void LoadingScene::updateProgress(double fraction) {
@@ -143,9 +174,23 @@ void LoadingScene::runStep() {
     if (!menuOpened_ && std::lround(fraction_ * 20) == 20) {
         menuOpened_ = true;
         p.runtime.print("Load complete");
-        p.composer.gotoScene(kLoadingMenuSceneName,
-                             {.effect = platform::Effect::crossFade, .time = kMenuFadeMs});
+        openMenu();
     }
+}
+
+void LoadingScene::openMenu() {
+    platform::Composer& composer = app_.platform->composer;
+    // Until the menu exists the stand-in takes its place, so a run never stops here.
+    const std::string next =
+        composer.isRegistered(kMenuScene) || !composer.isRegistered(scenes::kStandInScene)
+            ? kMenuScene
+            : scenes::kStandInScene;
+    const platform::SceneOptions options{.effect = platform::Effect::crossFade,
+                                         .time = kMenuFadeMs};
+    if (app_.analytics)
+        app_.analytics->gotoSceneTracked(next, options);
+    else
+        composer.gotoScene(next, options);
 }
 
 void LoadingScene::settleBenchmark() {

@@ -18,8 +18,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kLoadingSceneName = "scripts/scenes/loading";
-inline constexpr const char* kLoadingMenuSceneName = "scripts/scenes/menu";
 inline constexpr int kLoadingSteps = 10;
 inline constexpr double kLoadingVolume = 0.1;
 
@@ -47,8 +45,11 @@ struct LoadingServices {
 // Makes the engine and its bridge unless they exist.
 void loadEngineBridge(App& app);
 
-// Registers the scene under its name.
+// The services over the App's own members (screen metrics, fonts, settings, tables).
+LoadingServices appLoadingServices(App& app);
+// Registers the scene under the start-up's name for it.
 void registerLoadingScene(App& app, LoadingServices services);
+void registerLoadingScene(App& app);
 
 class LoadingScene : public platform::Scene {
   public:
@@ -81,6 +82,7 @@ class LoadingScene : public platform::Scene {
     int step_ = 1;
     double fraction_ = 0;
     bool menuOpened_ = false;
+    void openMenu();
 };
 
 }  // namespace tarvenon::scenes

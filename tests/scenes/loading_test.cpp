@@ -2,14 +2,17 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/startup.h"
 #include "engine/braskchessbridge.h"
 
 namespace tarvenon::scenes {
@@ -24,11 +27,25 @@ struct Store {
     int writes = 0;
 };
 
+// An engine and bridge whose clock charges every benchmark search the same time.
+void timedBridge(App& app, double seconds) {
+    app.dirovozive = std::make_unique<engine::Dirovozive>();
+    auto now = std::make_shared<double>(0);
+    auto reads = std::make_shared<int>(0);
+    app.dirovOziveBridge = std::make_unique<engine::BraskChessBridge>(
+        *app.dirovozive, app.chessboard, app.moves, app.gameModel,
+        engine::BridgeHooks{[now, reads, seconds] {
+                                const double t = *now;
+                                if ((*reads)++ % 2 == 0) *now += seconds;
+                                return t;
+                            },
+                            app.console()});
+}
+
 struct LoadingFixture {
     explicit LoadingFixture(std::shared_ptr<Store> s = std::make_shared<Store>()) : store(s) {
         auto& composer = app.platform->composer;
-        composer.registerScene(kLoadingMenuSceneName,
-                               [] { return std::make_unique<platform::Scene>(); });
+        composer.registerScene(kMenuScene, [] { return std::make_unique<platform::Scene>(); });
         LoadingServices services;
         services.screen = [] { return LoadingScreen{160, 240, 0, 320, 480}; };
         services.storedBenchmark = [s] { return engine::storedBenchmark(s->value, s->measured); };
@@ -47,23 +64,10 @@ struct LoadingFixture {
     }
 
     LoadingScene* scene() {
-        return dynamic_cast<LoadingScene*>(app.platform->composer.getScene(kLoadingSceneName));
+        return dynamic_cast<LoadingScene*>(app.platform->composer.getScene(kLoadingScene));
     }
 
-    // A bridge whose clock charges every benchmark search the same time.
-    void bridgeWithSearchTime(double seconds) {
-        app.dirovozive = std::make_unique<engine::Dirovozive>();
-        auto now = std::make_shared<double>(0);
-        auto reads = std::make_shared<int>(0);
-        app.dirovOziveBridge = std::make_unique<engine::BraskChessBridge>(
-            *app.dirovozive, app.chessboard, app.moves, app.gameModel,
-            engine::BridgeHooks{[now, reads, seconds] {
-                                    const double t = *now;
-                                    if ((*reads)++ % 2 == 0) *now += seconds;
-                                    return t;
-                                },
-                                [this](const std::string& l) { app.platform->runtime.print(l); }});
-    }
+    void bridgeWithSearchTime(double seconds) { timedBridge(app, seconds); }
 
     int benchmarkLines() const {
         const auto& lines = app.platform->runtime.consoleLines();
@@ -75,7 +79,7 @@ struct LoadingFixture {
     // Enters the scene and runs until the menu shows; the status text after each step.
     std::vector<std::string> run() {
         auto& p = *app.platform;
-        p.composer.gotoScene(kLoadingSceneName);
+        p.composer.gotoScene(kLoadingScene);
         std::vector<std::string> statuses;
         for (int frame = 0; frame < 120; ++frame) {
             const int before = scene() ? scene()->nextStep() : 0;
@@ -100,7 +104,7 @@ struct LoadingFixture {
 TEST(LoadingScene, CreatedWithAnEmptyFlickeringBarAndTheVolumeSet) {
     LoadingFixture f;
     f.bridgeWithSearchTime(0.3);
-    f.app.platform->composer.gotoScene(kLoadingSceneName);
+    f.app.platform->composer.gotoScene(kLoadingScene);
     ASSERT_TRUE(f.scene());
     platform::DisplayObject bar = f.scene()->progressBar();
     EXPECT_EQ(f.scene()->statusText().text(), "Loading");
@@ -123,10 +127,10 @@ TEST(LoadingScene, StepsInOrderThenTheMenu) {
     EXPECT_THAT(f.loaded, ElementsAre("unlockables", "leaderboards"));
     // The menu opens once, with a cross-fade of 500 ms; the loading scene is gone after it.
     ASSERT_EQ(f.changes.size(), 2u);
-    EXPECT_EQ(f.changes[1].name, kLoadingMenuSceneName);
+    EXPECT_EQ(f.changes[1].name, kMenuScene);
     EXPECT_EQ(f.changes[1].effect, platform::Effect::crossFade);
     EXPECT_EQ(f.changes[1].time, 500);
-    EXPECT_EQ(f.app.platform->composer.currentSceneName(), kLoadingMenuSceneName);
+    EXPECT_EQ(f.app.platform->composer.currentSceneName(), kMenuScene);
     EXPECT_EQ(f.scene(), nullptr);
     const auto& lines = f.app.platform->runtime.consoleLines();
     EXPECT_THAT(lines, ::testing::Contains("10%"));
@@ -137,7 +141,7 @@ TEST(LoadingScene, StepsInOrderThenTheMenu) {
 TEST(LoadingScene, BarReachesFullWidthAtTheTenthStep) {
     LoadingFixture f;
     f.bridgeWithSearchTime(0.3);
-    f.app.platform->composer.gotoScene(kLoadingSceneName);
+    f.app.platform->composer.gotoScene(kLoadingScene);
     LoadingScene* s = f.scene();
     platform::DisplayObject bar = s->progressBar();
     for (int i = 0; i < 40 && s->nextStep() <= kLoadingSteps; ++i) f.app.platform->frame();
@@ -213,6 +217,38 @@ TEST(LoadingScene, HeadlessBenchmarkWithTheAppClock) {
     EXPECT_EQ(f.benchmarkLines(), 14);
     EXPECT_EQ(f.app.gameModel.highestDifficulty, 10);
     EXPECT_EQ(f.store->value, 10);
+}
+
+// The App's own wiring: the settings file keeps the benchmark, also a measured 0, across runs.
+TEST(LoadingScene, AppServicesKeepTheBenchmarkInTheSettings) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tarvenon-loading-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (int run = 0; run < 2; ++run) {
+        App app(std::make_unique<platform::HeadlessBackend>(
+            platform::HeadlessOptions{.documents = dir}));
+        app.gameSettings = std::make_unique<game::GameSettings>(app.platform->files, app.console());
+        app.gameSettings->init();
+        app.platform->composer.registerScene(kMenuScene,
+                                             [] { return std::make_unique<platform::Scene>(); });
+        registerLoadingScene(app);
+        // Fails difficulty 4: highest difficulty 0.
+        timedBridge(app, 2.8);
+        app.gameModel.highestDifficulty = 1;
+        app.platform->composer.gotoScene(kLoadingScene);
+        app.platform->frames(60);
+        const auto& lines = app.platform->runtime.consoleLines();
+        const bool measured = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("Benchmark failed", 0) == 0;
+        });
+        EXPECT_EQ(app.gameModel.highestDifficulty, 0) << run;
+        EXPECT_EQ(measured, run == 0) << "the benchmark runs at the first start only";
+        EXPECT_TRUE(app.unlockables);
+        EXPECT_TRUE(app.leaderboardPaths);
+        EXPECT_EQ(app.gameSettings->getDeviceBenchmark(), 0);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
