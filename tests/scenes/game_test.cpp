@@ -658,3 +658,65 @@ TEST(GameSceneTest, ComputerOpponentsArePacedSlicedAndDroppedWithTheScene) {
 
 }  // namespace
 }  // namespace tarvenon::testing
+
+namespace tarvenon::testing {
+namespace {
+
+TEST(GameSceneTest, OnlineStartTurnsTheBoardForBlackAndNumbersPiecesFromOne) {
+    GameFixture f;
+    f.start("standard");  // an earlier game: the registry grows on
+    ASSERT_EQ(f.app.chessboard.chessPiecesByID.size(), 32u);
+    f.app.platform->composer.gotoScene(scenes::kMenuSceneName);
+    f.frames(2);
+    auto& facts = f.app.multiplayerModule->STATIC_GAME_DATA;
+    facts.PLAYERS = {"ann", "bob"};
+    facts.P1_IS_WHITE = true;
+    facts.THIS_DEVICE_PLAYER_NUMBER = 2;
+    auto& m = f.app.gameModel;
+    m.startWithGameDefault();
+    m.mode = "online";
+    m.isOnline = true;
+    m.onlineType = "quickMatch";
+    m.playerNum = 2;
+    m.boardWidth = m.boardHeight = 8;
+    m.squareSize = 40;
+    m.controls = {0, 0, 0, 0};
+    f.app.platform->composer.gotoScene(scenes::kGameSceneName);
+    f.frames(2);
+    auto& g = f.game();
+    EXPECT_EQ(g.playersLabel().text(), "ann  vs.  bob");
+    EXPECT_EQ(g.gameGroup().wantedRotation, 180);
+    EXPECT_EQ(g.gameGroup().group.rotation(), 180);  // turned on the first frame
+    EXPECT_EQ(m.controls, (std::array<int, 4>{-1, 0, -1, -1}));
+    EXPECT_EQ(m.visiblePlayers, (std::array<bool, 4>{false, true, false, false}));
+    EXPECT_FALSE(m.allowLocalMoves);
+    // The registry was emptied: the new pieces took the ids 1 to 32 (not 65 to 96).
+    EXPECT_EQ(f.app.chessboard.chessPiecesByID.size(), 32u);
+    // Status texts of the match module replace the label.
+    m.multiplayerUpdateHandler({.type = "text", .content = "Finding room...", .color = 0});
+    EXPECT_EQ(g.playersLabel().text(), "Finding room...");
+    // The room connection stays offline in this test: Exit pauses as offline games do.
+    f.tapLabel("Exit");
+    EXPECT_TRUE(f.app.isGamePause);
+}
+
+TEST(GameSceneTest, SandboxCreateReplayClosesTheLogAndOpensTheReplay) {
+    GameFixture f;
+    f.start("sandbox");
+    f.tap({5, 7});
+    f.tap({5, 5});
+    f.tapLabel("Create\nReplay");
+    auto log = f.app.logs.getReplayLog();
+    EXPECT_TRUE(log->endTime.has_value());
+    f.runFor(800);
+    ASSERT_EQ(f.entered[scenes::kReplaySceneName].size(), 1u);
+    auto* passed = f.entered[scenes::kReplaySceneName][0]->get<std::shared_ptr<game::ReplayLog>>(
+        scenes::kLogKey);
+    ASSERT_NE(passed, nullptr);
+    EXPECT_EQ(passed->get(), log.get());
+    EXPECT_EQ(f.scene(), nullptr);
+    EXPECT_EQ(f.app.gameModel.multiplayerUpdateHandler, nullptr);
+}
+
+}  // namespace
+}  // namespace tarvenon::testing
