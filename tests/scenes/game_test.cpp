@@ -87,50 +87,51 @@ TEST(GameSceneTest, TapSelectsAndShowsGreenDotsThenATapOnADotMoves) {
     EXPECT_EQ(g.gameGroup().pieceSelected, nullptr);
 }
 
-TEST(GameSceneTest, DotKindsYellowWithQueuedMovesAndOrangeNextToAnAttack) {
+TEST(GameSceneTest, DotKindsOrangeNextToAnAttackAndYellowWithQueuedMoves) {
+    using K = MoveDot::Kind;
+    // The black rook holds row 7: the king's steps onto it are orange with "!".
     GameFixture f;
     f.startFrom({
         ". . . . bk . . .",
         ". . . . . . . .",
         ". . . . . . . .",
+        ". . . . . . . .",
+        ". . . . . . . .",
+        ". . . . . . . .",
         ". . . . . . . br",
-        ". . . . . . . .",
-        ". . . . . . . .",
-        ". . . . . . . .",
-        ". . . . wk . . wn",
+        ". . . . wk . . .",
     });
     auto& g = f.game();
     f.tap({5, 8});
-    auto dots = shownDots(f);
-    // The black rook on row 4 does not reach row 7, but it holds column 8.
-    EXPECT_EQ((dots[{4, 7}]), MoveDot::Kind::green);
-    EXPECT_EQ((dots[{6, 7}]), MoveDot::Kind::green);
-    EXPECT_TRUE(g.dot({4, 7}).exclaimationPoint.isVisible() == false);
-    f.tap({5, 8});  // deselect
-
-    // Put the rook on row 7: the king's steps onto that row become orange with "!".
-    game::ChessPiece* rook = f.piece({8, 4});
-    f.app.chessboard.board.put({8, 4}, nullptr);
-    f.app.chessboard.board.put({8, 7}, rook);
-    rook->pos = {8, 7};
-    f.tap({5, 8});
-    dots = shownDots(f);
-    EXPECT_EQ((dots[{4, 7}]), MoveDot::Kind::orange);
-    EXPECT_EQ((dots[{5, 7}]), MoveDot::Kind::orange);
-    EXPECT_EQ((dots[{4, 8}]), MoveDot::Kind::green);
+    const std::map<std::pair<int, int>, K> king{{{4, 7}, K::orange},
+                                                {{5, 7}, K::orange},
+                                                {{6, 7}, K::orange},
+                                                {{4, 8}, K::green},
+                                                {{6, 8}, K::green}};
+    EXPECT_EQ(shownDots(f), king);
     EXPECT_TRUE(g.dot({4, 7}).exclaimationPoint.isVisible());
+    EXPECT_FALSE(g.dot({4, 8}).exclaimationPoint.isVisible());
     // Tapping an orange dot still requests the move.
     f.tap({4, 7});
-    EXPECT_EQ(f.piece({4, 7}) != nullptr && f.piece({4, 7})->pieceType == game::PieceType::King,
-              true);
+    ASSERT_NE(f.piece({4, 7}), nullptr);
+    EXPECT_EQ(f.piece({4, 7})->pieceType, game::PieceType::King);
 
-    // Queued moves on: the knight's move onto its own king's square is possibly legal.
-    f.app.gameModel.queueMoves = true;
-    f.tap({8, 8});
-    dots = shownDots(f);
-    EXPECT_EQ((dots[{7, 6}]), MoveDot::Kind::green);
-    f.tap({8, 8});
-    f.app.gameModel.queueMoves = false;
+    // Queued moves off: only the knight's legal jumps. On: its jump onto its own pawn is
+    // possibly legal later, a yellow dot of scale 1.
+    GameFixture q;
+    q.start();
+    q.tap({2, 8});
+    const std::map<std::pair<int, int>, K> legal{{{1, 6}, K::green}, {{3, 6}, K::green}};
+    EXPECT_EQ(shownDots(q), legal);
+    q.tap({2, 8});
+    q.app.gameModel.queueMoves = true;
+    q.tap({2, 8});
+    const std::map<std::pair<int, int>, K> possible{
+        {{1, 6}, K::green}, {{3, 6}, K::green}, {{4, 7}, K::yellow}};
+    EXPECT_EQ(shownDots(q), possible);
+    q.runFor(250);
+    EXPECT_DOUBLE_EQ(q.game().dot({4, 7}).circle.xScale(), 1);
+
     // A piece with nowhere to go: "pip" and nothing selected.
     GameFixture h;
     h.start();
@@ -234,9 +235,6 @@ TEST(GameSceneTest, KingCaptureEndsTheGameOnTheTimeline) {
     EXPECT_LT(g.exitButton().view().x(), 0);
     EXPECT_GT(g.deselectButton().view().y(), 480);
     // The popup offers the three ways on.
-    for (const char* label : {"Play", "Quit", "Replay"}) {
-        (void)label;
-    }
     EXPECT_TRUE(f.findText(" Play\nAgain!").isValid());
     EXPECT_TRUE(f.findText("Replay").isValid());
 }
@@ -339,15 +337,17 @@ TEST(GameSceneTest, QuitAndRestartLeaveNothingOfTheOldGameRunning) {
     EXPECT_LE(f.app.platform->transition.count(), before);
     f.runFor(3000);
     EXPECT_EQ(f.campaign().time, 12);
-    EXPECT_TRUE(f.app.chessboard.chessPiecesByID.size() == 32u);
-    EXPECT_EQ(f.app.chessboard.board.empty() || f.app.chessboard.board.at({5, 5}) == nullptr, true);
+    // The board was torn down: no piece left on it, none in the queue.
+    int left = 0;
+    f.app.chessboard.forEachPieceOnBoard([&](game::ChessPiece&) { ++left; });
+    EXPECT_EQ(left, 0);
+    EXPECT_TRUE(f.app.movequeue.queue().empty());
 
     // Restart from a standard game's Exit dialog builds the game again with its parameters.
     GameFixture r;
     r.start("standard", 4);
     r.tap({5, 7});
     r.tap({5, 5});
-    scenes::GameScene* first = r.scene();
     r.tapLabel("Exit");
     r.runFor(150);
     r.tapLabel("Restart");
@@ -360,7 +360,6 @@ TEST(GameSceneTest, QuitAndRestartLeaveNothingOfTheOldGameRunning) {
     EXPECT_EQ(r.piece({5, 7})->pieceType, game::PieceType::Pawn);
     EXPECT_EQ(r.piece({5, 5}), nullptr);
     EXPECT_GT(r.piece({5, 7})->chessPieceID, 32);  // ids go on across games
-    (void)first;
     // The new game's tweens run (nothing left paused).
     r.tap({5, 7});
     r.tap({5, 5});
