@@ -92,7 +92,7 @@ void GameScene::create(platform::SceneEvent& event) {
     auto& display = app_.platform->display;
     auto& model = app_.gameModel;
 
-    // 1.
+    // A fresh game: not paused, active.
     app_.isGamePause = false;
     model.gameIsActive = true;
     if (!app_.logs.hooks.screenMetrics) {
@@ -101,11 +101,11 @@ void GameScene::create(platform::SceneEvent& event) {
         };
     }
 
-    // 2. Background.
+    // The background, which follows the board when it shakes.
     background_ = display.newRect(view(), s.screenCX, s.screenCY, s.screenAW, s.screenAH);
     background_.setFillColor(0, 0, 0);
 
-    // 3, 4. Board group and its rest position.
+    // The board group (lower layer, pieces, dots) and the HUD above it.
     const bool sandbox = model.mode == "sandbox";
     const int n = model.playerNum == 2 ? 8 : 14;
     gameGroup_.group = display.newGroup(view());
@@ -115,7 +115,7 @@ void GameScene::create(platform::SceneEvent& event) {
     dotLayer_ = display.newGroup(gameGroup_.group);
     hud_ = display.newGroup(view());
 
-    // 5, 6. Board picture and fit.
+    // The board picture, fitted between the margins.
     const BoardFit fit = fitBoard({.screenCY = s.screenCY,
                                    .screenAH = s.screenAH,
                                    .screenT = s.screenT,
@@ -140,13 +140,12 @@ void GameScene::create(platform::SceneEvent& event) {
         return true;
     });
 
-    // 7 to 10, 18: the HUD (the Exit button goes on top last).
+    // The HUD; the Exit button goes on top at the end.
     buildHud(boardH);
 
-    // 11.
     if (sandbox) buildSandboxControls(boardH);
 
-    // 12. Board state and the game log; the pieces reach this board group.
+    // Board state and the game log; the pieces reach this board group.
     auto& board = app_.chessboard;
     board.board = game::BoardGrid(model.boardWidth, model.boardHeight);
     board.kings = {};
@@ -173,22 +172,20 @@ void GameScene::create(platform::SceneEvent& event) {
     app_.gameIsOver = [this](int result) { gameIsOver(result); };
     app_.gameError = [this](const std::string& t, const std::string& x) { gameError(t, x); };
 
-    // 13.
     setUpBoard(params_);
 
-    // 14.
+    // The set-up's pieces carry game time 0.
     board.startGameTimer();
     app_.movequeue.reset();
 
-    // 15.
     buildDots();
 
-    // 16.
+    // Controllers after the set-up, so the lists already hold the pieces.
     makeControllers();
     frameListener_ =
         app_.platform->runtime.addFrameListener([this](const platform::FrameEvent&) { onFrame(); });
 
-    // 17. Online start.
+    // Online: the players label and the start for this device's colour.
     if (model.isOnline) {
         online::StaticGameData facts;
         if (app_.multiplayerModule) facts = app_.multiplayerModule->STATIC_GAME_DATA;
@@ -210,7 +207,6 @@ void GameScene::create(platform::SceneEvent& event) {
              .color = onlineColor(facts.THIS_DEVICE_PLAYER_NUMBER, facts.P1_IS_WHITE)});
     }
 
-    // 18.
     exit_.view().toFront();
 }
 
@@ -222,7 +218,7 @@ void GameScene::buildHud(double boardH) {
     const bool classic = model.mode == "classic";
     const bool sandbox = model.mode == "sandbox";
 
-    // 7. Selection display.
+    // The selected piece's picture and description.
     const double selRight = s.screenR - (classic ? 50 : 20);
     const double selY = s.screenT + (sandbox ? 60 : 20);
     selImage_ = display.newRect(hud_, selRight - 20, selY, 40, 40);
@@ -235,7 +231,7 @@ void GameScene::buildHud(double boardH) {
                                       .align = platform::TextAlign::right});
     selText_.setAnchor(1, 0.5);
 
-    // 8. Result banner, waiting above the screen.
+    // The result banner, waiting above the screen.
     banner_ = display.newGroup(hud_);
     banner_.setY(-300);
     bannerShadow_ = display.newText(banner_, {.text = "",
@@ -255,7 +251,7 @@ void GameScene::buildHud(double boardH) {
     bannerText_.setScale(1.1, 1);
     bannerText_.setName("bannerText");
 
-    // 9. The three buttons under the board.
+    // The three buttons between the board and the bottom of the screen.
     const double top = gameGroup_.wantedY + boardH / 2;
     const double h = std::max(0.0, s.screenB - top);
     const double w = s.screenAW / 3;
@@ -292,7 +288,7 @@ void GameScene::buildHud(double boardH) {
         if (gameGroup_.pieceSelected) deselect();
     });
 
-    // 10. Log strip.
+    // The log strip above the board.
     const double stripY = gameGroup_.wantedY - boardH / 2 - 10;
     stripBack_ = display.newRect(hud_, s.screenCX, stripY, s.screenAW, 20);
     stripBack_.setFillColor(0.066f, 0.065f, 0.06f, 1);
@@ -307,7 +303,7 @@ void GameScene::buildHud(double boardH) {
                                           .fontSize = 8,
                                           .align = platform::TextAlign::center});
 
-    // 18. Exit / Pause.
+    // Exit / Pause.
     exit_ = widget.newButton(hud_, {.id = "exit",
                                     .x = s.screenL + 30,
                                     .y = s.screenT + 20,
@@ -824,6 +820,12 @@ void GameScene::goMenu() {
 
 void GameScene::goRestart(const std::string& title, const std::string& goTo,
                           platform::ParamsRef passParams) {
+    // A screen that is not built yet would leave the user on the restart title for good.
+    if (!goTo.empty() && !app_.platform->composer.isRegistered(goTo)) {
+        app_.print("Scene not available: " + goTo);
+        goMenu();
+        return;
+    }
     const RestartRequest request{.title = title,
                                  .goBackToThisScene = kGameSceneName,
                                  .goToThisScene = goTo,
@@ -937,14 +939,13 @@ void GameScene::gameIsOver(int result) {
     const bool won = result == 1;
     const bool classic = model.mode == "classic";
 
-    // 1, 2.
     if (!flag("hasPlayedAGameBefore") && app_.gameSettings) {
         app_.gameSettings->setData("hasPlayedAGameBefore", true);
     }
     exit_.setEnabled(false);
     model.gameIsActive = false;
 
-    // 3. Slide-outs.
+    // The controls slide off; the strip follows the board's zoom to 0.85.
     transition.to(exit_.view(), {.time = 800,
                                  .transition = platform::easing::outElastic,
                                  .props = {{"x", s.screenL - exit_.view().width() - 10}}});
@@ -962,7 +963,7 @@ void GameScene::gameIsOver(int result) {
             {.time = 400, .transition = platform::easing::outElastic, .props = {{"y", stripY}}});
     }
 
-    // 4. Campaign bookkeeping.
+    // Campaign bookkeeping.
     if (classic) {
         if (data::ClassicModeData* c = app_.levelData.classic.get()) {
             if (won) {
@@ -975,13 +976,12 @@ void GameScene::gameIsOver(int result) {
         campaignTimer_.cancel();
     }
 
-    // 5.
     const std::string title =
         won ? (classic ? "Complete!" : "You Win!") : (classic ? "Failure!" : "You Lose!");
     bannerText_.setText(title);
     bannerShadow_.setText(title);
 
-    // 6.
+    // A standard win unlocks this level and the next two.
     if (won && model.mode == "standard" && app_.gameSettings) {
         const nlohmann::json* current = app_.gameSettings->getData("currentPracticeDifficulty");
         const int n = current && current->is_number() ? current->get<int>() : 1;
@@ -989,7 +989,8 @@ void GameScene::gameIsOver(int result) {
             app_.gameSettings->unlockThisStandardLevel(level);
     }
 
-    // 7 to 10.
+    // The banner drops once the capturing piece has landed; then the log closes and the
+    // next screen or the result popup follows.
     const EndTimeline times = EndTimeline::forCoolDown(model.coolDownTime);
     banner_.toFront();
     transition.to(banner_, {.time = 1200,
