@@ -25,6 +25,11 @@ double paceOf(const game::GameModel& model, int difficulty) {
     return std::round(model.difficultyToBottomTime(difficulty) * 1e6) / 1e6;
 }
 
+std::vector<game::ChessPiece*>& pieceList(const ChessAIParams& params) {
+    if (!params.pieces) throw std::invalid_argument("a computer opponent needs its piece list");
+    return *params.pieces;
+}
+
 bool contains(const std::vector<game::Square>& list, game::Square square) {
     return std::find(list.begin(), list.end(), square) != list.end();
 }
@@ -36,7 +41,7 @@ std::unique_ptr<ChessAI> ChessAI::create(const ChessAIParams& params, ChessAISer
 }
 
 ChessAI::ChessAI(const ChessAIParams& params, ChessAIServices services)
-    : pieces(*params.pieces),
+    : pieces(pieceList(params)),
       playerOwnershipID(params.playerOwnershipID),
       difficulty(params.difficulty),
       myTeamLetter(params.playerOwnershipID == 1 ? "w" : "b"),

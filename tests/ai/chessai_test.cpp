@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +113,10 @@ TEST(ChessAI, CreateSetsSideAndPaceAndLoadsTheBoard) {
     EXPECT_EQ(w.ai->myTeamLetter, "w");
     EXPECT_EQ(w.ai->myTeamBraskID, 8);
     EXPECT_EQ(w.engine->g_toMove, 8);
+
+    EXPECT_THROW(
+        ChessAI::create({.playerOwnershipID = 2, .difficulty = 3, .pieces = nullptr}, f.services()),
+        std::invalid_argument);
 }
 
 TEST(ChessAI, PaceByDifficultyInFrames) {
