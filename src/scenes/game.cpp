@@ -760,8 +760,9 @@ void GameScene::onKingCaptured(ChessPiece&, int result) {
     after(t, [this] {
         after(
             5,
-            [this, n = 0]() mutable {
-                const double v = 0.01 * n++;
+            // The timer hands its callback a fresh copy each run, so the count lives outside.
+            [this, n = std::make_shared<int>(0)] {
+                const double v = 0.01 * (*n)++;
                 const float bg = static_cast<float>(0.25 - std::min(0.25, v) * 0.9);
                 const float pic = static_cast<float>(1 - 0.15 * v);
                 background_.setFillColor(bg, bg, bg);

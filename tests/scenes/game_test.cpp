@@ -230,6 +230,11 @@ TEST(GameSceneTest, KingCaptureEndsTheGameOnTheTimeline) {
     f.app.platform->runUntil(t0 + 400 + 1200 + 20);
     EXPECT_NEAR(g.banner().y(), 0.35 * (0 + 240), 1e-9);
     EXPECT_NEAR(g.gameGroup().group.xScale(), 0.85, 1e-9);
+    // The background flashed and faded to 0.025; the board picture dimmed (50 steps, one a
+    // frame at most).
+    f.runFor(300);
+    EXPECT_NEAR(g.background().fillColor().r, 0.025, 1e-6);
+    EXPECT_NEAR(g.boardImage().fillColor().r, 1 - 0.15 * 0.49, 1e-6);
     EXPECT_TRUE(f.soundPlayed("death"));
     // The Exit button and the three buttons slid off.
     EXPECT_LT(g.exitButton().view().x(), 0);
@@ -715,6 +720,53 @@ TEST(GameSceneTest, SandboxCreateReplayClosesTheLogAndOpensTheReplay) {
     EXPECT_EQ(passed->get(), log.get());
     EXPECT_EQ(f.scene(), nullptr);
     EXPECT_EQ(f.app.gameModel.multiplayerUpdateHandler, nullptr);
+}
+
+}  // namespace
+}  // namespace tarvenon::testing
+
+namespace tarvenon::testing {
+namespace {
+
+// T after a move (70 ms per second of cool-down plus 50): its sound, the capture mark and the
+// check warnings, shown only for a king played on this device.
+TEST(GameSceneTest, LandingPlaysItsSoundMarksTheCaptureAndWarnsOfChecks) {
+    GameFixture f;
+    f.startFrom(
+        {
+            ". . . . bk . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . bp . . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            "wr . . wq wk . . .",
+        },
+        "");
+    game::ChessPiece* queen = f.piece({4, 8});
+    game::ChessPiece* king = f.piece({5, 1});
+    f.tap({4, 8});
+    f.tap({4, 5});  // takes the pawn
+    const double t0 = f.now();
+    f.app.platform->runUntil(t0 + 380);
+    EXPECT_FALSE(f.soundPlayed("death"));
+    f.app.platform->runUntil(t0 + 420);
+    EXPECT_TRUE(f.soundPlayed("death"));
+    ASSERT_FALSE(queen->moveData->moves.empty());
+    EXPECT_TRUE(queen->moveData->moves.back().thereIsAKill);
+    EXPECT_FALSE(f.soundPlayed("alarm"));
+    // The rook up the a-file to the top row: the black king stands attacked.
+    f.tap({1, 8});
+    f.tap({1, 1});
+    f.runFor(450);
+    EXPECT_TRUE(f.soundPlayed("alarm"));
+    ASSERT_FALSE(king->moveData->freakOuts.empty());
+    EXPECT_TRUE(king->moveData->freakOuts.back().no);
+    game::ChessPiece* rook = f.piece({1, 1});
+    ASSERT_NE(rook, nullptr);
+    ASSERT_FALSE(rook->moveData->freakOuts.empty());
+    EXPECT_EQ(rook->moveData->freakOuts.back().x, 5);
 }
 
 }  // namespace
