@@ -45,8 +45,8 @@ struct DialogView {
     double height = 0;  // the panel's final height
 };
 
-// Buttons get the given listeners in place of their own `buttonPushed`; weights (alert only)
-// size them relative to each other.
+// The buttons are made from `buttons`, button1 first, each with its own `buttonPushed`;
+// weights (alert only) size them relative to each other.
 DialogView buildDialog(App& app, platform::DisplayObject group, const PopupParams& params,
                        DialogKind kind, const std::shared_ptr<DialogGuard>& guard,
                        const std::vector<PopupButton>& buttons);
