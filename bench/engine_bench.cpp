@@ -2,10 +2,12 @@
 // (a UCI engine driven over a pipe for the same time on the same positions), the reset plus a
 // depth-2 search the game runs before each move, and the device benchmark's search.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -29,7 +31,7 @@ constexpr const char* kBenchmarkPosition =
     "rnbqkbnr/pppppppp/8/4nN2/2nNnNnN/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 const char* const kSearchPositions[] = {kStart, kKiwipete, kPosition6, kMiddlegame, kEndgame};
-const int kSearchDepth[] = {7, 6, 6, 6, 9};
+const int kSearchDepth[] = {8, 7, 7, 7, 9};
 
 std::uint64_t perft(Dirovozive& e, int depth) {
     MoveList list;
@@ -197,6 +199,33 @@ void BM_DeviceBenchmarkSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_DeviceBenchmarkSearch)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The whole device benchmark: fourteen steps, depth 1 for difficulties 1 to 3 and depth 2 from
+// 4 on, each a reset, a load and a search run to its end at once. A step passes while its time,
+// rounded up to the hundredth, stays within its limit; the last limit is below 0.
+void BM_DeviceBenchmarkRun(benchmark::State& state) {
+    constexpr double kLimit[14] = {4.155, 3.5,  2.995, 2.57, 2.2,   1.86,  1.55,
+                                   1.26,  0.99, 0.735, 0.49, 0.255, 0.035, -0.18};
+    Dirovozive e;
+    int result = 0;
+    double slowestStep = 0;
+    for (auto _ : state) {
+        result = 0;
+        for (int d = 1; d <= 14; ++d) {
+            const auto t0 = std::chrono::steady_clock::now();
+            e.ResetGame();
+            e.InitializeFromFen(kBenchmarkPosition);
+            e.RunSearch(d < 4 ? 1 : 2);
+            const double t =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            slowestStep = std::max(slowestStep, t);
+            if (result == 0 && std::ceil(t * 100) * 0.01 > kLimit[d - 1]) result = d;
+        }
+    }
+    state.counters["result"] = result;
+    state.counters["slowest step ms"] = slowestStep * 1000;
+}
+BENCHMARK(BM_DeviceBenchmarkRun)->Unit(benchmark::kMillisecond);
+
 // Resident memory of one engine after a long search (its table is the bulk).
 void BM_EngineMemory(benchmark::State& state) {
     auto residentKb = [] {
@@ -209,6 +238,9 @@ void BM_EngineMemory(benchmark::State& state) {
     };
     double grown = 0;
     for (auto _ : state) {
+        // Give back what earlier benchmarks freed, so that the engine is measured on pages it
+        // touches itself and not on freed memory that is still resident.
+        malloc_trim(0);
         const double before = residentKb();
         auto e = std::make_unique<Dirovozive>();
         e->g_timeout = std::numeric_limits<double>::infinity();

@@ -2,10 +2,12 @@
 //   tarvenon-engine perft FEN DEPTH
 //   tarvenon-engine search FEN DEPTH
 //   tarvenon-engine uci
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,8 +72,8 @@ int runPerft(const std::string& fen, int depth) {
     MoveList list;
     e.GenerateCaptureMoves(list);
     e.GenerateAllMoves(list);
-    std::uint64_t total = 0;
-    for (int i = 0; i < list.count; ++i) {
+    std::uint64_t total = depth == 0 ? 1 : 0;
+    for (int i = 0; i < list.count && depth > 0; ++i) {
         const Move m = list.moves[i];
         if (!e.MakeMove(m)) continue;
         const std::uint64_t n = depth <= 1 ? 1 : perft(e, depth - 1);
@@ -79,7 +81,6 @@ int runPerft(const std::string& fen, int depth) {
         std::cout << FormatMove(m) << ": " << n << "\n";
         total += n;
     }
-    if (depth == 0) total = 1;
     const double t = seconds(t0);
     std::cout << "time " << t << " s, " << static_cast<std::uint64_t>(total / (t > 0 ? t : 1e-9))
               << " nodes/s\n"
@@ -104,6 +105,8 @@ int runSearch(const std::string& fen, int depth) {
 
 int runUci() {
     Dirovozive e;
+    const double gameTimeout = e.g_timeout;
+    const int gameMadeMoves = e.g_maxfinCnt;
     std::string fen = kStartFen;
     std::vector<std::string> moves;
     std::string line;
@@ -145,22 +148,25 @@ int runUci() {
             if (word == "moves")
                 while (in >> word) moves.push_back(word);
         } else if (cmd == "go") {
-            int depth = kMaxSearchDepth;
+            int depth = 0;
             double movetime = 0;
             std::string word;
             while (in >> word) {
-                if (word == "depth") in >> depth;
-                if (word == "movetime") {
-                    in >> movetime;
-                    movetime /= 1000;
-                }
+                if (word == "depth" && !(in >> depth)) depth = 0;
+                if (word == "movetime" && !(in >> movetime)) movetime = 0;
             }
             if (!setUp()) {
                 std::cout << "bestmove 0000" << std::endl;
                 continue;
             }
-            e.g_timeout = movetime > 0 ? movetime : std::numeric_limits<double>::infinity();
-            e.g_maxfinCnt = std::numeric_limits<int>::max();
+            // Only the limits asked for; with neither depth nor move time, the engine's own
+            // limits (as in a game), so that a search always ends.
+            e.g_timeout = movetime > 0 ? movetime / 1000
+                          : depth > 0  ? std::numeric_limits<double>::infinity()
+                                       : gameTimeout;
+            e.g_maxfinCnt =
+                depth > 0 || movetime > 0 ? std::numeric_limits<int>::max() : gameMadeMoves;
+            if (depth <= 0) depth = kMaxSearchDepth;
             const auto t0 = std::chrono::steady_clock::now();
             e.RunSearch(depth);
             const double t = seconds(t0);
@@ -175,13 +181,26 @@ int runUci() {
     return 0;
 }
 
+// A depth from the command line: a whole number from 0 (perft) or 1 (search) up.
+std::optional<int> depthArgument(const std::string& text, int least) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < least)
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 3 && args[0] == "perft") return runPerft(args[1], std::stoi(args[2]));
-    if (args.size() == 3 && args[0] == "search") return runSearch(args[1], std::stoi(args[2]));
-    if (args.size() == 1 && args[0] == "uci") return runUci();
+    if (args.size() == 3 && args[0] == "perft") {
+        if (auto depth = depthArgument(args[2], 0)) return runPerft(args[1], *depth);
+    } else if (args.size() == 3 && args[0] == "search") {
+        if (auto depth = depthArgument(args[2], 1)) return runSearch(args[1], *depth);
+    } else if (args.size() == 1 && args[0] == "uci") {
+        return runUci();
+    }
     std::cerr << "usage: tarvenon-engine perft FEN DEPTH | search FEN DEPTH | uci\n";
     return 2;
 }

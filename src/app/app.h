@@ -101,6 +101,7 @@ struct App : app::ScreenMetrics {
     game::GameModel gameModel;
     game::ChessBoard chessboard{gameModel};
     game::Moves moves{chessboard, gameModel};
+
     // Set while the game is paused: the move queue takes no new move and runs no pass.
     bool isGamePause = false;
     game::ConflictGroups conflictgroups;

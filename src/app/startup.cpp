@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "scenes/menu.h"
 #include "scenes/popup.h"
 #include "scenes/restart.h"
 #include "scenes/standin.h"
@@ -10,7 +11,7 @@ namespace tarvenon {
 void installUnhandledErrorHandler(App& app) {
     App* a = &app;
     app.platform->runtime.setUnhandledErrorHandler([a](const platform::ErrorEvent& e) {
-        a->print("Runtime error (" + e.source + "): " + e.errorMessage);
+        // The runtime has written the error to the console already.
         if (a->analytics) a->analytics->reportRuntimeError(e);
         a->showAlert2("Runtime Error", e.errorMessage, std::vector<std::string>{"Cool story bro."});
     });
@@ -46,6 +47,7 @@ void registerStartUpScenes(App& app) {
     scenes::registerPopupScenes(app);
     scenes::registerRestartScene(app);
     scenes::registerStandInScene(app);
+    scenes::registerMenuScene(app);
 }
 
 void startUp(App& app, StartUpOptions options) {
@@ -101,6 +103,7 @@ void startUp(App& app, StartUpOptions options) {
 
     app.defaultGameFont = "fonts/BLKCHCRY.TTF";
     app.readableTextGameFont = "fonts/Roboto-Regular.ttf";
+    app.pieceServices.readableTextGameFont = app.readableTextGameFont;
     app.readableTextGameFontBold = "fonts/Roboto-Bold.ttf";
 
     app.roomClient = std::make_unique<services::RoomClient>();
@@ -110,6 +113,8 @@ void startUp(App& app, StartUpOptions options) {
     p.runtime.addFrameListener([room](const platform::FrameEvent&) { room->pump(); });
 
     app.multiplayerModule = std::make_unique<online::MultiplayerModule>(app);
+    // Online, the pieces' requests travel through the module and its messages reach them.
+    game::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
     app.multiplayerModule->buildUI();
     app.multiplayerModule->setupUIScreenHeightChanges();
     app.playerData = std::make_unique<online::PlayerData>(p.files, *app.backendClient, console);

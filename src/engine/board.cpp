@@ -30,12 +30,21 @@ int pieceTypeOf(char lower) {
     }
 }
 
-std::vector<std::string_view> splitAtBlanks(std::string_view text) {
-    std::vector<std::string_view> fields;
+// The first four fields of a text split at every blank (two blanks in a row give an empty
+// field); the rest is not read. count tells how many there were, up to four.
+struct Fields {
+    std::array<std::string_view, 4> field;
+    std::size_t count = 0;
+    std::string_view operator[](std::size_t i) const { return field[i]; }
+    std::size_t size() const { return count; }
+};
+
+Fields splitAtBlanks(std::string_view text) {
+    Fields fields;
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
+    for (std::size_t i = 0; i <= text.size() && fields.count < 4; ++i) {
         if (i == text.size() || text[i] == ' ') {
-            fields.push_back(text.substr(start, i - start));
+            fields.field[fields.count++] = text.substr(start, i - start);
             start = i + 1;
         }
     }
@@ -115,9 +124,22 @@ LoadResult Dirovozive::InitializeFromFen(std::string_view text) {
         ep = *square;
     }
 
+    const int toMove = fields[1] == "w" ? colorWhite : 0;
+    if (ep != -1) {
+        // The square a double step just passed over: empty, with the pawn that made the step in
+        // front of it and its starting square empty. Any other square would let an en-passant
+        // capture take a piece that is not the pawn, or land on an occupied square.
+        const int forward = toMove ? -16 : 16;  // of the side that may take
+        const int pawn = (toMove ? colorBlack : colorWhite) | piecePawn;
+        if ((ep & 0xF0) != (toMove ? 64 : 112) || board[ep] != pieceEmpty ||
+            board[ep + forward] != pieceEmpty || board[ep - forward] != pawn)
+            return refused("FEN en-passant square " + std::string(fields[3].substr(0, 2)) +
+                           " does not follow a double pawn step");
+    }
+
     g_board = board;
     InitializePieceList();
-    g_toMove = fields[1] == "w" ? colorWhite : 0;
+    g_toMove = toMove;
     g_castleRights = 0;
     for (char c : fields[2]) {
         if (c == 'K') g_castleRights |= 1;
@@ -144,6 +166,7 @@ LoadResult Dirovozive::InitializeFromFen(std::string_view text) {
     // afresh so that they cannot grow from one abandoned search to the next.
     g_moveCount = 0;
     g_inCheck = IsSquareAttackable(g_pieceList[(g_toMove | pieceKing) << 4], 8 - g_toMove);
+    kingLeftAttacked = IsSquareAttackable(g_pieceList[((8 - g_toMove) | pieceKing) << 4], g_toMove);
     positionLoaded = true;
     return {};
 }
@@ -212,8 +235,10 @@ std::optional<std::string> Dirovozive::CheckInvariants() const {
     if ((g_toMove == colorWhite ? eval : -eval) != g_baseEval) return "base evaluation differs";
     const int king =
         g_pieceCount[g_toMove | pieceKing] ? g_pieceList[(g_toMove | pieceKing) << 4] : 0;
+    // The check flag follows the made moves; it is exact unless the loaded position left a king
+    // attacked (see kingLeftAttacked).
     const bool check = king && IsSquareAttackable(king, 8 - g_toMove);
-    if (check != g_inCheck) return "check flag differs";
+    if (check != g_inCheck && !kingLeftAttacked) return "check flag differs";
     return std::nullopt;
 }
 

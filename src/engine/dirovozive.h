@@ -151,12 +151,19 @@ class HashTable {
     static constexpr std::size_t capacityBytes() { return std::size_t{kCells} * sizeof(Cell); }
 
   private:
+    // A cell of another generation is empty. The generation has 20 bits, ten beside the slot
+    // and ten beside the value (scores need 22 bits), so the cells are wiped only once in
+    // about a million clears.
     struct Cell {
-        std::uint32_t tag;  // generation << 22 | slot; another generation = empty
+        std::uint32_t tag;  // slot | low ten bits of the generation << 22
         std::uint32_t lock;
-        std::int32_t value;
+        std::uint32_t value;   // value (22 bits) | high ten bits of the generation << 22
         std::uint32_t packed;  // bestMove (24 bits) | flags << 24 | hashDepth << 26
     };
+    static constexpr std::uint32_t kGenerations = 1u << 20;
+    bool current(const Cell& c) const {
+        return (c.tag >> 22) == (generation_ & 1023) && (c.value >> 22) == (generation_ >> 10);
+    }
     static constexpr int kCellBits = 20;
     static constexpr std::uint32_t kCells = 1u << kCellBits;
     static constexpr std::size_t kMaxFill = kCells / 4 * 3;
@@ -194,7 +201,9 @@ struct MoveList {
 // Clocks the search reads, both in seconds. processorSeconds is the processor time of the
 // thread that runs the search. wallSeconds, when given, is a cheap clock that never runs slower
 // than that processor time (wall time, for one thread): the search reads the processor clock
-// only once the wall clock says a limit may have passed, so the limits hold exactly.
+// only once the wall clock says a limit may have passed, so the limits hold exactly. Without it
+// the processor clock is read at every request for a move, which on Linux costs about half of
+// the search's speed.
 struct SearchClock {
     std::function<double()> processorSeconds;
     std::function<double()> wallSeconds;
@@ -203,8 +212,9 @@ struct SearchClock {
 // Random whole numbers, uniform from lo to hi, both included.
 using RandomSource = std::function<int(int lo, int hi)>;
 
-// The engine's defaults: std::clock with std::chrono::steady_clock, and a std::mt19937 seeded
-// from std::random_device.
+// The engine's defaults: std::clock (the process's processor time, the thread's in a program
+// with one thread) with std::chrono::steady_clock, and a std::mt19937 seeded from
+// std::random_device.
 SearchClock defaultSearchClock();
 RandomSource defaultRandomSource();
 
@@ -310,7 +320,8 @@ struct Dirovozive {
     bool g_searchValid = false;
     Move g_foundmove = 0;
     std::vector<BoardSquare> g_do_not_move_pieces_on_these_spaces;
-    // Positions visited by the last search (moves made and accepted); for measuring.
+    // Nodes the last search entered (main-search and quiescence nodes, the way other engines
+    // count them); for measuring.
     std::int64_t nodeCount = 0;
     // Root score of the last depth the last search completed; for the command line and tests.
     int rootScore = 0;
@@ -334,6 +345,10 @@ struct Dirovozive {
     RandomSource random;
     FrameArena arena;
     bool positionLoaded = false;
+    // The loaded position lets the side to move take the other king (a player of this game may
+    // leave its king attacked). Only then can the check flag that a move sets miss an attack
+    // that was there before it, so only then does every move get the full legality test.
+    bool kingLeftAttacked = false;
     bool searchActive = false;
     // Wall-clock moments before which the processor clock cannot have passed a limit.
     double yieldWallDeadline = 0;

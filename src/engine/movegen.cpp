@@ -251,7 +251,8 @@ bool Dirovozive::MakeMove(Move move) {
     if (g_pieceCount[myKingList]) {
         const int myKing = g_pieceList[myKingList << 4];
         bool exposed;
-        if ((piece & 7) == pieceKing || g_moveUndoStack[g_moveCount - 1].inCheck) {
+        if ((piece & 7) == pieceKing || g_moveUndoStack[g_moveCount - 1].inCheck ||
+            kingLeftAttacked) {
             exposed = IsSquareAttackable(myKing, them);
         } else {
             exposed = ExposesCheck(from, myKing) ||
@@ -278,7 +279,6 @@ bool Dirovozive::MakeMove(Move move) {
 
     g_repMoveStack[g_moveCount - 1] = g_hashKeyLow;
     ++g_move50;
-    ++nodeCount;
     return true;
 }
 
@@ -288,7 +288,7 @@ bool Dirovozive::IsLegal(Move move) {
     const int kingList = me | pieceKing;
     // The rare cases go through the real thing.
     if (g_inCheck || (flags & (moveflagCastleKing | moveflagCastleQueen | moveflagPromotion)) ||
-        g_pieceCount[kingList] == 0 || g_moveCount >= kMaxMoveStack) {
+        g_pieceCount[kingList] == 0 || g_moveCount >= kMaxMoveStack || kingLeftAttacked) {
         if (!MakeMove(move)) return false;
         UnmakeMove(move);
         return true;

@@ -1,5 +1,7 @@
 // The reset before every search: fresh Zobrist keys from MT19937, an empty transposition
 // table, empty killers and history.
+#include <algorithm>
+
 #include "engine/dirovozive.h"
 
 namespace tarvenon::engine {
@@ -32,20 +34,20 @@ HashTable::HashTable() : cells_(kCells) {}
 
 void HashTable::clear() {
     count_ = 0;
-    // The generation sits in the top ten bits of a tag; when it wraps, wipe the cells once.
-    if (++generation_ == (1u << 10)) {
+    if (++generation_ == kGenerations) {
         std::fill(cells_.begin(), cells_.end(), Cell{});
         generation_ = 1;
     }
 }
 
 std::optional<HashEntry> HashTable::find(std::uint32_t slot) const {
-    const std::uint32_t tag = (generation_ << 22) | slot;
     for (std::uint32_t i = slot & (kCells - 1);; i = (i + 1) & (kCells - 1)) {
         const Cell& c = cells_[i];
-        if ((c.tag >> 22) != generation_) return std::nullopt;
-        if (c.tag == tag) {
-            return HashEntry{c.lock, c.value, static_cast<int>((c.packed >> 24) & 3),
+        if (!current(c)) return std::nullopt;
+        if ((c.tag & g_hashMask) == slot) {
+            // The value's 22 bits, sign extended.
+            const int value = static_cast<std::int32_t>(c.value << 10) >> 10;
+            return HashEntry{c.lock, value, static_cast<int>((c.packed >> 24) & 3),
                              static_cast<int>(c.packed >> 26),
                              static_cast<Move>(c.packed & 0xFFFFFF)};
         }
@@ -53,17 +55,18 @@ std::optional<HashEntry> HashTable::find(std::uint32_t slot) const {
 }
 
 void HashTable::store(std::uint32_t slot, const HashEntry& e) {
-    const std::uint32_t tag = (generation_ << 22) | slot;
     for (std::uint32_t i = slot & (kCells - 1);; i = (i + 1) & (kCells - 1)) {
         Cell& c = cells_[i];
-        const bool empty = (c.tag >> 22) != generation_;
-        if (empty || c.tag == tag) {
+        const bool empty = !current(c);
+        if (empty || (c.tag & g_hashMask) == slot) {
             // A full map keeps what it holds; only searches far beyond the game's limits fill it.
             if (empty && count_ >= kMaxFill) return;
             if (empty) ++count_;
-            c.tag = tag;
+            // Scores stay within 2,000,000 and a few hundred; 22 bits hold up to 2^21.
+            const int value = std::clamp(e.value, -(1 << 21), (1 << 21) - 1);
+            c.tag = slot | ((generation_ & 1023) << 22);
             c.lock = e.lock;
-            c.value = e.value;
+            c.value = (static_cast<std::uint32_t>(value) & 0x3FFFFF) | ((generation_ >> 10) << 22);
             c.packed = (static_cast<std::uint32_t>(e.bestMove) & 0xFFFFFF) |
                        (static_cast<std::uint32_t>(e.flags & 3) << 24) |
                        (static_cast<std::uint32_t>(e.hashDepth & 63) << 26);

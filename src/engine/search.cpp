@@ -129,6 +129,7 @@ Task<void> Dirovozive::Search(int depth) {
 
 Task<int> Dirovozive::AlphaBeta(int depth, int ply, int alpha, int beta) {
     if (depth <= 0 || ply >= kMaxPly) co_return QSearch(alpha, beta, 0);
+    ++nodeCount;
     if (ply > 0 && IsRepDraw()) co_return 0;
 
     const int entryAlpha = alpha;
@@ -203,6 +204,7 @@ Task<int> Dirovozive::AlphaBeta(int depth, int ply, int alpha, int beta) {
 
 Task<int> Dirovozive::AllCutNode(int depth, int ply, int beta, bool nullMoveAllowed) {
     if (depth <= 0 || ply >= kMaxPly) co_return QSearch(beta - 1, beta, 0);
+    ++nodeCount;
     if (limitReached()) {
         g_searchValid = false;
         co_return beta - 1;
@@ -320,9 +322,29 @@ inline void selectMove(MoveList& list, int* scores, int i) {
     }
 }
 
+// Whether a quiet move may give check. Exact for moves without flags: it is the check flag
+// that MakeMove would set, read with the move put on the board in place. Castling and
+// promotions always may.
+inline bool mayGiveCheck(Dirovozive& e, Move move) {
+    if (move & 0xFF0000) return true;
+    const int kingList = (8 - e.g_toMove) | pieceKing;
+    if (e.g_pieceCount[kingList] == 0) return false;
+    const int king = e.g_pieceList[kingList << 4];
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const int piece = e.g_board[from];
+    e.g_board[from] = pieceEmpty;
+    e.g_board[to] = piece;
+    const bool check = e.IsSquareAttackableFrom(king, to) || e.ExposesCheck(from, king);
+    e.g_board[to] = pieceEmpty;
+    e.g_board[from] = piece;
+    return check;
+}
+
 }  // namespace
 
 int Dirovozive::QSearch(int alpha, int beta, int level) {
+    ++nodeCount;
     const bool inCheck = g_inCheck;
     if (level <= -kMaxQuiescencePly) return Evaluate();
     const int standPat = inCheck ? minEval + 1 : Evaluate();
@@ -359,10 +381,24 @@ int Dirovozive::QSearch(int alpha, int beta, int level) {
     if (level == 0 && !inCheck) {
         MoveList quiet;
         GenerateAllMoves(quiet);
+        // Each quiet move is made once to learn whether it checks. Most do not; for those the
+        // board test below gives the same answer without making them, and only the made-move
+        // count has to go up as the making would have raised it.
+        bool anyCheck = false;
+        for (int i = 0; i < quiet.count && !anyCheck; ++i)
+            anyCheck = mayGiveCheck(*this, quiet.moves[i]);
+        if (!anyCheck) {
+            g_finCnt += quiet.count;
+            return best;
+        }
         for (int i = 0; i < quiet.count; ++i) scores[i] = ScoreMove(quiet.moves[i]);
         for (int i = 0; i < quiet.count; ++i) {
             selectMove(quiet, scores, i);
             const Move move = quiet.moves[i];
+            if (!mayGiveCheck(*this, move)) {
+                ++g_finCnt;
+                continue;
+            }
             if (!MakeMove(move)) continue;
             const bool givesCheck = g_inCheck;
             UnmakeMove(move);

@@ -154,7 +154,7 @@ ChessPiece::ChessPiece(const CreateParams& params)
       playerOwnershipID(params.playerOwnershipID),
       board_(params.board),
       services_(params.board && params.services && params.services->platform ? params.services
-                                                                              : nullptr) {
+                                                                             : nullptr) {
     direction = directionOf(playerOwnershipID);
     value = pieceValue(pieceType);
     description = std::string(colourWord(playerOwnershipID)) + " " + descriptionWord(pieceType);
@@ -254,10 +254,13 @@ void ChessPiece::buildDisplay() {
         canEnPassantRect =
             display.newRoundedRect(canEnPassantGroup, 0.3 * s, -0.2 * s, 0.2 * s, 0.4 * s, 3);
         canEnPassantRect.setFillColor(look.badgeFill);
-        canEnPassantText = display.newText(
-            canEnPassantGroup,
-            {.text = "e\np", .x = 0.35 * s, .y = -0.2 * s, .font = services_->readableTextGameFont,
-             .fontSize = 8, .align = platform::TextAlign::center});
+        canEnPassantText =
+            display.newText(canEnPassantGroup, {.text = "e\np",
+                                                .x = 0.35 * s,
+                                                .y = -0.2 * s,
+                                                .font = services_->readableTextGameFont,
+                                                .fontSize = 8,
+                                                .align = platform::TextAlign::center});
         canEnPassantText.setFillColor(look.badgeText);
         canEnPassantGroup.setAlpha(0);
     }
@@ -428,8 +431,8 @@ std::function<ChessPiece*(int, PieceType, Square, bool, double)> makePieceCreato
     ChessBoard& board, PieceServices& services, PieceLayers layers,
     std::function<void(ChessPiece&)> onCreated) {
     return [&board, &services, layers, onCreated](int owner, PieceType type, Square square,
-                                                 bool withCoolDown,
-                                                 double elapsedFraction) mutable -> ChessPiece* {
+                                                  bool withCoolDown,
+                                                  double elapsedFraction) mutable -> ChessPiece* {
         ChessPiece::CreateParams params;
         params.board = &board;
         params.chessPieceID = board.nextPieceID();

@@ -7,17 +7,20 @@
 // castling markers (owner -2).
 //
 // A piece made without PieceServices is a rules-only piece: no display, no queue, no record;
-// its cool-down is a plain number. The rules tests and the engine bridge use those.
+// its cool-down is a plain number. The rules tests use those.
 //
 // Usage (the game scene):
 //
 //   app.pieceServices.gameGroup = &boardGroup;  // rotation, selection, shake rest place
-//   auto createPiece = game::makePieceCreator(app.chessboard, app.pieceServices,
-//                                             {lowerLayer, pieceLayer},
-//                                             [&](ChessPiece& p) { lists[p.owner].push_back(&p); });
+//   auto createPiece = game::makePieceCreator(
+//       app.chessboard, app.pieceServices, {lowerLayer, pieceLayer},
+//       [&](ChessPiece& p) { lists[p.playerOwnershipID].push_back(&p); });
 //   app.moves.setCreationReference(createPiece);
 //   app.chessboard.createStandardBoard(createPiece);
 //   // every frame: app.chessboard.forEachPieceOnBoard([](ChessPiece& p) { p.enterframe(); });
+//
+// Start-up, once the online match module exists:
+//   game::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
 
 #include <functional>
 #include <memory>
@@ -121,8 +124,8 @@ class ChessPiece {
         int chessPieceID = 0;
         PieceType pieceType = PieceType::Pawn;
         int playerOwnershipID = 1;
-        int id = 0;                          // random 10,000,000..99,999,999 drawn by the creator
-        PieceServices* services = nullptr;   // none: a rules-only piece
+        int id = 0;                         // random 10,000,000..99,999,999 drawn by the creator
+        PieceServices* services = nullptr;  // none: a rules-only piece
     };
 
     // A new piece, not yet placed.

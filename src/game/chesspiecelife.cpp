@@ -102,8 +102,9 @@ void ChessPiece::startCoolDown(double remaining, double f, bool animate, Point p
         auto top = tween(slide, {{"x", p.x}, {"y", p.y}});
         top.onComplete = [this](platform::DisplayObject) { pieceTimeRect.setVisible(true); };
         transition.to(topGroup, std::move(top));
-        transition.to(topGroup, tween(10 * rest + 50, {{"xScale", 1.5}, {"yScale", 1.5}, {"alpha", 0.75}},
-                                      platform::easing::inOutBounce));
+        transition.to(topGroup,
+                      tween(10 * rest + 50, {{"xScale", 1.5}, {"yScale", 1.5}, {"alpha", 0.75}},
+                            platform::easing::inOutBounce));
         transition.to(topGroup, tween(400 * (1 - f), {{"xScale", 1}, {"yScale", 1}, {"alpha", 1}},
                                       platform::easing::outExpo, 66 * rest + 50));
     } else {
@@ -179,12 +180,16 @@ void ChessPiece::deathAnimation(Point p) {
     bottomGroup.setPosition(p.x, p.y);
     transition.to(bottomGroup, tween(400, {{"alpha", 0}}));
     transition.to(coolDownGroup, tween(400, {{"alpha", 0}}));
-    transition.to(topGroup,
-                  tween(1500, {{"xScale", 1.5}, {"yScale", 1.5}, {"rotation", topGroup.rotation() + 1440 * dr}},
-                        platform::easing::outInQuad, t));
+    transition.to(
+        topGroup,
+        tween(1500,
+              {{"xScale", 1.5}, {"yScale", 1.5}, {"rotation", topGroup.rotation() + 1440 * dr}},
+              platform::easing::outInQuad, t));
     transition.to(topGroup, tween(500, {{"x", p.x - 30 * dx}}, platform::easing::outCubic, t));
-    transition.to(topGroup, tween(500, {{"y", p.y + 30 * dy}}, platform::easing::outCubic, t + 100));
-    transition.to(topGroup, tween(1000, {{"x", p.x + 30 * dx}}, platform::easing::outCubic, t + 500));
+    transition.to(topGroup,
+                  tween(500, {{"y", p.y + 30 * dy}}, platform::easing::outCubic, t + 100));
+    transition.to(topGroup,
+                  tween(1000, {{"x", p.x + 30 * dx}}, platform::easing::outCubic, t + 500));
     transition.to(topGroup, tween(1000, {{"y", p.y - 30 * dy}, {"alpha", 0}},
                                   platform::easing::outCubic, t + 700));
     after(2000, [this] {

@@ -178,9 +178,7 @@ void connectMultiplayer(PieceServices& services, online::MultiplayerModule& mult
     auto& h = multiplayer.peerMoveHandlers;
     h.executeMoveFromOnline = [](ChessPiece& p, Square t) { p.executeMoveFromOnline(t); };
     h.queueMoveFromOnline = [](ChessPiece& p, Square t) { p.queueMoveFromOnline(t); };
-    h.queueMoveToFrontFromOnline = [](ChessPiece& p, Square t) {
-        p.queueMoveToFrontFromOnline(t);
-    };
+    h.queueMoveToFrontFromOnline = [](ChessPiece& p, Square t) { p.queueMoveToFrontFromOnline(t); };
     h.dequeueMoveFromOnline = [](ChessPiece& p) { p.dequeueMoveFromOnline(); };
     multiplayer.checkIfAnyQueuedMovesCanExecute = [&services] {
         if (services.movequeue) services.movequeue->checkIfAnyQueuedMovesCanExecute();

@@ -77,8 +77,8 @@ void ChessPiece::snapHover(double contentX, double contentY) {
     // Measured from the piece's board square at rest, so that a drag during the slide or the
     // lift after a move still lands on whole squares.
     const auto parent = topGroup.parent();
-    const auto local = parent ? parent.contentToLocal(contentX, contentY)
-                              : platform::Point{contentX, contentY};
+    const auto local =
+        parent ? parent.contentToLocal(contentX, contentY) : platform::Point{contentX, contentY};
     const Point centre = boardPositionToGamePosition(pos);
     const int ox = static_cast<int>(std::floor((local.x - centre.x) / s + 0.5));
     const int oy = static_cast<int>(std::floor((local.y - centre.y) / s + 0.5));

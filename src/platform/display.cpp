@@ -379,8 +379,10 @@ void DisplayObject::setFillColor(Color c) {
 Color DisplayObject::fillColor() const {
     NODE_GET(n->fill.color, Color{});
 }
-void DisplayObject::setFill(Paint p){
-    NODE_SET(n->fill = std::move(p))} Paint DisplayObject::fill() const {
+void DisplayObject::setFill(Paint p) {
+    if (auto n = node()) n->fill = std::move(p);
+}
+Paint DisplayObject::fill() const {
     NODE_GET(n->fill, Paint{});
 }
 void DisplayObject::setFillImage(const std::string& file) {
@@ -762,6 +764,7 @@ Stage::Stage(Backend& backend) : backend_(backend) {
 Stage::~Stage() {
     // Tear down without hooks: the services that registered them may already be gone.
     removalHook_ = nullptr;
+    finalizeRunner_ = nullptr;
     std::function<void(Node&)> clear = [&](Node& n) {
         n.token->node = nullptr;
         for (auto& c : n.children) clear(*c);
@@ -791,9 +794,13 @@ void Stage::destroyNode(std::unique_ptr<Node> n) {
         if (m.onFinalize) {
             auto fn = std::move(m.onFinalize);
             m.onFinalize = nullptr;
-            try {
-                fn();
-            } catch (...) {
+            if (finalizeRunner_) {
+                finalizeRunner_(fn);
+            } else {
+                try {
+                    fn();
+                } catch (...) {
+                }
             }
         }
         m.token->node = nullptr;

@@ -236,6 +236,10 @@ class Stage {
 
     // Runs when a node is removed (transitions and input forget it).
     void setRemovalHook(std::function<void(detail::Node&)> fn) { removalHook_ = std::move(fn); }
+    // Runs a finalize listener (the platform wraps it in the error boundary); without one
+    // the listener runs bare and whatever it throws is dropped.
+    using FinalizeRunner = std::function<void(const std::function<void()>&)>;
+    void setFinalizeRunner(FinalizeRunner fn) { finalizeRunner_ = std::move(fn); }
 
     // Internal, used by DisplayObject and Display.
     std::unique_ptr<detail::Node> makeNode(Kind kind);
@@ -249,6 +253,7 @@ class Stage {
     DisplayObject scenes_, overlay_, above_, alerts_;
     std::uint64_t nextSerial_ = 1;
     std::function<void(detail::Node&)> removalHook_;
+    FinalizeRunner finalizeRunner_;
 };
 
 // Factory of display objects. Every new object goes on top of `parent`; with a removed

@@ -1,11 +1,41 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
 namespace tarvenon::platform {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Writes the whole text to a fresh file and flushes it to the disk.
+bool writeAndSync(const fs::path& path, const std::string& text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const char* data = text.data();
+    size_t left = text.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+}  // namespace
 
 Files::Files(fs::path documents) : documents_(std::move(documents)) {
     rename_ = [](const fs::path& from, const fs::path& to, std::error_code& ec) {
@@ -16,7 +46,8 @@ Files::Files(fs::path documents) : documents_(std::move(documents)) {
 ResultOf<fs::path> Files::pathFor(const std::string& name) const {
     fs::path p(name);
     // Only plain file names: nothing may escape the documents folder.
-    if (name.empty() || p.has_parent_path() || p.is_absolute() || name == "." || name == "..")
+    if (name.empty() || p.has_parent_path() || p.is_absolute() || name == "." || name == ".." ||
+        name.find('\0') != std::string::npos)
         return ResultOf<fs::path>::error("bad file name: " + name);
     return ResultOf<fs::path>::ok(documents_ / p);
 }
@@ -43,17 +74,12 @@ Result Files::writeText(const std::string& name, const std::string& text) {
     if (p.isError) return Result::error(p.message);
     fs::path tmp = *p.value;
     tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return Result::error("cannot write " + name);
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return Result::error("cannot write " + name);
-        }
+    // The new text reaches the disk before it replaces the old file: a rename without the
+    // flush can leave an empty file after a power cut.
+    if (!writeAndSync(tmp, text)) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        return Result::error("cannot write " + name);
     }
     std::error_code ec;
     rename_(tmp, *p.value, ec);

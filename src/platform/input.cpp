@@ -1,5 +1,6 @@
 #include "platform/input.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/runtime.h"
@@ -103,6 +104,8 @@ bool Input::deliver(DisplayObject obj, TouchEvent e) {
 
 void Input::handleTouch(const RawTouch& t) {
     if (t.phase == TouchPhase::began) {
+        // Without multi-touch a second finger is ignored while the first is down.
+        if (!multitouch_ && !touches_.empty() && !touches_.count(t.id)) return;
         touches_[t.id] = TouchInfo{t.x, t.y, runtime_.getTimer(), false};
     }
     auto infoIt = touches_.find(t.id);
@@ -187,11 +190,18 @@ void Input::handleKey(const RawKey& k) {
         runtime_.dispatch("key", [&] { taken = fn(e); });
         if (taken) return;
     }
-    // Listeners added during dispatch wait for the next key.
-    auto listeners = keyListeners_;
-    for (auto& l : listeners) {
+    // Listeners added during dispatch wait for the next key; one removed during dispatch
+    // (its owner may be gone) is not called.
+    std::vector<std::uint64_t> ids;
+    ids.reserve(keyListeners_.size());
+    for (auto& l : keyListeners_) ids.push_back(l.id);
+    for (std::uint64_t id : ids) {
+        auto it = std::find_if(keyListeners_.begin(), keyListeners_.end(),
+                               [&](const KeyListener& l) { return l.id == id; });
+        if (it == keyListeners_.end()) continue;
+        auto fn = it->fn;
         bool taken = false;
-        if (!runtime_.dispatch("key", [&] { taken = l.fn(e); })) taken = true;
+        if (!runtime_.dispatch("key", [&] { taken = fn(e); })) taken = true;
         if (taken) return;
     }
     backend_.unhandledKey(k);

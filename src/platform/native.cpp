@@ -1,6 +1,10 @@
 #include "platform/native.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <numbers>
 #include <stdexcept>
 
 #include "platform/files.h"
@@ -53,13 +57,30 @@ DisplayObject Native::buildAlertView(const AlertRecord& a) {
         label.setFillColor(0, 0.4f, 0.9f);
         std::uint64_t id = a.id;
         int index = static_cast<int>(i) + 1;
-        b.setTouchListener([this, id, index](const TouchEvent& e) {
-            if (e.phase == TouchPhase::ended) {
-                for (size_t k = 0; k < alerts_.size(); ++k)
-                    if (alerts_[k].id == id) {
-                        closeAlert(k, AlertEvent{index, false});
-                        break;
-                    }
+        // A press needs the touch to begin and end on the button, as with any button.
+        auto holder = std::make_shared<long>(-1);
+        b.setTouchListener([this, id, index, b, holder](const TouchEvent& e) {
+            switch (e.phase) {
+                case TouchPhase::began:
+                    *holder = e.id;
+                    input_.setFocus(b, e.id);
+                    break;
+                case TouchPhase::moved:
+                    break;
+                case TouchPhase::cancelled:
+                    *holder = -1;
+                    break;
+                case TouchPhase::ended: {
+                    bool pressed = *holder == e.id && b.contentBounds().contains(e.x, e.y);
+                    *holder = -1;
+                    if (!pressed) break;
+                    for (size_t k = 0; k < alerts_.size(); ++k)
+                        if (alerts_[k].id == id) {
+                            closeAlert(k, AlertEvent{index, false});
+                            break;
+                        }
+                    break;
+                }
             }
             return true;
         });
@@ -124,6 +145,45 @@ void Native::showToast(const std::string& text, double ms) {
     bg.setFillColor(0.1f, 0.1f, 0.1f, 0.85f);
     bg.toBack();
     runtime_.performWithDelay(ms, [g](const TimerEvent&) mutable { g.removeSelf(); });
+}
+
+void Native::setActivityIndicator(bool on) {
+    if (on == activity_) return;
+    activity_ = on;
+    if (!on) {
+        runtime_.removeFrameListener(activitySpin_);
+        activityView_.removeSelf();
+        activityView_ = {};
+        return;
+    }
+    ScreenInfo s = backend_.screen();
+    double cx = s.contentWidth / 2, cy = s.contentHeight / 2;
+    DisplayObject g = display_.newGroup(display_.stage().alertLayer());
+    g.setName("activityIndicator");
+    // An invisible cover that takes every touch and tap while the app is busy.
+    DisplayObject cover = display_.newRect(g, cx, cy, s.actualContentWidth, s.actualContentHeight);
+    cover.setVisible(false);
+    cover.setHitTestable(true);
+    cover.setTouchListener([](const TouchEvent&) { return true; });
+    cover.setTapListener([](const TapEvent&) { return true; });
+    DisplayObject box = display_.newRoundedRect(g, cx, cy, 72, 72, 10);
+    box.setFillColor(0, 0, 0, 0.6f);
+    DisplayObject spinner = display_.newGroup(g);
+    spinner.setName("spinner");
+    spinner.setPosition(cx, cy);
+    constexpr int kDots = 8;
+    for (int i = 0; i < kDots; ++i) {
+        double a = 2 * std::numbers::pi * i / kDots;
+        DisplayObject dot = display_.newCircle(spinner, 20 * std::cos(a), 20 * std::sin(a), 4);
+        dot.setFillColor(1, 1, 1, 0.3f + 0.7f * static_cast<float>(i) / kDots);
+    }
+    activityView_ = g;
+    // One turn a second, in steps of one dot.
+    const double start = runtime_.frameTime();
+    activitySpin_ = runtime_.addFrameListener([spinner, start](const FrameEvent& e) mutable {
+        double steps = std::floor((e.time - start) / (1000.0 / kDots));
+        spinner.setRotation(std::fmod(steps, kDots) * (360.0 / kDots));
+    });
 }
 
 bool Native::openURL(const std::string& url) {
@@ -202,7 +262,15 @@ std::optional<Notification> Native::launchNotification() const {
 
 void Native::analyticsWrite(nlohmann::json line) {
     line["time"] = runtime_.calendarTime();
-    auto r = files_.appendText(kAnalyticsFile, line.dump() + "\n");
+    // Texts cut at a byte count may end inside a character; such bytes become U+FFFD rather
+    // than losing the line.
+    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto current = files_.pathFor(kAnalyticsFile), old = files_.pathFor(kAnalyticsOldFile);
+    std::error_code ec;
+    if (!current.isError && !old.isError &&
+        std::filesystem::file_size(*current.value, ec) > kAnalyticsMaxBytes && !ec)
+        std::filesystem::rename(*current.value, *old.value, ec);
+    auto r = files_.appendText(kAnalyticsFile, text + "\n");
     if (r.isError) runtime_.print("analytics: " + r.message);
 }
 
@@ -210,8 +278,16 @@ void Native::analyticsSetUserId(const std::string& id) {
     analyticsWrite({{"type", "userId"}, {"userId", id}});
 }
 
+void Native::analyticsInit() {
+    analyticsWrite({{"type", "init"}});
+}
+
 void Native::analyticsSetCurrentScreen(const std::string& name) {
     analyticsWrite({{"type", "screen"}, {"screen", name}});
+}
+
+void Native::analyticsSetCurrentScreen(const std::string& name, const std::string& screenClass) {
+    analyticsWrite({{"type", "screen"}, {"screen", name}, {"screenClass", screenClass}});
 }
 
 void Native::analyticsLogEvent(const std::string& name, const nlohmann::json& params) {

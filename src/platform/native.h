@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/runtime.h"
 
 namespace tarvenon::platform {
 
@@ -48,6 +49,11 @@ struct Notification {
 class Native {
   public:
     static constexpr const char* kAnalyticsFile = "analytics.jsonl";
+    // The sink keeps the newest lines: once the file passes kAnalyticsMaxBytes it becomes
+    // kAnalyticsOldFile (replacing the one before) and a new file begins, so no write grows
+    // without end.
+    static constexpr const char* kAnalyticsOldFile = "analytics.1.jsonl";
+    static constexpr std::uintmax_t kAnalyticsMaxBytes = 256 * 1024;
 
     Native(Runtime& runtime, Display& display, Input& input, Files& files, Backend& backend);
 
@@ -76,7 +82,9 @@ class Native {
     Insets safeAreaInsets() const;
     ScreenInfo screen() const;
 
-    void setActivityIndicator(bool on) { activity_ = on; }
+    // A spinner drawn by us above everything; while it shows it takes every touch. It turns
+    // on frame time, so pausing the app's tweens does not stop it.
+    void setActivityIndicator(bool on);
     bool activityIndicator() const { return activity_; }
 
     // Local notifications: kept in a schedule; due ones are delivered to the listener.
@@ -93,8 +101,10 @@ class Native {
     std::optional<Notification> launchNotification() const;
 
     // Analytics: each call appends one JSON line to kAnalyticsFile.
+    void analyticsInit();
     void analyticsSetUserId(const std::string& id);
     void analyticsSetCurrentScreen(const std::string& name);
+    void analyticsSetCurrentScreen(const std::string& name, const std::string& screenClass);
     void analyticsLogEvent(const std::string& name, const nlohmann::json& params);
 
   private:
@@ -116,6 +126,8 @@ class Native {
     std::vector<std::string> toasts_;
     bool statusBarHidden_ = false;
     bool activity_ = false;
+    DisplayObject activityView_;
+    FrameListenerId activitySpin_{};
     std::vector<Notification> notifications_;
     std::uint64_t nextNotificationId_ = 1;
     std::function<void(const Notification&)> notificationListener_;

@@ -27,10 +27,13 @@ Platform::Platform(std::unique_ptr<Backend> backend)
         transition.forget(n);
         input.forget(n);
     });
+    stage.setFinalizeRunner(
+        [this](const std::function<void()>& fn) { runtime.dispatch("finalize", fn); });
 }
 
 Platform::~Platform() {
     stage.setRemovalHook(nullptr);
+    stage.setFinalizeRunner(nullptr);
 }
 
 void Platform::frame() {

@@ -6,20 +6,22 @@ namespace tarvenon::scenes {
 
 namespace {
 
-// Clears what an earlier opening left and puts the scene group back in place.
-void resetView(platform::DisplayObject view) {
+// Clears what an earlier opening left and makes the group the dialog is built in. The
+// scene manager owns the scene view's own position during its effects, so the entrance and
+// the drag move this group.
+platform::DisplayObject freshGroup(App& app, platform::DisplayObject view) {
     while (view.numChildren() > 0) view.child(view.numChildren() - 1).removeSelf();
-    view.setY(0);
-    view.setAlpha(1);
+    auto group = app.platform->display.newGroup(view);
+    group.setName("dialog");
+    return group;
 }
 
 }  // namespace
 
 void PopupScene::show(platform::SceneEvent& event) {
     if (event.phase != platform::ScenePhase::will) return;
-    auto view = this->view();
-    app_.platform->transition.cancel(view);
-    resetView(view);
+    auto view = freshGroup(app_, this->view());
+    group_ = view;
     dialog_ = {};
     const ui::PopupParams* params =
         event.params ? event.params->get<ui::PopupParams>(ui::kPopupParamsKey) : nullptr;
@@ -37,10 +39,9 @@ void PopupScene::show(platform::SceneEvent& event) {
 
 void PopupListButtonsScene::show(platform::SceneEvent& event) {
     if (event.phase != platform::ScenePhase::will) return;
-    auto view = this->view();
+    auto view = freshGroup(app_, this->view());
+    group_ = view;
     auto& p = *app_.platform;
-    p.transition.cancel(view);
-    resetView(view);
     buttons_.assign(4, platform::Button());
     const ui::PopupParams* params =
         event.params ? event.params->get<ui::PopupParams>(ui::kPopupParamsKey) : nullptr;

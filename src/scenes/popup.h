@@ -24,10 +24,13 @@ class PopupScene : public platform::Scene {
     explicit PopupScene(App& app) : app_(app) {}
     void show(platform::SceneEvent& event) override;
     const ui::DialogView& dialog() const { return dialog_; }
+    // The group that holds the dialog; its vertical offset is the entrance and the drag.
+    platform::DisplayObject group() const { return group_; }
 
   private:
     App& app_;
     ui::DialogView dialog_;
+    platform::DisplayObject group_;
 };
 
 class PopupListButtonsScene : public platform::Scene {
@@ -37,9 +40,11 @@ class PopupListButtonsScene : public platform::Scene {
     // button1 .. button4 in that order (missing ones are inert handles).
     const std::vector<platform::Button>& buttons() const { return buttons_; }
     platform::DisplayObject panel() const { return panel_; }
+    platform::DisplayObject group() const { return group_; }
 
   private:
     App& app_;
+    platform::DisplayObject group_;
     std::vector<platform::Button> buttons_;
     platform::DisplayObject panel_;
 };

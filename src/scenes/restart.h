@@ -20,10 +20,10 @@ inline constexpr const char* kRestartScene = "restart";
 inline constexpr const char* kRestartDefaultTitle = "Rebuilding game...";
 
 struct RestartRequest {
-    std::string title;  // empty: the default
-    std::string goBackToThisScene;
-    std::string goToThisScene;  // empty: none
-    platform::ParamsRef passParams;
+    std::string title{};  // empty: the default
+    std::string goBackToThisScene{};
+    std::string goToThisScene{};  // empty: none
+    platform::ParamsRef passParams{};
 };
 
 // The restart scene's parameters for a request.

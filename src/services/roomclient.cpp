@@ -21,8 +21,14 @@ void RoomClient::disconnect() {
     });
 }
 
-bool RoomClient::sendToRoom(const std::string&) {
-    return false;
+bool RoomClient::sendToRoom(const std::string& text) {
+    return transport ? transport(text) : false;
+}
+
+void RoomClient::receive(const std::string& sender, const std::string& text) {
+    pending_.push_back([this, sender, text] {
+        if (listeners_.onMessage) listeners_.onMessage(sender, text);
+    });
 }
 
 void RoomClient::pump() {

@@ -24,6 +24,11 @@ class RoomClient {
     void connect(const std::string& userName);
     void disconnect();
     bool sendToRoom(const std::string& text);
+    // Where room messages go instead of nowhere (tests put a fake room here); its answer is
+    // sendToRoom's.
+    std::function<bool(const std::string& text)> transport;
+    // A message the room delivers to this member; handed on at the next pump.
+    void receive(const std::string& sender, const std::string& text);
     // Delivers what the service answered since the last pump.
     void pump();
     int pumpCount() const { return pumps_; }

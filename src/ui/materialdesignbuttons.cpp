@@ -145,12 +145,19 @@ Button MaterialDesignButtons::newButton(DisplayObject parent, platform::ButtonOp
     state->ripple = r;
     state->minSide = std::max(1.0, std::min(w, h));
 
-    // Only a touch that lands on the face presses the button: the shadows reach beyond it.
+    // Only a touch that lands on the face presses the button (the shadows reach beyond it),
+    // and only the touch that pressed it may move, end or cancel it: a finger that began
+    // elsewhere and is lifted over the button does nothing.
     if (auto* node = view.node()) {
         auto plain = node->onTouch;
         auto& stage = p_.stage;
-        view.setTouchListener([plain, face, &stage](const TouchEvent& e) {
-            if (e.phase == TouchPhase::began && !stage.hits(face, e.x, e.y)) return false;
+        auto& input = p_.input;
+        view.setTouchListener([plain, face, view, &stage, &input](const TouchEvent& e) {
+            if (e.phase == TouchPhase::began) {
+                if (!stage.hits(face, e.x, e.y)) return false;
+            } else if (!(input.focus(e.id) == view)) {
+                return false;
+            }
             return plain ? plain(e) : false;
         });
     }

@@ -3,13 +3,6 @@
 namespace tarvenon::engine::test {
 namespace {
 
-std::string listOf(const Dirovozive& e, int listNumber) {
-    std::string out;
-    for (int i = 0; i < e.g_pieceCount[listNumber]; ++i)
-        out += (i ? " " : "") + FormatSquare(e.g_pieceList[(listNumber << 4) | i]);
-    return out;
-}
-
 TEST(EngineBoard, StartPositionLoads) {
     auto e = makeEngine();
     load(*e, kStart);
@@ -87,6 +80,13 @@ TEST(EngineBoard, RefusesTextsItCannotPlay) {
         "4k3/8/8/3?4/8/8/8/4K3 w - - 0 1",                        // not a letter
         "4k3/pppppppp/pppppppp/8/8/8/8/4K3 w - - 0 1",            // 16 black pawns
         "4k3/8/8/8/8/8/8/4K3 w - z9 0 1",                         // en passant not a square
+        // En-passant squares that no double step can have left:
+        "4k3/3P4/8/8/8/8/8/4K3 w - e8 0 1",    // last rank
+        "4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1",    // the mover's own pawn passed it
+        "4k3/8/4n3/4p3/8/8/8/4K3 w - e6 0 1",  // occupied
+        "4k3/4n3/8/4p3/8/8/8/4K3 w - e6 0 1",  // the pawn's starting square occupied
+        "4k3/8/8/4P3/8/8/8/4K3 w - e6 0 1",    // no enemy pawn in front
+        "4k3/8/8/8/8/8/8/4K3 b - e3 0 1",      // no pawn at all
     };
     auto e = makeEngine();
     load(*e, kKiwipete);
@@ -101,6 +101,15 @@ TEST(EngineBoard, RefusesTextsItCannotPlay) {
         EXPECT_TRUE(snapshot(*e) == before) << fen;
     }
     EXPECT_EQ(e->CheckInvariants(), std::nullopt);
+}
+
+TEST(EngineBoard, EnPassantSquareBehindADoubleStepLoads) {
+    auto e = makeEngine();
+    load(*e, "4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1");
+    EXPECT_EQ(e->g_enPassentSquare, sq("e6"));
+    EXPECT_NE(findMove(*e, "d5e6"), 0);
+    load(*e, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(e->g_enPassentSquare, -1);
 }
 
 TEST(EngineBoard, FifteenOfAKindLoads) {

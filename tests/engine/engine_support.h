@@ -71,9 +71,23 @@ inline Move findMove(const Dirovozive& e, const std::string& text) {
     return 0;
 }
 
+// Appends a word, a blank before it unless it is the first.
+inline void appendWord(std::string& out, const std::string& word) {
+    if (!out.empty()) out += ' ';
+    out += word;
+}
+
 inline std::string texts(const MoveList& list) {
     std::string out;
-    for (int i = 0; i < list.count; ++i) out += (i ? " " : "") + FormatMove(list.moves[i]);
+    for (int i = 0; i < list.count; ++i) appendWord(out, FormatMove(list.moves[i]));
+    return out;
+}
+
+// The squares of one piece list, in list order.
+inline std::string listOf(const Dirovozive& e, int listNumber) {
+    std::string out;
+    for (int i = 0; i < e.g_pieceCount[listNumber]; ++i)
+        appendWord(out, FormatSquare(e.g_pieceList[(listNumber << 4) | i]));
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <vector>
 
 #include "engine_support.h"
 
@@ -207,10 +208,23 @@ TEST(EngineMoveGen, TakeBackReordersTheVictimsList) {
     const Move m = findMove(*e, "d1d7");
     ASSERT_TRUE(e->MakeMove(m));
     e->UnmakeMove(m);
-    std::string list;
-    for (int i = 0; i < e->g_pieceCount[piecePawn]; ++i)
-        list += (i ? " " : "") + FormatSquare(e->g_pieceList[(piecePawn << 4) | i]);
-    EXPECT_EQ(list, "a7 b7 c7 h7 e7 f7 g7 d7");
+    EXPECT_EQ(listOf(*e, piecePawn), "a7 b7 c7 h7 e7 f7 g7 d7");
+}
+
+// A loaded position may leave the other king attacked; a move that ignores the check does not
+// clear it, so the reply that leaves the king attacked is still refused.
+TEST(EngineMoveGen, KingLeftAttackedAtLoadStaysAttacked) {
+    auto e = makeEngine();
+    load(*e, "k3r3/8/8/8/8/8/P7/4K3 b - - 0 1");
+    ASSERT_TRUE(e->MakeMove(findMove(*e, "a8b8")));
+    EXPECT_FALSE(e->MakeMove(findMove(*e, "a2a3")));
+    EXPECT_FALSE(e->IsLegal(findMove(*e, "a2a3")));
+    MoveList list = allMoves(*e);
+    std::string legal;
+    for (int i = 0; i < list.count; ++i)
+        if (e->IsLegal(list.moves[i])) appendWord(legal, FormatMove(list.moves[i]));
+    EXPECT_EQ(legal, "e1f2 e1d2 e1d1 e1f1");
+    EXPECT_EQ(e->CheckInvariants(), std::nullopt);
 }
 
 TEST(EngineMoveGen, SideWithoutItsKingIsHandled) {
@@ -226,6 +240,34 @@ TEST(EngineMoveGen, SideWithoutItsKingIsHandled) {
     e->Evaluate();
     e->UnmakeMove(take);
     EXPECT_EQ(e->CheckInvariants(), std::nullopt);
+}
+
+TEST(EngineMoveGen, MoveStackCannotOverflow) {
+    auto e = makeEngine();
+    load(*e, "k7/8/8/8/8/8/8/K6N w - - 0 1");
+    const Snapshot loaded = snapshot(*e);
+    const char* shuffle[] = {"h1g3", "a8b8", "g3h1", "b8a8"};
+    std::vector<Move> made;
+    for (int i = 0; i < kMaxMoveStack; ++i) {
+        const Move m = findMove(*e, shuffle[i % 4]);
+        ASSERT_TRUE(e->MakeMove(m)) << i;
+        made.push_back(m);
+    }
+    // A full stack refuses the next move and keeps the position.
+    const Snapshot full = snapshot(*e);
+    EXPECT_FALSE(e->MakeMove(findMove(*e, shuffle[0])));
+    EXPECT_TRUE(snapshot(*e) == full);
+    for (auto it = made.rbegin(); it != made.rend(); ++it) e->UnmakeMove(*it);
+    EXPECT_TRUE(snapshot(*e) == loaded);
+    // Taking back more than was made changes nothing.
+    e->UnmakeMove(made.front());
+    EXPECT_TRUE(snapshot(*e) == loaded);
+    EXPECT_EQ(e->CheckInvariants(), std::nullopt);
+
+    // A load starts the stacks afresh, so moves left made (an abandoned search) do not pile up.
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(e->MakeMove(findMove(*e, shuffle[i % 4])));
+    load(*e, "k7/8/8/8/8/8/8/K6N w - - 0 1");
+    EXPECT_EQ(e->g_moveCount, 0);
 }
 
 TEST(EngineMoveGen, PromotionOntoAFullListIsRefused) {

@@ -12,7 +12,7 @@ std::string picked(Dirovozive& e, Move hashMove, Move killer1 = 0, Move killer2 
         const Move m = e.nextMove(p);
         if (m == Dirovozive::kSkipMove) continue;
         if (m == 0) break;
-        out += (out.empty() ? "" : " ") + FormatMove(m);
+        appendWord(out, FormatMove(m));
     }
     return out;
 }

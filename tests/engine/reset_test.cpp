@@ -50,12 +50,24 @@ TEST(EngineReset, TableSlotsAreReplacedAndEmptiedByReset) {
     EXPECT_NE(entry->lock, e->g_hashKeyHigh);
     EXPECT_EQ(entry->bestMove, 0);
 
-    // Resets empty it, also past the wrap of the table's generation counter.
-    for (int i = 0; i < 1100; ++i) {
-        ASSERT_TRUE(e->ResetGame());
+    // A reset empties it.
+    ASSERT_TRUE(e->ResetGame());
+    EXPECT_FALSE(e->g_hashTable.find(slot));
+    EXPECT_EQ(e->g_hashTable.size(), 0u);
+
+    // Emptying stays right through every generation of the cells, past their wrap.
+    e->g_hashTable.store(slot, HashEntry{1, -1234567, hashflagBeta, 4, 26760});
+    for (int i = 0; i < (1 << 20) + 5; ++i) {
+        e->g_hashTable.clear();
         ASSERT_FALSE(e->g_hashTable.find(slot)) << i;
-        e->g_hashTable.store(slot, HashEntry{1, 2, hashflagBeta, 4, 26760});
+        if (i % 1021 == 0) e->g_hashTable.store(slot, HashEntry{1, 2, hashflagBeta, 4, 26760});
     }
+    e->g_hashTable.store(slot, HashEntry{7, -1234567, hashflagAlpha, 63, 26760});
+    entry = e->g_hashTable.find(slot);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->lock, 7u);
+    EXPECT_EQ(entry->value, -1234567);
+    EXPECT_EQ(entry->hashDepth, 63);
     EXPECT_EQ(e->g_hashTable.size(), 1u);
 }
 

@@ -84,9 +84,16 @@ TEST(EngineSearch, MateAndDrawScores) {
     r = searchOnce(*e, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 2);
     EXPECT_EQ(r.move, 0);
     EXPECT_EQ(r.score, 0);
-    // A stalemate a ply down counts as a draw: a queen up, white takes it only if it must.
-    r = searchOnce(*e, "k7/2Q5/1K6/8/8/8/8/8 w - - 0 1", 1);
-    EXPECT_NE(r.score, 0);
+    // A stalemate a ply down counts as a draw: a queen up, white keeps black able to move.
+    const char* nearStalemate = "k7/2Q5/1K6/8/8/8/8/8 w - - 0 1";
+    r = searchOnce(*e, nearStalemate, 2);
+    EXPECT_GT(r.score, 9750);
+    load(*e, nearStalemate);
+    ASSERT_TRUE(e->MakeMove(r.move));
+    const MoveList replies = allMoves(*e);
+    bool canMove = false;
+    for (int i = 0; i < replies.count; ++i) canMove = canMove || e->IsLegal(replies.moves[i]);
+    EXPECT_TRUE(canMove || e->g_inCheck) << FormatMove(r.move);
 }
 
 TEST(EngineSearch, RepetitionIsADraw) {

@@ -95,6 +95,21 @@ TEST(PiecePlay, DragToALegalSquareQueuesExecutesSlidesAndCoolsDown) {
     EXPECT_FALSE(pawn->moveData->moves[1].noAnimation);
 }
 
+TEST(PiecePlay, DragsLandOnTheRightSquareOnATurnedBoard) {
+    PieceFixture f;
+    smallGame(f);
+    f.gameGroup.group.setRotation(180);
+    ChessPiece* pawn = f.at(sq('e', 2));
+    f.press(sq('e', 2));
+    f.moveTo(sq('e', 3));
+    // The marker sits one square up the board, which is down the screen.
+    EXPECT_DOUBLE_EQ(pawn->hoverSquare.y(), -PieceFixture::kSquare);
+    EXPECT_GT(f.screenOf(sq('e', 3)).y, f.screenOf(sq('e', 2)).y);
+    f.moveTo(sq('e', 4));
+    f.release(sq('e', 4));
+    EXPECT_EQ(f.at(sq('e', 4)), pawn);
+}
+
 TEST(PiecePlay, ADragToASquareThePieceCannotReachIsRefused) {
     PieceFixture f;
     smallGame(f);
@@ -544,6 +559,81 @@ TEST(PiecePlay, TheEnPassantBadgeIsLitOrDimByWhatStandsAheadInTheQueue) {
         EXPECT_EQ(pawn->canEnPassantGroup.alpha(), 0);
         EXPECT_FALSE(pawn->moveData->enPassant->back().canEnPassant);
     }
+}
+
+TEST(PiecePlay, InTheSandboxAMovedPieceRestsAtOnceAndKingsOnlyVanish) {
+    PieceFixture f;
+    f.model.mode = "sandbox";
+    f.model.coolDownTime = 0;
+    f.setup({
+        ". . . bk . . . .",
+        ". . . . . . . .",
+        ". . . . . . . .",
+        ". . . . . . . .",
+        ". . . . . . . .",
+        ". . . . . . . .",
+        ". . . . . . . .",
+        ". . . wq . . . wk",
+    });
+    ChessPiece* queen = f.at(sq('d', 1));
+    f.drag(sq('d', 1), sq('d', 4));
+    EXPECT_EQ(queen->coolDownTime, 0);
+    f.run(60);
+    EXPECT_DOUBLE_EQ(queen->getTopGroup().y(), queen->boardPositionToGamePosition(sq('d', 4)).y);
+    EXPECT_EQ(queen->pieceTimeRect.alpha(), 0);
+
+    ChessPiece* king = f.at(sq('d', 8));
+    f.drag(sq('d', 4), sq('d', 8));
+    EXPECT_TRUE(king->dying);
+    EXPECT_FALSE(f.board.gameOver);
+    EXPECT_EQ(f.board.king(2), nullptr);
+    // A second capture of the same piece changes nothing.
+    const auto record = *king->moveData;
+    king->kill();
+    EXPECT_EQ(*king->moveData, record);
+    EXPECT_EQ(f.at(sq('d', 8)), queen);
+}
+
+TEST(PiecePlay, AfterTheGameEndsOnlyCancellationsStillWork) {
+    PieceFixture f;
+    f.model.queueMoves = true;
+    smallGame(f);
+    ChessPiece* rook = f.at(sq('a', 1));
+    rook->requestQueueMove(sq('a', 4));
+    ASSERT_TRUE(f.app.movequeue.contains(*rook));
+    f.board.gameOver = true;
+    rook->requestQueueMove(sq('a', 5));
+    EXPECT_EQ(rook->moveQueued, sq('a', 4));
+    rook->queueMoveToFront(sq('a', 4));
+    EXPECT_EQ(f.app.movequeue.queue().size(), 1u);
+    // A target the rook cannot reach cancels, game over or not.
+    rook->requestQueueMove(sq('b', 2));
+    EXPECT_FALSE(rook->moveQueued);
+    EXPECT_TRUE(f.app.movequeue.queue().empty());
+}
+
+TEST(PiecePlay, RequestingTheSameTargetAgainGoesToTheBackAndAPausedRequestWaitsOutsideTheQueue) {
+    PieceFixture f;
+    f.model.queueMoves = true;
+    smallGame(f);
+    ChessPiece* rook = f.at(sq('a', 1));
+    ChessPiece* queen = f.at(sq('d', 1));
+    // Both wait: the knight stands in the rook's way, the rook on the queen's target.
+    rook->requestQueueMove(sq('a', 4));
+    queen->requestQueueMove(sq('a', 1));
+    ASSERT_EQ(f.app.movequeue.queue(), (std::vector<ChessPiece*>{rook, queen}));
+    rook->requestQueueMove(sq('a', 4));
+    EXPECT_EQ(f.app.movequeue.queue(), (std::vector<ChessPiece*>{queen, rook}));
+
+    // Paused: the pawn keeps its target but gets no place in line and does not move.
+    ChessPiece* pawn = f.at(sq('e', 2));
+    f.pause();
+    pawn->requestQueueMove(sq('e', 4));
+    EXPECT_EQ(pawn->moveQueued, sq('e', 4));
+    EXPECT_FALSE(f.app.movequeue.contains(*pawn));
+    f.resume();
+    f.run(500);
+    EXPECT_EQ(f.at(sq('e', 2)), pawn);
 }
 
 }  // namespace

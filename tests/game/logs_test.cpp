@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "game/chessboard.h"
+#include "game/chesspiece.h"
 #include "game/gamemodel.h"
+#include "support/piecefixture.h"
 #include "support/queuefixture.h"
 
 namespace tarvenon::game {
@@ -304,6 +306,31 @@ TEST_F(ReplayLogTest, TruncatedTextNeverReadsAsALog) {
         EXPECT_FALSE(r.log);
         EXPECT_NE(r.message.find("truncated"), std::string::npos) << r.message;
     }
+}
+
+TEST(ReplayLogWithPieces, WhatTheLivePiecesWriteReadsBackEqual) {
+    testing::PieceFixture f;
+    f.model.queueMoves = true;
+    f.setup({". . . bq bk . . .", ". . . bp . . . .", ". . . . . . . .", ". . . . . . . .",
+             ". . . . . . . .", ". . . . . . . .", "wn . . . . . . .", "wr . . wq wk . . ."});
+    f.at(sq("a1"))->requestQueueMove(sq("a5"));  // blocked by the knight
+    f.run(500);
+    f.at(sq("a2"))->requestQueueMove(sq("c3"));
+    f.run(500);
+    f.at(sq("d1"))->requestQueueMove(sq("d7"));  // takes the pawn
+    f.run(3000);
+    f.app.logs.close();
+    auto log = f.app.logs.getReplayLog();
+    ASSERT_EQ(log->moveDescriptionHistory->size(), 4u);
+    ASSERT_EQ(log->pieces.size(), 7u);
+
+    const auto back = replayLogFromJsonText(replayLogToJsonText(*log));
+    ASSERT_FALSE(back.isError) << back.message;
+    EXPECT_TRUE(sameContent(*log, *back.log));
+    const MoveData& pawn = *back.log->pieces.front();
+    EXPECT_EQ(pawn.description, "black pawn");
+    EXPECT_EQ(pawn.animateDeath, true);
+    EXPECT_TRUE(pawn.gameGroupXChange.has_value());
 }
 
 TEST_F(ReplayLogTest, MalformedLogsAreRejectedWithWhereAndWhat) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/chessboard.h"
+#include "game/chesspiece.h"
 #include "game/gamemodel.h"
+#include "support/piecefixture.h"
 #include "support/queuefixture.h"
 
 namespace tarvenon::game {
@@ -253,12 +255,89 @@ TEST_F(MoveQueueTest, OnlineHostOrdersEveryReadyMoveInOnePass) {
     EXPECT_EQ(f.ordered.size(), 2u) << "no timer online";
 }
 
+TEST_F(MoveQueueTest, SecondAddWithoutCancelKeepsOneEntry) {
+    standardStart();
+    f.request(sq("a1"), sq("a3"));
+    f.request(sq("h1"), sq("h3"));
+    // A caller that skips the cancel must not leave a ghost that is counted but never runs.
+    ChessPiece* rook = at("a1");
+    rook->moveQueued = sq("a4");
+    f.queue.add(*rook, sq("a4"));
+    EXPECT_EQ(f.queuedSquares(), (std::vector<Square>{sq("h1"), sq("a1")}));
+    EXPECT_TRUE(f.groups.spacesOf(*rook)->landingSpaces.contains(sq("a4")));
+    EXPECT_EQ(f.groups.group(*f.groups.conflictGroup(*rook)).size(), 1u);
+    EXPECT_EQ(bubble("h1").total, 1);
+    EXPECT_EQ(f.record(*rook)->queues.back().pos, (Square{0, -3}));
+    EXPECT_EQ(f.record(*rook)->queues.back().absoluteTotalPieces, (CountList{2, 0, 0, 0}));
+}
+
+TEST_F(MoveQueueTest, GroupsBeyondTheColourTableDrawBlack) {
+    standardStart();
+    f.app.isGamePause = true;
+    for (const char* from : {"a2", "b2", "c2"}) {
+        ChessPiece* p = at(from);
+        p->moveQueued = p->pos + Square{0, -1};
+        f.queue.addToFront(*p, *p->moveQueued);
+    }
+    struct Case {
+        int id;
+        Rgb color;
+    } cases[] = {{14, {0, 1, 1}}, {15, {1, 0, 1}}, {28, {1, 0, 1}}, {29, {0, 0, 0}}};
+    for (const Case& c : cases) {
+        for (const char* from : {"a2", "b2"}) {
+            f.groups.removePieceFromItsConflictGroup(*at(from));
+            f.groups.addToConflictGroup(*at(from), c.id);
+        }
+        f.queue.updateBubbleTexts();
+        EXPECT_EQ(bubble("a2").color, c.color) << c.id;
+        EXPECT_EQ(bubble("b2").total, 2);
+        EXPECT_EQ(bubble("c2").color, kWhite) << "alone in its group";
+    }
+}
+
 TEST_F(MoveQueueTest, ResetEmptiesQueueAndGroups) {
     standardStart();
     f.request(sq("a1"), sq("a3"));
     f.queue.reset();
     EXPECT_TRUE(f.queue.queue().empty());
     EXPECT_EQ(f.groups.lowestFreeId(), 1);
+}
+
+// The same road with the live pieces: queued moves waiting for a blocker, then passes 150 ms
+// apart, and the pieces' own replay records.
+TEST(MoveQueueWithPieces, UnblockedMovesExecuteAPassApart) {
+    testing::PieceFixture f;
+    f.model.queueMoves = true;
+    f.setup({". . . . bk . . .", ". . . . . . . .", ". . . . . . . .", ". . . . . . . .",
+             ". . . wn . . . .", ". . . . . . . .", ". . . . . . . .", "wb . . wr wk . . ."});
+    ChessPiece* rook = f.at(sq("d1"));
+    ChessPiece* bishop = f.at(sq("a1"));
+    ChessPiece* knight = f.at(sq("d4"));
+    rook->requestQueueMove(sq("d6"));    // through d4
+    bishop->requestQueueMove(sq("g7"));  // through d4 as well
+    ASSERT_EQ(f.app.movequeue.queue().size(), 2u);
+
+    knight->requestQueueMove(sq("f5"));
+    EXPECT_EQ(f.at(sq("f5")), knight) << "executed within its own request";
+    EXPECT_EQ(f.app.movequeue.queue().size(), 2u);
+    ASSERT_FALSE(knight->moveData->queues.empty());
+    EXPECT_EQ(knight->moveData->queues.size(), 1u);
+    EXPECT_EQ(knight->moveData->queues[0].pos, (Square{0, 0}));
+    EXPECT_EQ(knight->moveData->queues[0].conflictGroupId, -1);
+
+    f.run(1000.0 / 60 * 8);  // 133 ms
+    EXPECT_EQ(f.at(sq("d1")), rook);
+    f.run(1000.0 / 60 * 2);
+    EXPECT_EQ(f.at(sq("d6")), rook);
+    EXPECT_EQ(f.at(sq("a1")), bishop);
+    f.run(150);
+    EXPECT_EQ(f.at(sq("g7")), bishop);
+    EXPECT_TRUE(f.app.movequeue.queue().empty());
+    // Queued with its offset, then left.
+    ASSERT_EQ(rook->moveData->queues.size(), 3u);
+    EXPECT_EQ(rook->moveData->queues[0].pos, (Square{0, -5}));
+    EXPECT_EQ(rook->moveData->queues[1].absoluteTotalPieces, (CountList{2, 0, 0, 0}));
+    EXPECT_EQ(rook->moveData->queues[2].pos, (Square{0, 0}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "fixture.h"
 
@@ -48,9 +50,37 @@ TEST(Files, AWriteInterruptedBeforeItsRenameLeavesTheOldFile) {
     EXPECT_EQ(files, 1);
 }
 
+TEST(Files, ACrashBetweenWriteAndRenameLosesNothingAfterARestart) {
+    Headless h;
+    nlohmann::json old = {{"level", 3}, {"lives", 2}};
+    ASSERT_FALSE(h.p.files.saveJson("settingsData.json", old).isError);
+    struct Crash {};
+    // The process dies once the new text is on disk, before the rename.
+    h.p.files.setRenameHook(
+        [](const std::filesystem::path& from, const std::filesystem::path&, std::error_code&) {
+            EXPECT_TRUE(std::filesystem::exists(from));
+            throw Crash{};
+        });
+    EXPECT_THROW(h.p.files.saveJson("settingsData.json", {{"level", 4}}), Crash);
+
+    // The next run finds the old file whole, and its first write replaces it.
+    Files restarted(h.p.files.documentsFolder());
+    auto back = restarted.loadJson("settingsData.json");
+    ASSERT_FALSE(back.isError) << back.message;
+    EXPECT_EQ(*back.value, old);
+    ASSERT_FALSE(restarted.saveJson("settingsData.json", {{"level", 5}}).isError);
+    EXPECT_EQ((*restarted.loadJson("settingsData.json").value)["level"], 5);
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(restarted.documentsFolder()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"settingsData.json"}));
+}
+
 TEST(Files, NamesCannotLeaveTheDocumentsFolder) {
     Headless h;
-    for (const char* name : {"../escape.json", "/tmp/abs.json", "sub/dir.json", "", ".."}) {
+    using namespace std::string_literals;
+    for (const std::string& name : {"../escape.json"s, "/tmp/abs.json"s, "sub/dir.json"s, ""s,
+                                    ".."s, "data_store_x\0.json"s}) {
         EXPECT_TRUE(h.p.files.writeText(name, "x").isError) << name;
         EXPECT_TRUE(h.p.files.readText(name).isError) << name;
     }

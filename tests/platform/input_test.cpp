@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,34 @@ TEST(Touch, TopDownToTheFirstListenerThatTakesIt) {
     h.hb.touchBegan(50, 50, 3);
     h.p.frame();
     EXPECT_EQ(got, (std::vector<std::string>{"bottom"}));
+}
+
+TEST(Touch, MultiTouchDeliversEveryFingerAndCanBeTurnedOff) {
+    Headless h;
+    std::vector<long> ids;
+    auto r = h.p.display.newRect(h.p.stage.sceneLayer(), 160, 240, 320, 480);
+    r.setTouchListener([&](const TouchEvent& e) {
+        ids.push_back(e.id);
+        return true;
+    });
+    EXPECT_TRUE(h.p.input.isMultitouch());
+    h.hb.touchBegan(10, 10, 1);
+    h.hb.touchBegan(50, 50, 2);
+    h.hb.touchEnded(50, 50, 2);
+    h.hb.touchEnded(10, 10, 1);
+    h.p.frame();
+    EXPECT_EQ(ids, (std::vector<long>{1, 2, 2, 1}));
+
+    ids.clear();
+    h.p.input.setMultitouch(false);
+    h.hb.touchBegan(10, 10, 1);
+    h.hb.touchBegan(50, 50, 2);
+    h.hb.touchMoved(60, 60, 2);
+    h.hb.touchEnded(60, 60, 2);
+    h.hb.touchEnded(10, 10, 1);
+    h.hb.touchBegan(50, 50, 2);  // alone now: taken
+    h.p.frame();
+    EXPECT_EQ(ids, (std::vector<long>{1, 1, 2}));
 }
 
 TEST(Touch, FocusCapturesATouchWhereverItGoes) {
@@ -156,6 +185,37 @@ TEST(Keys, ListenersInOrderAndUnconsumedKeysGoBack) {
     ASSERT_EQ(h.hb.unhandledKeys().size(), 1u);
     EXPECT_EQ(h.hb.unhandledKeys()[0].keyName, "a");
     h.p.input.removeKeyListener(second);
+}
+
+TEST(Keys, ListenersRemovedOrAddedDuringDispatchWaitOrStayOut) {
+    Headless h;
+    std::vector<std::string> got;
+    KeyListenerId second;
+    // The second listener's owner goes away while the first handles the key.
+    auto owner = std::make_unique<std::string>("second");
+    h.p.input.addKeyListener([&](const KeyEvent& e) {
+        got.push_back("first:" + e.keyName);
+        if (owner) {
+            h.p.input.removeKeyListener(second);
+            owner.reset();
+            h.p.input.addKeyListener([&](const KeyEvent& k) {
+                got.push_back("third:" + k.keyName);
+                return true;
+            });
+        }
+        return false;
+    });
+    second = h.p.input.addKeyListener([&](const KeyEvent& e) {
+        got.push_back(*owner + ":" + e.keyName);
+        return true;
+    });
+    h.hb.key("back");
+    h.p.frame();
+    EXPECT_EQ(got, (std::vector<std::string>{"first:back"}));
+    EXPECT_EQ(h.hb.unhandledKeys().size(), 1u);
+    h.hb.key("a");
+    h.p.frame();
+    EXPECT_EQ(got, (std::vector<std::string>{"first:back", "first:a", "third:a"}));
 }
 
 }  // namespace

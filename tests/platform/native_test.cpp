@@ -33,7 +33,18 @@ TEST(NativeAlert, DrawnByUsModalAndAnsweredByTouchOrScript) {
         if (alert.child(i).name() == "alertButton1") button = alert.child(i);
     ASSERT_TRUE(button.isValid());
     Bounds b = button.contentBounds();
-    h.tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    double bx = (b.xMin + b.xMax) / 2, by = (b.yMin + b.yMax) / 2;
+    // A finger that slides onto the button, or off it, presses nothing.
+    h.hb.touchBegan(5, 5);
+    h.hb.touchMoved(bx, by);
+    h.hb.touchEnded(bx, by);
+    h.hb.touchBegan(bx, by);
+    h.hb.touchMoved(5, 5);
+    h.hb.touchEnded(5, 5);
+    h.p.frame();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(sceneTouches, 0);
+    h.tap(bx, by);
     EXPECT_EQ(answers, (std::vector<int>{1}));
     EXPECT_TRUE(h.p.native.openAlerts().empty());
     h.tap(5, 5);
@@ -75,6 +86,24 @@ TEST(Native, ToastUrlSystemAndNotifications) {
     EXPECT_TRUE(h.p.native.scheduledNotifications().empty());
 }
 
+TEST(Native, ScreenInsetsStatusBarAndSystemComeFromTheBackend) {
+    HeadlessOptions o;
+    o.screen = {320, 480, 360, 640, 24, {44, 0, 34, 8}};
+    o.system = {"ios", "simulator"};
+    Platform p(std::make_unique<HeadlessBackend>(o));
+    EXPECT_EQ(p.native.screen().statusBarHeight, 24);
+    p.native.setStatusBarHidden(true);
+    EXPECT_TRUE(p.native.isStatusBarHidden());
+    EXPECT_EQ(p.native.screen().statusBarHeight, 0);
+    EXPECT_EQ(p.native.screen().actualContentHeight, 640);
+    Insets in = p.native.safeAreaInsets();
+    EXPECT_EQ(in.top, 44);
+    EXPECT_EQ(in.bottom, 34);
+    EXPECT_EQ(in.right, 8);
+    EXPECT_EQ(p.native.systemInfo().platform, "ios");
+    EXPECT_EQ(p.native.systemInfo().environment, "simulator");
+}
+
 TEST(Native, LaunchNotificationFromTheBackend) {
     {
         Headless h;
@@ -96,20 +125,100 @@ TEST(Native, LaunchNotificationFromTheBackend) {
     }
 }
 
+TEST(Native, ActivityIndicatorSpinsOverEverythingAndTakesTouches) {
+    Headless h;
+    int sceneTouches = 0;
+    auto r = h.p.display.newRect(h.p.stage.sceneLayer(), 160, 240, 320, 480);
+    r.setTouchListener([&](const TouchEvent&) {
+        ++sceneTouches;
+        return true;
+    });
+    h.p.native.setActivityIndicator(true);
+    h.p.native.setActivityIndicator(true);  // once is enough
+    EXPECT_TRUE(h.p.native.activityIndicator());
+    ASSERT_EQ(h.p.stage.alertLayer().numChildren(), 1);
+    DisplayObject view = h.p.stage.alertLayer().child(0);
+    EXPECT_EQ(view.name(), "activityIndicator");
+    h.tap(100, 100);
+    EXPECT_EQ(sceneTouches, 0);
+
+    // The busy app may have paused every tween; the spinner still turns.
+    h.p.transition.pauseAll();
+    DisplayObject spinner;
+    for (int i = 0; i < view.numChildren(); ++i)
+        if (view.child(i).name() == "spinner") spinner = view.child(i);
+    ASSERT_TRUE(spinner.isValid());
+    double before = spinner.rotation();
+    h.p.runFor(200);
+    EXPECT_NE(spinner.rotation(), before);
+
+    h.p.native.setActivityIndicator(false);
+    EXPECT_FALSE(view.isValid());
+    EXPECT_EQ(h.p.stage.alertLayer().numChildren(), 0);
+    h.tap(100, 100);
+    EXPECT_EQ(sceneTouches, 2);
+}
+
 TEST(Native, AnalyticsAppendsJsonLines) {
     Headless h;
+    h.p.native.analyticsInit();
     h.p.native.analyticsSetUserId("u1");
+    h.p.native.analyticsSetCurrentScreen("menu isModal=false", "scripts/scenes/menu");
     h.p.native.analyticsLogEvent("button_click", {{"button_title", "Play in menu/none"}});
+    // An excerpt cut inside a character still makes a line.
+    h.p.native.analyticsLogEvent("runtime_error", {{"errorMessage", "caf\xc3"}});
     auto text = h.p.files.readText(Native::kAnalyticsFile);
     ASSERT_FALSE(text.isError);
     std::istringstream in(*text.value);
     std::string line;
     std::vector<nlohmann::json> lines;
     while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0]["userId"], "u1");
-    EXPECT_EQ(lines[1]["name"], "button_click");
-    EXPECT_EQ(lines[1]["params"]["button_title"], "Play in menu/none");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0]["type"], "init");
+    EXPECT_EQ(lines[1]["userId"], "u1");
+    EXPECT_EQ(lines[2]["screen"], "menu isModal=false");
+    EXPECT_EQ(lines[2]["screenClass"], "scripts/scenes/menu");
+    EXPECT_EQ(lines[3]["name"], "button_click");
+    EXPECT_EQ(lines[3]["params"]["button_title"], "Play in menu/none");
+    EXPECT_EQ(lines[4]["params"]["errorMessage"], "caf\xef\xbf\xbd");
+
+    // A documents folder that cannot be written loses the line, not the game.
+    h.p.files.setRenameHook(
+        [](const std::filesystem::path&, const std::filesystem::path&, std::error_code& ec) {
+            ec = std::make_error_code(std::errc::no_space_on_device);
+        });
+    h.p.native.analyticsLogEvent("runtime_error", {{"errorMessage", "x"}});
+    EXPECT_NE(h.p.runtime.consoleLines().back().find("analytics: "), std::string::npos);
+    EXPECT_EQ(*h.p.files.readText(Native::kAnalyticsFile).value, *text.value);
+}
+
+TEST(Native, AnalyticsKeepsTheNewestLinesInTwoBoundedFiles) {
+    Headless h;
+    auto lines = [&](const char* file) {
+        std::vector<nlohmann::json> out;
+        auto text = h.p.files.readText(file);
+        if (text.isError) return out;
+        std::istringstream in(*text.value);
+        std::string line;
+        while (std::getline(in, line)) out.push_back(nlohmann::json::parse(line));
+        return out;
+    };
+    const std::string pad(20000, 'x');
+    int written = 0;
+    while (!h.p.files.exists(Native::kAnalyticsOldFile)) {
+        h.p.native.analyticsLogEvent("button_click", {{"n", written++}, {"pad", pad}});
+        ASSERT_LT(written, 1000);
+    }
+    // Every line so far is in one of the two files, in order.
+    auto old = lines(Native::kAnalyticsOldFile), now = lines(Native::kAnalyticsFile);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(old.size() + now.size(), static_cast<size_t>(written));
+    EXPECT_EQ(old.front()["params"]["n"], 0);
+    EXPECT_EQ(now.back()["params"]["n"], written - 1);
+    auto path = h.p.files.pathFor(Native::kAnalyticsFile);
+    for (int i = 0; i < 2 * written; ++i)
+        h.p.native.analyticsLogEvent("button_click", {{"n", i}, {"pad", pad}});
+    EXPECT_LE(std::filesystem::file_size(*path.value), Native::kAnalyticsMaxBytes + 2 * pad.size());
 }
 
 TEST(Audio, LoadOncePlayOnAFreeChannelVolumeAndMix) {

@@ -160,6 +160,16 @@ TEST(ErrorBoundary, EachDispatchReachesTheHandlerOnceAndTheLoopGoesOn) {
     EXPECT_EQ(errors[2].errorMessage, "frame!");
     EXPECT_EQ(frames, 5);
     EXPECT_EQ(later, 1);
+
+    // A finalize listener that throws does not stop the removal.
+    auto g = h.p.display.newGroup(h.p.stage.sceneLayer());
+    auto inner = h.p.display.newRect(g, 0, 0, 1, 1);
+    inner.setFinalizeListener([] { throw std::runtime_error("finalize!"); });
+    g.removeSelf();
+    EXPECT_FALSE(inner.isValid());
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_EQ(errors[3].errorMessage, "finalize!");
+    EXPECT_EQ(errors[3].source, "finalize");
 }
 
 TEST(ErrorBoundary, AThrowingHandlerOrNoHandlerOnlyLogs) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -159,19 +160,72 @@ TEST(Easing, StandardCurvesMeetTheirEndsAndLoopSwingsBack) {
     EXPECT_NEAR(easing::inQuad(250, 1000, 0, 16), 1, 1e-9);
 }
 
+// Values of the standard curves at known points, from their defining formulas (start 0,
+// change 1, length 1).
+TEST(Easing, StandardCurvesAtKnownPoints) {
+    struct Case {
+        const char* name;
+        double t;
+        double value;
+    } cases[] = {
+        {"linear", 0.3, 0.3},
+        {"inQuad", 0.5, 0.25},
+        {"outQuad", 0.5, 0.75},
+        {"inOutQuad", 0.25, 0.125},
+        {"outInQuad", 0.25, 0.375},
+        {"inCubic", 0.5, 0.125},
+        {"outCubic", 0.5, 0.875},
+        {"inOutCubic", 0.25, 0.0625},
+        {"inQuart", 0.5, 0.0625},
+        {"outQuart", 0.5, 0.9375},
+        {"inOutQuart", 0.75, 0.96875},
+        {"inQuint", 0.5, 0.03125},
+        {"outQuint", 0.5, 0.96875},
+        {"inSine", 0.5, 1 - std::sqrt(0.5)},
+        {"outSine", 0.5, std::sqrt(0.5)},
+        {"inOutSine", 0.5, 0.5},
+        {"inExpo", 0.5, 0.03125},
+        {"outExpo", 0.5, 0.96875},
+        {"inOutExpo", 0.25, 0.015625},
+        {"inCirc", 0.5, 1 - std::sqrt(0.75)},
+        {"outCirc", 0.5, std::sqrt(0.75)},
+        {"inBack", 0.5, 0.25 * (2.70158 * 0.5 - 1.70158)},
+        {"outBack", 0.5, 1 - 0.25 * (2.70158 * 0.5 - 1.70158)},
+        {"inElastic", 0.5, -0.015625},
+        {"outElastic", 0.5, 1.015625},
+        {"outBounce", 0.5, 0.765625},
+        {"inBounce", 0.5, 0.234375},
+        {"inOutBounce", 0.25, 0.1171875},
+        {"outInBounce", 0.75, 0.6171875},
+    };
+    for (auto& k : cases) {
+        Easing e = easing::byName(k.name);
+        ASSERT_TRUE(e) << k.name;
+        EXPECT_NEAR(e(k.t, 1, 0, 1), k.value, 1e-9) << k.name;
+        // Milliseconds, a start value and a negative change scale the same curve.
+        EXPECT_NEAR(e(k.t * 400, 400, 10, -2), 10 - 2 * k.value, 1e-9) << k.name;
+    }
+}
+
 // A live tween and setManually, given the same elapsed times, show the same values.
 TEST(SetManually, MatchesALiveTweenForEveryEasing) {
-    for (auto name : easing::names()) {
+    std::vector<std::pair<std::string, Easing>> curves;
+    for (auto name : easing::names()) curves.emplace_back(name, easing::byName(name));
+    curves.emplace_back("loop(inOutQuad)", easing::loop(easing::inOutQuad));
+    curves.emplace_back("loop(outQuad, inQuad)", easing::loop(easing::outQuad, easing::inQuad));
+    // The properties the replay drives, from the live object's start values.
+    const PropList ends = {{"x", 105},     {"y", 40},     {"rotation", 90},  {"xScale", 2},
+                           {"alpha", 0.2}, {"width", 30}, {"strokeWidth", 4}};
+    const PropList starts = {{"x", 5},     {"y", -3},     {"rotation", 0},   {"xScale", 1},
+                             {"alpha", 1}, {"width", 10}, {"strokeWidth", 0}};
+    for (auto& [name, curve] : curves) {
         Headless h;
         auto live = h.p.display.newRect(h.p.stage.sceneLayer(), 0, 0, 10, 10);
         auto manual = h.p.display.newRect(h.p.stage.sceneLayer(), 0, 0, 10, 10);
         live.setPosition(5, -3);
         h.p.frame();
         const double created = h.p.runtime.frameTime();
-        h.p.transition.to(live, {.time = 400,
-                                 .delay = 100,
-                                 .transition = easing::byName(name),
-                                 .props = {{"x", 105}, {"y", 40}, {"rotation", 90}}});
+        h.p.transition.to(live, {.time = 400, .delay = 100, .transition = curve, .props = ends});
         for (int i = 0; i < 40; ++i) {
             h.p.frame();
             double elapsed = h.p.runtime.frameTime() - created;
@@ -179,13 +233,15 @@ TEST(SetManually, MatchesALiveTweenForEveryEasing) {
                                        {.time = 400,
                                         .timeElapsed = elapsed,
                                         .delay = 100,
-                                        .transition = easing::byName(name),
-                                        .props = {{"x", 105}, {"y", 40}, {"rotation", 90}}},
-                                       {{"x", 5}, {"y", -3}, {"rotation", 0}});
+                                        .transition = curve,
+                                        .props = ends},
+                                       starts);
             if (elapsed <= 100) continue;  // setManually leaves the object alone then
-            EXPECT_NEAR(manual.x(), live.x(), 1e-9) << name << " at " << elapsed;
-            EXPECT_NEAR(manual.y(), live.y(), 1e-9) << name << " at " << elapsed;
-            EXPECT_NEAR(manual.rotation(), live.rotation(), 1e-9) << name << " at " << elapsed;
+            for (auto& [prop, end] : ends) {
+                (void)end;
+                EXPECT_NEAR(manual.property(prop), live.property(prop), 1e-9)
+                    << name << " " << prop << " at " << elapsed;
+            }
         }
     }
 }

@@ -51,6 +51,50 @@ TEST(Button, PressReleaseAndSlidingOff) {
     EXPECT_EQ(b.label(), "");
 }
 
+TEST(Button, ImageFormShowsTheOverImageWhilePressed) {
+    Headless h;
+    int released = 0;
+    Button b = h.p.widget.newButton(h.p.stage.sceneLayer(),
+                                    {.x = 100,
+                                     .y = 100,
+                                     .width = 60,
+                                     .height = 60,
+                                     .shape = ButtonShape::image,
+                                     .defaultFile = "images/play.png",
+                                     .overFile = "images/play_over.png",
+                                     .onRelease = [&](const TouchEvent&) { ++released; }});
+    DisplayObject normal = b.face();
+    ASSERT_EQ(normal.kind(), Kind::image);
+    DisplayObject over;
+    for (int i = 0; i < b.view().numChildren(); ++i)
+        if (b.view().child(i).kind() == Kind::image && !(b.view().child(i) == normal))
+            over = b.view().child(i);
+    ASSERT_TRUE(over.isValid());
+    EXPECT_TRUE(normal.isVisible());
+    EXPECT_FALSE(over.isVisible());
+    h.hb.touchBegan(100, 100);
+    h.p.frame();
+    EXPECT_FALSE(normal.isVisible());
+    EXPECT_TRUE(over.isVisible());
+    h.hb.touchEnded(100, 100);
+    h.p.frame();
+    EXPECT_TRUE(normal.isVisible());
+    EXPECT_FALSE(over.isVisible());
+    EXPECT_EQ(released, 1);
+
+    // A missing picture still leaves a button that can be pressed.
+    h.hb.setImageMissing("images/none.png");
+    Button fallback = h.p.widget.newButton(h.p.stage.sceneLayer(),
+                                           {.x = 200,
+                                            .y = 300,
+                                            .shape = ButtonShape::image,
+                                            .defaultFile = "images/none.png",
+                                            .onRelease = [&](const TouchEvent&) { ++released; }});
+    EXPECT_TRUE(fallback.face().isValid());
+    h.tap(200, 300);
+    EXPECT_EQ(released, 2);
+}
+
 TEST(Button, AnInstalledFactoryMakesEveryButton) {
     Headless h;
     int made = 0;
@@ -131,6 +175,40 @@ TEST(TextField, TypingEditingAndSubmitting) {
                                            {.y = 200, .text = "abc", .isSecure = true});
     EXPECT_EQ(pw.view().child(1).text(), "***");
     EXPECT_EQ(pw.text(), "abc");
+}
+
+TEST(TextField, TextBoxTakesLineBreaksAndWraps) {
+    Headless h;
+    std::vector<std::string> texts;
+    // 10 pt: 6 units a character; the box wraps at 60 - 8 units.
+    TextField box = h.p.widget.newTextField(h.p.stage.sceneLayer(),
+                                            {.x = 160,
+                                             .y = 200,
+                                             .width = 60,
+                                             .height = 80,
+                                             .multiline = true,
+                                             .fontSize = 10,
+                                             .listener = [&](const TextInputEvent& e) {
+                                                 if (e.phase == TextInputPhase::submitted)
+                                                     texts.push_back("submitted");
+                                             }});
+    h.tap(160, 200);
+    ASSERT_TRUE(box.hasFocus());
+    h.hb.typeText("one two three");
+    h.hb.key("enter");
+    h.hb.typeText("four");
+    h.p.frame();
+    EXPECT_EQ(box.text(), "one two three\nfour");
+    EXPECT_TRUE(texts.empty());  // enter is a line break in a box, not a submit
+    DisplayObject label = box.view().child(1);
+    EXPECT_EQ(label.textLines(), (std::vector<std::string>{"one two", "three", "four"}));
+
+    // Keys other than editing ones stay with the box; the back key goes on.
+    h.hb.key("x");
+    h.hb.key("back");
+    h.p.frame();
+    ASSERT_EQ(h.hb.unhandledKeys().size(), 1u);
+    EXPECT_EQ(h.hb.unhandledKeys()[0].keyName, "back");
 }
 
 }  // namespace

@@ -39,6 +39,46 @@ void AppFixture::tap(double x, double y, long id) {
     p.frame();
 }
 
+void AppFixture::tapObject(platform::DisplayObject obj, long id) {
+    auto b = obj.contentBounds();
+    tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, id);
+}
+
+std::vector<nlohmann::json> AppFixture::analyticsLines() const {
+    std::vector<nlohmann::json> out;
+    auto text = app.platform->files.readText(platform::Native::kAnalyticsFile);
+    if (text.isError) return out;
+    std::size_t start = 0;
+    while (start < text.value->size()) {
+        auto end = text.value->find('\n', start);
+        if (end == std::string::npos) end = text.value->size();
+        if (end > start)
+            out.push_back(nlohmann::json::parse(text.value->substr(start, end - start)));
+        start = end + 1;
+    }
+    return out;
+}
+
+namespace {
+void collect(platform::DisplayObject o, const std::string& name,
+             std::vector<platform::DisplayObject>& out) {
+    if (o.name() == name) out.push_back(o);
+    for (int i = 0; i < o.numChildren(); ++i) collect(o.child(i), name, out);
+}
+}  // namespace
+
+platform::DisplayObject findByName(platform::DisplayObject root, const std::string& name) {
+    auto all = findAllByName(root, name);
+    return all.empty() ? platform::DisplayObject() : all.front();
+}
+
+std::vector<platform::DisplayObject> findAllByName(platform::DisplayObject root,
+                                                   const std::string& name) {
+    std::vector<platform::DisplayObject> out;
+    collect(root, name, out);
+    return out;
+}
+
 bool AppFixture::consoleHas(const std::string& text) const {
     return consoleCount(text) > 0;
 }

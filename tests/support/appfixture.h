@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/startup.h"
@@ -34,14 +36,24 @@ struct AppFixture {
 
     // A tap at content coordinates: began and ended one frame apart.
     void tap(double x, double y, long id = 1);
+    // Taps the middle of an object as drawn.
+    void tapObject(platform::DisplayObject obj, long id = 1);
     // True when some console line contains `text`.
     bool consoleHas(const std::string& text) const;
     int consoleCount(const std::string& text) const;
+
+    // Analytics events and screens the platform's sink received, in order.
+    std::vector<nlohmann::json> analyticsLines() const;
 
     std::unique_ptr<App> owned;
     App& app;
     platform::HeadlessBackend& hb;
     platform::Platform& p;
 };
+
+// The first object of that name in the subtree (depth first), or an inert handle.
+platform::DisplayObject findByName(platform::DisplayObject root, const std::string& name);
+std::vector<platform::DisplayObject> findAllByName(platform::DisplayObject root,
+                                                   const std::string& name);
 
 }  // namespace tarvenon::testing

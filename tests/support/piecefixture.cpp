@@ -38,8 +38,9 @@ PieceFixture::PieceFixture() : hb(app.platform->backendAs<platform::HeadlessBack
     auto text = p.display.newText(p.stage.sceneLayer(), {.text = "Game start"});
     auto background = p.display.newRect(p.stage.sceneLayer(), 0, 0, 10, 10);
     app.logs.newLog(text, background);
-    createPiece = game::makePieceCreator(board, app.pieceServices, {lower, pieces},
-                                         [this](game::ChessPiece& piece) { created.push_back(&piece); });
+    createPiece =
+        game::makePieceCreator(board, app.pieceServices, {lower, pieces},
+                               [this](game::ChessPiece& piece) { created.push_back(&piece); });
     app.moves.setCreationReference(createPiece);
 }
 

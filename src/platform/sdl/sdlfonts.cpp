@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 namespace tarvenon::platform::sdl {
@@ -21,6 +22,27 @@ fs::path systemFace(const std::string& base) {
     if (base == "Roboto-Regular.ttf") return roboto / base;
     if (base == "BLKCHCRY.TTF") return dejavu / "DejaVuSerif-Bold.ttf";
     return roboto / "Roboto-Regular.ttf";
+}
+
+constexpr const char* kWideFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Code points of UTF-8 text; a malformed byte counts as U+FFFD.
+template <typename Fn>
+void forEachCodePoint(std::string_view s, Fn fn) {
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            fn(0xFFFDu);
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+        for (int k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        fn(cp);
+        i += len;
+    }
 }
 
 bool isFile(const fs::path& p) {
@@ -54,7 +76,7 @@ fs::path FontCache::resolve(const std::string& nameIn) {
         found = name;
     } else {
         fs::path fallback = systemFace(fs::path(name).filename().string());
-        if (!isFile(fallback)) fallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        if (!isFile(fallback)) fallback = kWideFace;
         if (isFile(fallback)) found = fallback;
         log_("font " + name + " not found, using " +
              (found.empty() ? std::string("nothing") : found.string()));
@@ -76,14 +98,38 @@ TTF_Font* FontCache::font(const std::string& name, int px) {
     return f;
 }
 
+TTF_Font* FontCache::fontFor(const std::string& name, int px, std::string_view text) {
+    TTF_Font* primary = font(name, px);
+    if (!primary) return nullptr;
+    bool missing = false;
+    forEachCodePoint(text, [&](std::uint32_t cp) {
+        if (!missing && cp >= 0x80 && !TTF_GlyphIsProvided32(primary, cp)) missing = true;
+    });
+    if (!missing || !isFile(kWideFace)) return primary;
+    TTF_Font* wide = font(kWideFace, px);
+    if (!wide) return primary;
+    int better = 0;
+    forEachCodePoint(text, [&](std::uint32_t cp) {
+        if (cp >= 0x80 && !TTF_GlyphIsProvided32(primary, cp)) {
+            if (TTF_GlyphIsProvided32(wide, cp)) ++better;
+        }
+    });
+    return better > 0 ? wide : primary;
+}
+
 double FontCache::measure(const std::string& name, double size, std::string_view text,
                           double scale) {
     if (text.empty() || size <= 0) return 0;
     int px = pixelSize(size, scale);
-    TTF_Font* f = font(name, px);
+    TTF_Font* f = fontFor(name, px, text);
     std::string s(text);
     int w = 0, h = 0;
-    if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.6 * size * s.size();
+    if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) {
+        // No usable font: a rough metric per code point keeps layouts sane.
+        auto glyphs =
+            std::count_if(s.begin(), s.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; });
+        return 0.6 * size * static_cast<double>(glyphs);
+    }
     // Rounding the pixel size must not change the content width.
     return w * (size * scale / px) / scale;
 }

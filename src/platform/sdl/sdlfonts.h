@@ -27,6 +27,9 @@ class FontCache {
     // The font file for a font name ("" or an unknown name: the body font); nullptr when no
     // font can be opened at all.
     TTF_Font* font(const std::string& name, int pixelSize);
+    // The font for one line of text: the named font, or a wide-coverage face when the named
+    // one lacks a character of the line that the other has (names, symbols).
+    TTF_Font* fontFor(const std::string& name, int pixelSize, std::string_view text);
 
     // Pixel size used to draw `size` content units at `scale` pixels per unit.
     static int pixelSize(double size, double scale);

@@ -23,12 +23,6 @@ Color withAlpha(Color c, double alpha) {
     return c;
 }
 
-// The anchored box of a sized node in its own coordinates.
-Bounds anchoredBox(const Node& n, double w, double h) {
-    double x0 = -n.anchorX * w, y0 = -n.anchorY * h;
-    return {x0, y0, x0 + w, y0 + h};
-}
-
 // Fill strength of the vignette at a distance d from the middle (texture space).
 double vignetteFactor(const void* ctx, double d) {
     const auto* p = static_cast<const std::pair<double, double>*>(ctx);
@@ -52,8 +46,8 @@ SDL_Color toSdl(Color c) {
 
 }  // namespace
 
-StageRenderer::StageRenderer(SDL_Renderer* renderer, FontCache& fonts,
-                             std::filesystem::path assets, Log log)
+StageRenderer::StageRenderer(SDL_Renderer* renderer, FontCache& fonts, std::filesystem::path assets,
+                             Log log)
     : renderer_(renderer), fonts_(fonts), assets_(std::move(assets)), log_(std::move(log)) {}
 
 StageRenderer::~StageRenderer() {
@@ -101,7 +95,7 @@ const StageRenderer::TextEntry* StageRenderer::textTexture(const std::string& fo
         it->second.lastUsed = frame_;
         return &it->second;
     }
-    TTF_Font* f = fonts_.font(font, px);
+    TTF_Font* f = fonts_.fontFor(font, px, line);
     if (!f) return nullptr;
     SDL_Surface* s = TTF_RenderUTF8_Blended(f, line.c_str(), SDL_Color{255, 255, 255, 255});
     if (!s) {
@@ -166,7 +160,7 @@ void StageRenderer::popClip() {
     SDL_RenderSetClipRect(renderer_, clips_.empty() ? nullptr : &clips_.back());
 }
 
-void StageRenderer::draw(const Node& root, double pixelScale) {
+void StageRenderer::draw(const Node& root, const Affine& view) {
     ++frame_;
     SDL_GetRendererOutputSize(renderer_, &targetW_, &targetH_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -174,7 +168,7 @@ void StageRenderer::draw(const Node& root, double pixelScale) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     clips_.clear();
-    drawNode(root, Affine::scale(pixelScale), 1.0);
+    drawNode(root, view, 1.0);
     flush();
     if (frame_ % 60 == 0) evictText();
 }
@@ -183,13 +177,13 @@ void StageRenderer::drawNode(const Node& n, const Affine& parent, double parentA
     if (!n.isVisible) return;
     double alpha = parentAlpha * n.alpha;
     if (alpha <= 0) return;
-    Affine m = parent * Affine::node(n.x, n.y, n.rotation, n.xScale, n.yScale);
+    Affine m = parent * localTransform(n);
     switch (n.kind) {
         case Kind::group:
             for (const auto& c : n.children) drawNode(*c, m, alpha);
             return;
         case Kind::container: {
-            Bounds b = anchoredBox(n, n.width, n.height);
+            Bounds b = ownBox(n);
             Contour box = transformed(rectContour(b.xMin, b.yMin, b.xMax, b.yMax), m);
             double x0 = box[0].x, x1 = x0, y0 = box[0].y, y1 = y0;
             for (const auto& p : box) {
@@ -243,7 +237,7 @@ void StageRenderer::fillPaint(const Node& n, const Contour& localIn, const Bound
         if (radius <= 0) return;
         double cx = (box.xMin + box.xMax) / 2 - param(p, effects::kRippleX, 0);
         double cy = (box.yMin + box.yMax) / 2 - param(p, effects::kRippleY, 0);
-        local = clipToCircle(local, cx, cy, radius, curveSegments(radius * m.meanScale()));
+        local = clipToCircle(local, cx, cy, radius, curveSegments(radius * meanScale(m)));
         aa = true;
         if (local.size() < 3) return;
     }
@@ -279,31 +273,31 @@ void StageRenderer::fillPaint(const Node& n, const Contour& localIn, const Bound
                                         param(p, effects::kOuterRadius, 0.5)};
         UvMap norm{box.xMin, box.yMin, w, h};
         Point centre{(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2};
-        fillRadial(mesh, local, m, color, centre, norm, tex ? &uv : nullptr, vignetteFactor,
-                   &radii, true);
+        fillRadial(mesh, local, m, color, centre, norm, tex ? &uv : nullptr, vignetteFactor, &radii,
+                   true);
         return;
     }
     fillContour(mesh, local, m, color, aa, tex ? &uv : nullptr);
 }
 
 void StageRenderer::drawShape(const Node& n, const Affine& m, double alpha) {
-    double px = m.meanScale();
+    double px = meanScale(m);
     Contour local;
     Bounds box;
     bool curved = false;
     switch (n.kind) {
         case Kind::rect:
-            box = anchoredBox(n, n.width, n.height);
+            box = ownBox(n);
             local = rectContour(box.xMin, box.yMin, box.xMax, box.yMax);
             break;
         case Kind::roundedRect:
-            box = anchoredBox(n, n.width, n.height);
+            box = ownBox(n);
             local = roundedRectContour(box.xMin, box.yMin, box.xMax, box.yMax, n.cornerRadius,
                                        curveSegments(n.cornerRadius * px));
             curved = n.cornerRadius > 0;
             break;
         case Kind::circle: {
-            box = anchoredBox(n, 2 * n.radius, 2 * n.radius);
+            box = ownBox(n);
             double r = n.radius;
             local = ellipseContour((box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2, r, r,
                                    curveSegments(r * px));
@@ -311,7 +305,7 @@ void StageRenderer::drawShape(const Node& n, const Affine& m, double alpha) {
             break;
         }
         case Kind::polygon: {
-            box = anchoredBox(n, n.width, n.height);
+            box = ownBox(n);
             double ox = (0.5 - n.anchorX) * n.width, oy = (0.5 - n.anchorY) * n.height;
             for (const auto& p : n.points) local.push_back({p.x + ox, p.y + oy});
             curved = true;  // slanted edges
@@ -321,7 +315,7 @@ void StageRenderer::drawShape(const Node& n, const Affine& m, double alpha) {
             return;
     }
     if (local.size() < 3) return;
-    bool aa = curved || !m.axisAligned();
+    bool aa = curved || !axisAligned(m);
     fillPaint(n, local, box, m, alpha, aa);
     if (n.strokeWidth > 0 && n.stroke.type != Paint::Type::none && n.fill.effect.empty()) {
         strokeContour(batch(nullptr), local, m, n.strokeWidth, withAlpha(n.stroke.color, alpha),
@@ -336,7 +330,7 @@ void StageRenderer::drawLine(const Node& n, const Affine& m, double alpha) {
 }
 
 void StageRenderer::drawImage(const Node& n, const Affine& m, double alpha) {
-    Bounds box = anchoredBox(n, n.width, n.height);
+    Bounds box = ownBox(n);
     Contour local = rectContour(box.xMin, box.yMin, box.xMax, box.yMax);
     // An image node draws as a fill of its own picture, tinted by its fill colour.
     Node view;
@@ -346,18 +340,18 @@ void StageRenderer::drawImage(const Node& n, const Affine& m, double alpha) {
     view.fill.sheet = n.sheet;
     view.fill.frame = n.frame;
     if (n.fill.type == Paint::Type::none) view.fill.color = Color{};
-    fillPaint(view, local, box, m, alpha, !m.axisAligned());
+    fillPaint(view, local, box, m, alpha, !axisAligned(m));
 }
 
 void StageRenderer::drawText(const Node& n, const Affine& m, double alpha) {
     if (n.fill.type == Paint::Type::none || n.fontSize <= 0) return;
-    double ms = m.meanScale();
+    double ms = meanScale(m);
     if (ms <= 0) return;
     int px = FontCache::pixelSize(n.fontSize, ms);
     double unitsPerPixel = n.fontSize / px;
-    Bounds box = anchoredBox(n, n.width, n.height);
+    Bounds box = ownBox(n);
     Color color = withAlpha(n.fill.color, alpha);
-    bool aa = !m.axisAligned();
+    bool aa = !axisAligned(m);
     for (size_t i = 0; i < n.lines.size(); ++i) {
         if (n.lines[i].empty()) continue;
         const TextEntry* t = textTexture(n.font, px, n.lines[i]);

@@ -27,14 +27,13 @@ class StageRenderer {
   public:
     using Log = std::function<void(const std::string&)>;
 
-    StageRenderer(SDL_Renderer* renderer, FontCache& fonts, std::filesystem::path assets,
-                  Log log);
+    StageRenderer(SDL_Renderer* renderer, FontCache& fonts, std::filesystem::path assets, Log log);
     ~StageRenderer();
     StageRenderer(const StageRenderer&) = delete;
     StageRenderer& operator=(const StageRenderer&) = delete;
 
-    // Clears the target and draws the tree under `root`; `pixelScale` pixels per content unit.
-    void draw(const detail::Node& root, double pixelScale);
+    // Clears the target and draws the tree under `root`; `view` maps content units to pixels.
+    void draw(const detail::Node& root, const Affine& view);
 
     // Pixel size of an image file (loads and keeps its texture); nullopt when missing.
     std::optional<Size> imageSize(const std::string& file);
@@ -65,8 +64,8 @@ class StageRenderer {
     void drawText(const detail::Node& n, const Affine& m, double alpha);
     void drawLine(const detail::Node& n, const Affine& m, double alpha);
     // Fills an outline with a paint (colour, image, sheet frame) and its effect.
-    void fillPaint(const detail::Node& n, const Contour& local, const Bounds& box,
-                   const Affine& m, double alpha, bool aa);
+    void fillPaint(const detail::Node& n, const Contour& local, const Bounds& box, const Affine& m,
+                   double alpha, bool aa);
 
     // Batching: consecutive geometry with the same texture goes out in one call.
     Mesh& batch(SDL_Texture* texture);

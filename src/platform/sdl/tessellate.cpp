@@ -9,21 +9,35 @@ namespace tarvenon::platform::sdl {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kFringe = 1.0;     // anti-aliasing fringe, pixels
+constexpr double kFringe = 1.0;      // anti-aliasing fringe, pixels
 constexpr double kMiterLimit = 4.0;  // longest miter, in half widths
 
-Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-Point add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point mul(Point a, double s) { return {a.x * s, a.y * s}; }
-double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
-double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
-double length(Point a) { return std::sqrt(dot(a, a)); }
+Point sub(Point a, Point b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Point add(Point a, Point b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Point mul(Point a, double s) {
+    return {a.x * s, a.y * s};
+}
+double dot(Point a, Point b) {
+    return a.x * b.x + a.y * b.y;
+}
+double cross(Point a, Point b) {
+    return a.x * b.y - a.y * b.x;
+}
+double length(Point a) {
+    return std::sqrt(dot(a, a));
+}
 Point normalized(Point a) {
     double l = length(a);
     return l > 1e-12 ? Point{a.x / l, a.y / l} : Point{0, 0};
 }
 
-Color faded(Color c) { return {c.r, c.g, c.b, 0}; }
+Color faded(Color c) {
+    return {c.r, c.g, c.b, 0};
+}
 
 // Drops consecutive duplicates (and a closing duplicate of the first point).
 Contour cleaned(const Contour& c) {
@@ -38,6 +52,24 @@ Contour cleaned(const Contour& c) {
     while (out.size() > 1 && std::abs(out.front().x - out.back().x) < 1e-9 &&
            std::abs(out.front().y - out.back().y) < 1e-9)
         out.pop_back();
+    return out;
+}
+
+// The outline with long edges split so that it has about `points` vertices: per-vertex
+// values (the vignette's alpha) then follow round contours instead of the outline's corners.
+Contour subdivided(const Contour& c, int points) {
+    size_t n = c.size();
+    if (n < 3) return c;
+    double perimeter = 0;
+    for (size_t k = 0; k < n; ++k) perimeter += length(sub(c[(k + 1) % n], c[k]));
+    if (perimeter <= 0) return c;
+    double step = perimeter / points;
+    Contour out;
+    for (size_t k = 0; k < n; ++k) {
+        Point a = c[k], b = c[(k + 1) % n];
+        int parts = std::max(1, static_cast<int>(std::ceil(length(sub(b, a)) / step)));
+        for (int i = 0; i < parts; ++i) out.push_back(add(a, mul(sub(b, a), double(i) / parts)));
+    }
     return out;
 }
 
@@ -60,8 +92,8 @@ std::vector<Point> miterNormals(const Contour& c) {
 }
 
 int pushVertex(Mesh& out, Point p, Color c, Point uv = {}) {
-    out.v.push_back({static_cast<float>(p.x), static_cast<float>(p.y), c,
-                     static_cast<float>(uv.x), static_cast<float>(uv.y)});
+    out.v.push_back({static_cast<float>(p.x), static_cast<float>(p.y), c, static_cast<float>(uv.x),
+                     static_cast<float>(uv.y)});
     return static_cast<int>(out.v.size()) - 1;
 }
 
@@ -82,8 +114,7 @@ void closedFringe(Mesh& out, int first, size_t n) {
     }
     for (size_t k = 0; k < n; ++k) {
         int k1 = static_cast<int>((k + 1) % n);
-        quad(out, first + static_cast<int>(k), first + k1, outer + k1,
-             outer + static_cast<int>(k));
+        quad(out, first + static_cast<int>(k), first + k1, outer + k1, outer + static_cast<int>(k));
     }
 }
 
@@ -106,13 +137,9 @@ void sideFringe(Mesh& out, const std::vector<int>& side, const std::vector<Point
 
 }  // namespace
 
-Affine Affine::node(double x, double y, double rotationDeg, double xs, double ys) {
-    if (rotationDeg == 0) return {xs, 0, 0, ys, x, y};
-    double r = rotationDeg * kPi / 180.0, c = std::cos(r), s = std::sin(r);
-    return {c * xs, s * xs, -s * ys, c * ys, x, y};
+double meanScale(const Affine& m) {
+    return std::sqrt(std::abs(m.a * m.d - m.b * m.c));
 }
-
-double Affine::meanScale() const { return std::sqrt(std::abs(a * d - b * c)); }
 
 Contour rectContour(double x0, double y0, double x1, double y1) {
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
@@ -125,7 +152,8 @@ Contour roundedRectContour(double x0, double y0, double x1, double y1, double ra
     int perCorner = std::max(2, segments / 4);
     Contour c;
     c.reserve(4 * (perCorner + 1));
-    const Point centres[4] = {{x1 - r, y0 + r}, {x1 - r, y1 - r}, {x0 + r, y1 - r}, {x0 + r, y0 + r}};
+    const Point centres[4] = {
+        {x1 - r, y0 + r}, {x1 - r, y1 - r}, {x0 + r, y1 - r}, {x0 + r, y0 + r}};
     // Corners clockwise on screen (y down): top right, bottom right, bottom left, top left.
     for (int k = 0; k < 4; ++k) {
         double start = -kPi / 2 + k * kPi / 2;
@@ -188,7 +216,7 @@ std::vector<int> triangulate(const Contour& c) {
     auto inside = [](Point p, Point a, Point b, Point q) {
         double d1 = cross(sub(b, a), sub(p, a)), d2 = cross(sub(q, b), sub(p, b)),
                d3 = cross(sub(a, q), sub(p, q));
-        bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+        bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
         return !(neg && pos);
     };
     size_t guard = 0;
@@ -218,7 +246,8 @@ std::vector<int> triangulate(const Contour& c) {
         }
         if (!clipped) break;  // not simple: fan the rest
     }
-    for (size_t k = 1; k + 1 < idx.size(); ++k) tris.insert(tris.end(), {idx[0], idx[k], idx[k + 1]});
+    for (size_t k = 1; k + 1 < idx.size(); ++k)
+        tris.insert(tris.end(), {idx[0], idx[k], idx[k + 1]});
     return tris;
 }
 
@@ -256,6 +285,7 @@ void fillContour(Mesh& out, const Contour& localIn, const Affine& m, Color color
     Contour local = cleaned(localIn);
     if (local.size() < 3) return;
     Contour pix = transformed(local, m);
+    if (std::abs(signedArea(pix)) < 1e-6) return;  // nothing to cover (and no fringe)
     int first = static_cast<int>(out.v.size());
     for (size_t k = 0; k < pix.size(); ++k)
         pushVertex(out, pix[k], color, uv ? uv->at(local[k]) : Point{});
@@ -264,10 +294,9 @@ void fillContour(Mesh& out, const Contour& localIn, const Affine& m, Color color
 }
 
 void fillRadial(Mesh& out, const Contour& localIn, const Affine& m, Color color, Point centre,
-                const UvMap& norm, const UvMap* uv, RadialFactor factor, const void* ctx,
-                bool aa) {
-    Contour local = cleaned(localIn);
-    if (local.size() < 3) return;
+                const UvMap& norm, const UvMap* uv, RadialFactor factor, const void* ctx, bool aa) {
+    Contour local = subdivided(cleaned(localIn), 96);
+    if (local.size() < 3 || std::abs(signedArea(transformed(local, m))) < 1e-6) return;
     constexpr int kRings = 24;
     size_t n = local.size();
     auto vertexAt = [&](Point p) {

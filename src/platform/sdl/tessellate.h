@@ -5,27 +5,19 @@
 
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/geometry.h"
 
 namespace tarvenon::platform::sdl {
 
-// 2D affine transform: x' = a x + c y + tx, y' = b x + d y + ty.
-struct Affine {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+using platform::Affine;
 
-    Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-    Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b,         b * o.a + d * o.b,         a * o.c + c * o.d,
-                b * o.c + d * o.d,         a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
-    }
-    // Translate, rotate (degrees, clockwise with y down), then scale: the node transform.
-    static Affine node(double x, double y, double rotationDeg, double xs, double ys);
-    static Affine scale(double s) { return {s, 0, 0, s, 0, 0}; }
-    // Mean linear scale (square root of the area factor).
-    double meanScale() const;
-    // No rotation or shear: axes stay axis-aligned.
-    bool axisAligned() const { return b == 0 && c == 0; }
-};
+// Mean linear scale of a transform (square root of its area factor).
+double meanScale(const Affine& m);
+// No rotation or shear: axes stay axis-aligned.
+inline bool axisAligned(const Affine& m) {
+    return m.b == 0 && m.c == 0;
+}
 
 struct Vertex {
     float x = 0, y = 0;
@@ -47,8 +39,7 @@ using Contour = std::vector<Point>;
 
 // Closed outlines in local coordinates. `segments` is per full turn for curves.
 Contour rectContour(double x0, double y0, double x1, double y1);
-Contour roundedRectContour(double x0, double y0, double x1, double y1, double radius,
-                           int segments);
+Contour roundedRectContour(double x0, double y0, double x1, double y1, double radius, int segments);
 Contour ellipseContour(double cx, double cy, double rx, double ry, int segments);
 // Segments for a curve of `pixelRadius` so that edges stay under about a pixel off.
 int curveSegments(double pixelRadius);
@@ -82,8 +73,7 @@ void fillContour(Mesh& out, const Contour& local, const Affine& m, Color color, 
 // textures it.
 using RadialFactor = double (*)(const void* ctx, double distance);
 void fillRadial(Mesh& out, const Contour& local, const Affine& m, Color color, Point centre,
-                const UvMap& norm, const UvMap* uv, RadialFactor factor, const void* ctx,
-                bool aa);
+                const UvMap& norm, const UvMap* uv, RadialFactor factor, const void* ctx, bool aa);
 // A stroke of `width` centred on a closed outline.
 void strokeContour(Mesh& out, const Contour& local, const Affine& m, double width, Color color,
                    bool aa);

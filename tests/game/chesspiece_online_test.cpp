@@ -1,0 +1,258 @@
+// The online request path: two devices in one fake room, the host ordering executions. Both
+// boards are fed the same messages in the same order and must stay the same.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "game/chesspiece.h"
+#include "game/movequeue.h"
+#include "online/multiplayer.h"
+#include "support/appfixture.h"
+#include "support/fakeroom.h"
+#include "support/piecefixture.h"
+
+namespace tarvenon::game {
+namespace {
+
+using testing::FakeRoom;
+using testing::PieceFixture;
+
+constexpr Square sq(char file, int rank) {
+    return {file - 'a' + 1, 9 - rank};
+}
+
+// One device: white is played on the host (player 1), black on the other.
+struct Device {
+    Device(int number, FakeRoom& room) {
+        App& app = f.app;
+        app.roomClient = std::make_unique<services::RoomClient>();
+        app.multiplayerModule = std::make_unique<online::MultiplayerModule>(app);
+        app.multiplayerModule->STATIC_GAME_DATA.THIS_DEVICE_PLAYER_NUMBER = number;
+        f.model.isOnline = true;
+        f.model.allowLocalMoves = false;
+        f.model.queueMoves = true;
+        f.model.premoves = true;
+        f.model.controls =
+            number == 1 ? std::array<int, 4>{0, 10, 10, 10} : std::array<int, 4>{10, 0, 10, 10};
+        connectMultiplayer(app.pieceServices, *app.multiplayerModule);
+        room.join(*app.roomClient, number == 1 ? "host" : "guest");
+    }
+    ChessPiece& at(Square s) {
+        ChessPiece* p = f.at(s);
+        EXPECT_TRUE(p) << "no piece on " << s.x << "," << s.y;
+        return *p;
+    }
+    PieceFixture f;
+};
+
+std::optional<PieceType> typeAt(Device& d, Square s) {
+    ChessPiece* p = d.f.at(s);
+    return p ? std::optional<PieceType>(p->pieceType) : std::nullopt;
+}
+
+struct OnlineGame {
+    OnlineGame() {
+        for (Device* d : {&host, &guest}) {
+            d->f.setup({
+                "br bn bb bq bk bb bn br",
+                "bp bp bp bp bp bp bp bp",
+                ". . . . . . . .",
+                ". . . . . . . .",
+                ". . . . . . . .",
+                ". . . . . . . .",
+                "wp wp wp wp wp wp wp wp",
+                "wr wn wb wq wk wb wn wr",
+            });
+        }
+    }
+    // Touches run frames on one device only; the clocks meet again before the room moves.
+    void syncClocks() {
+        const double t = std::max(host.f.now(), guest.f.now());
+        for (Device* d : {&host, &guest}) {
+            if (d->f.now() < t) d->f.app.platform->runUntil(t);
+        }
+    }
+    void run(double ms) {
+        syncClocks();
+        host.f.run(ms);
+        guest.f.run(ms);
+    }
+    void deliver() {
+        syncClocks();
+        room.deliverAll();
+    }
+    // What both devices must agree on: pieces, cool-downs, the queue and every queued move.
+    static std::string state(Device& d) {
+        std::ostringstream out;
+        auto [cells, cool] = d.f.board.printBoardAsTableWithCooldownTimes(d.f.board.board);
+        for (std::size_t y = 0; y < cells.size(); ++y) {
+            for (std::size_t x = 0; x < cells[y].size(); ++x) {
+                out << cells[y][x];
+                if (cool[y][x]) out << '(' << std::lround(*cool[y][x] * 10) << ')';
+            }
+            out << '\n';
+        }
+        for (const ChessPiece* p : d.f.app.movequeue.queue()) {
+            out << "queue " << p->chessPieceID << '>' << p->moveQueued->x << p->moveQueued->y
+                << '\n';
+        }
+        d.f.board.forEachPieceOnBoard([&](ChessPiece& p) {
+            if (p.moveQueued)
+                out << "target " << p.chessPieceID << '>' << p.moveQueued->x << p.moveQueued->y
+                    << '\n';
+        });
+        return out.str();
+    }
+    void expectSame() { EXPECT_EQ(state(host), state(guest)); }
+    // No piece on either device holds a pending mark.
+    void expectNothingPending() {
+        for (Device* d : {&host, &guest}) {
+            d->f.board.forEachPieceOnBoard([&](ChessPiece& p) {
+                EXPECT_FALSE(p.processingOnlineQueueRequest) << p.description;
+                EXPECT_FALSE(p.processingOnlineMoveRequest) << p.description;
+            });
+            EXPECT_EQ(d->f.app.multiplayerModule->numberOfMovesNeedingToBeExecuted, 0);
+        }
+    }
+    int sentBy(const std::string& sender, char kind) const {
+        int n = 0;
+        for (const auto& m : room.sent) n += m.sender == sender && m.text[0] == kind;
+        return n;
+    }
+
+    FakeRoom room;
+    Device host{1, room};
+    Device guest{2, room};
+};
+
+TEST(PieceOnline, ARequestChangesNothingUntilTheRoomDeliversIt) {
+    OnlineGame g;
+    ChessPiece& pawn = g.host.at(sq('e', 2));
+    g.host.f.drag(sq('e', 2), sq('e', 4));
+    // The grey pending line shows at once; the queue and the board wait for the room.
+    EXPECT_TRUE(pawn.onlineQueueLine.isVisible());
+    EXPECT_TRUE(pawn.processingOnlineQueueRequest);
+    EXPECT_FALSE(pawn.moveQueued);
+    EXPECT_TRUE(g.host.f.app.movequeue.queue().empty());
+    EXPECT_EQ(g.room.waiting(), 1u);
+    EXPECT_EQ(g.room.sent[0].text, "35755" + std::to_string(pawn.chessPieceID));
+
+    g.deliver();
+    EXPECT_EQ(g.host.f.at(sq('e', 4)), &pawn);
+    ASSERT_TRUE(g.guest.f.at(sq('e', 4)));
+    EXPECT_EQ(g.guest.f.at(sq('e', 4))->chessPieceID, pawn.chessPieceID);
+    EXPECT_FALSE(pawn.onlineQueueLine.isVisible());
+    // The host orders the execution; the other device dequeues the executed move.
+    EXPECT_EQ(g.sentBy("host", '2'), 1);
+    EXPECT_EQ(g.sentBy("guest", '2'), 0);
+    EXPECT_EQ(g.sentBy("guest", '5'), 1);
+    EXPECT_EQ(g.sentBy("host", '5'), 0);
+    g.expectSame();
+    g.expectNothingPending();
+    EXPECT_TRUE(g.host.f.app.movequeue.queue().empty());
+}
+
+TEST(PieceOnline, TwoBoardsFedTheSameMessagesStayIdentical) {
+    OnlineGame g;
+    g.host.f.drag(sq('e', 2), sq('e', 4));
+    g.guest.f.drag(sq('d', 7), sq('d', 5));
+    g.deliver();
+    g.expectSame();
+    g.run(1000);
+    // Black's queen waits behind its own pawn; white's pawn will clear the way by taking it.
+    g.guest.f.drag(sq('d', 8), sq('d', 5));
+    g.deliver();
+    ASSERT_TRUE(g.guest.at(sq('d', 8)).moveQueued);
+    g.expectSame();
+    g.run(4200);
+    g.host.f.drag(sq('e', 4), sq('d', 5));
+    g.guest.f.drag(sq('g', 8), sq('f', 6));
+    g.deliver();
+    g.expectSame();
+    EXPECT_EQ(typeAt(g.host, sq('d', 5)), PieceType::Queen);
+    EXPECT_EQ(typeAt(g.guest, sq('d', 5)), PieceType::Queen);
+    EXPECT_EQ(typeAt(g.host, sq('f', 6)), PieceType::Knight);
+
+    // Two queued moves of cooling pieces, the second brought to the front.
+    g.run(1000);
+    g.guest.f.drag(sq('d', 5), sq('d', 2));
+    g.guest.f.drag(sq('f', 6), sq('g', 4));
+    g.deliver();
+    ChessPiece& knight = g.guest.at(sq('f', 6));
+    ASSERT_TRUE(knight.moveQueued);
+    knight.queueMoveToFront(*knight.moveQueued);
+    g.deliver();
+    EXPECT_EQ(g.guest.f.app.movequeue.queue().front(), &knight);
+    g.expectSame();
+    g.guest.at(sq('d', 5)).dequeueMove();
+    g.deliver();
+    g.expectSame();
+    g.run(5000);
+    g.deliver();
+    g.expectSame();
+    EXPECT_EQ(typeAt(g.host, sq('g', 4)), PieceType::Knight);
+    EXPECT_EQ(typeAt(g.host, sq('d', 5)), PieceType::Queen);
+    g.expectNothingPending();
+}
+
+TEST(PieceOnline, AnExecuteRefusedOnArrivalLeavesNoPieceBlocked) {
+    OnlineGame g;
+    // Both are legal when the host orders them; the first one takes the square.
+    g.host.f.drag(sq('g', 1), sq('f', 3));
+    g.host.f.drag(sq('f', 2), sq('f', 3));
+    g.deliver();
+    EXPECT_EQ(g.sentBy("host", '2'), 2);
+    ChessPiece& pawn = g.host.at(sq('f', 2));
+    EXPECT_EQ(typeAt(g.host, sq('f', 3)), PieceType::Knight);
+    EXPECT_TRUE(pawn.moveQueued);
+    g.expectSame();
+    g.expectNothingPending();
+
+    // The knight moves on; the host then orders the waiting pawn again.
+    g.run(5100);
+    g.host.f.drag(sq('f', 3), sq('g', 5));
+    g.deliver();
+    EXPECT_EQ(g.host.f.at(sq('f', 3)), &pawn);
+    EXPECT_EQ(typeAt(g.guest, sq('f', 3)), PieceType::Pawn);
+    g.expectSame();
+    g.expectNothingPending();
+}
+
+TEST(PieceOnline, ARequestThatCrossesAnExecutionLeavesNoPieceBlocked) {
+    OnlineGame g;
+    ChessPiece& knight = g.guest.at(sq('g', 8));
+    g.guest.f.drag(sq('g', 8), sq('f', 6));
+    ASSERT_TRUE(g.room.deliverOne());  // the queue message; the host orders the execution
+    ASSERT_EQ(g.room.waiting(), 1u);
+    // A new request leaves before the execution arrives; it names the square the knight leaves.
+    g.guest.f.drag(sq('g', 8), sq('h', 6));
+    ASSERT_EQ(g.room.waiting(), 2u);
+    g.deliver();
+    EXPECT_EQ(g.guest.f.at(sq('f', 6)), &knight);
+    EXPECT_FALSE(knight.moveQueued);
+    g.expectSame();
+    g.expectNothingPending();
+
+    g.run(5100);
+    g.guest.f.drag(sq('f', 6), sq('g', 4));
+    g.deliver();
+    EXPECT_EQ(g.guest.f.at(sq('g', 4)), &knight);
+    g.expectSame();
+    g.expectNothingPending();
+}
+
+TEST(PieceOnline, StartUpConnectsThePiecesToTheMultiplayerModule) {
+    testing::AppFixture a;
+    a.start();
+    App& app = a.app;
+    ASSERT_TRUE(app.multiplayerModule);
+    EXPECT_EQ(app.pieceServices.multiplayerModule, app.multiplayerModule.get());
+    EXPECT_TRUE(app.multiplayerModule->peerMoveHandlers.queueMoveFromOnline);
+    EXPECT_TRUE(app.multiplayerModule->checkIfAnyQueuedMovesCanExecute);
+}
+
+}  // namespace
+}  // namespace tarvenon::game

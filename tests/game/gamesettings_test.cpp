@@ -1,0 +1,158 @@
+#include "game/gamesettings.h"
+
+#include <gtest/gtest.h>
+
+#include "../support/appfixture.h"
+#include "game/gamedatastore.h"
+
+namespace tarvenon::game {
+namespace {
+
+using nlohmann::json;
+
+struct SettingsFixture {
+    platform::HeadlessBackend backend;
+    platform::Files files{backend.documentsFolder()};
+    std::vector<std::string> console;
+    GameSettings settings{files, [this](const std::string& l) { console.push_back(l); }};
+    json onDisk() const { return *files.loadJson(GameSettings::kFile).value; }
+    int linesWith(const std::string& text) const {
+        int n = 0;
+        for (const auto& l : console) n += l.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+TEST(GameSettings, FirstStartWritesEveryDefault) {
+    SettingsFixture f;
+    f.settings.init();
+    const json defaults = GameSettings::defaults();
+    EXPECT_EQ(f.onDisk(), defaults);
+    EXPECT_EQ(f.linesWith("Settings: added missing key"), static_cast<int>(defaults.size()));
+    EXPECT_EQ(defaults["standardLevelsUnlocked"],
+              json({true, true, true, true, true, true, false, false, false}));
+    EXPECT_EQ(defaults.size(), 29u);
+}
+
+TEST(GameSettings, DefaultsAreMergedIntoAnOlderFileWithoutTouchingStoredValues) {
+    SettingsFixture f;
+    ASSERT_FALSE(f.files
+                     .saveJson(GameSettings::kFile,
+                               {{"standardLevelsUnlocked", {true, true, true, false, false, false}},
+                                {"userName", "ana"},
+                                {"premoves", true},
+                                {"userIdForAnalytics", "x"}})
+                     .isError);
+    f.settings.init();
+    json disk = f.onDisk();
+    EXPECT_EQ(disk["standardLevelsUnlocked"].size(), 6u);
+    EXPECT_EQ(disk["userName"], "ana");
+    EXPECT_EQ(disk["premoves"], true);
+    EXPECT_EQ(disk["userIdForAnalytics"], "x");
+    EXPECT_EQ(disk["queueMoves"], false);
+    EXPECT_EQ(disk["currentPracticeDifficulty"], 3);
+    EXPECT_EQ(f.linesWith("Settings: added missing key"), 29 - 3);
+    EXPECT_EQ(f.linesWith("added missing key premoves"), 0);
+}
+
+TEST(GameSettings, UnreadableFileIsKeptAsideBeforeDefaultsAreWritten) {
+    SettingsFixture f;
+    const std::string broken = "{\"userName\": \"ana\", \"premoves\": tr";
+    ASSERT_FALSE(f.files.writeText(GameSettings::kFile, broken).isError);
+    // An earlier copy is not overwritten either.
+    ASSERT_FALSE(f.files.writeText("settingsData.unreadable.json", "older copy").isError);
+    f.settings.init();
+    EXPECT_EQ(f.onDisk(), GameSettings::defaults());
+    EXPECT_EQ(*f.files.readText("settingsData.unreadable.json").value, "older copy");
+    EXPECT_EQ(*f.files.readText("settingsData.unreadable-2.json").value, broken);
+    EXPECT_EQ(f.linesWith("kept as settingsData.unreadable-2.json"), 1);
+
+    // A record that is valid JSON but not an object is treated the same way.
+    SettingsFixture g;
+    ASSERT_FALSE(g.files.writeText(GameSettings::kFile, "[1, 2]").isError);
+    g.settings.init();
+    EXPECT_EQ(*g.files.readText("settingsData.unreadable.json").value, "[1, 2]");
+    EXPECT_TRUE(g.onDisk().is_object());
+}
+
+TEST(GameSettings, EveryChangeIsWrittenAtOnce) {
+    SettingsFixture f;
+    f.settings.init();
+    f.settings.unlockThisStandardLevel(8);
+    EXPECT_EQ(f.onDisk()["standardLevelsUnlocked"][7], true);
+    EXPECT_EQ(f.settings.isThisStandardLevelUnlocked(8), true);
+    EXPECT_EQ(f.settings.isThisStandardLevelUnlocked(9), false);
+    EXPECT_EQ(f.settings.isThisStandardLevelUnlocked(10), std::nullopt);
+    f.settings.setDeviceBenchmark(11);
+    EXPECT_EQ(f.onDisk()["highestDifficultyForBenchmark"], 11);
+    EXPECT_EQ(f.settings.getDeviceBenchmark(), 11);
+
+    f.settings.setUserName("ana");
+    EXPECT_EQ(f.onDisk()["userName"], "ana");
+    EXPECT_EQ(f.linesWith("UserName set to ana. Settings data saved."), 1);
+    f.settings.setData("pendingFriendRequests", json{"bo"});
+    f.settings.logout();
+    EXPECT_EQ(f.settings.getUserName(), std::nullopt);
+    EXPECT_FALSE(f.onDisk().contains("userName"));
+    EXPECT_EQ(f.onDisk()["pendingFriendRequests"], json::array());
+
+    // A removed default comes back with its default at the next start.
+    f.settings.setData("currentPracticeSpeed", std::nullopt);
+    EXPECT_FALSE(f.onDisk().contains("currentPracticeSpeed"));
+    GameSettings next(f.files, nullptr);
+    next.init();
+    EXPECT_EQ(*next.getData("currentPracticeSpeed"), 2);
+    EXPECT_EQ(next.getUserName(), "");
+}
+
+TEST(GameSettings, ListsComeBackAsTheStoredListItself) {
+    SettingsFixture f;
+    f.settings.init();
+    json* list = f.settings.getData("classicAutoSaves");
+    ASSERT_NE(list, nullptr);
+    list->push_back(1);
+    EXPECT_EQ(f.settings.getData("classicAutoSaves")->size(), 1u);
+}
+
+TEST(GameDataStore, NamedRecordsRoundTripAcrossARestartOfTheApp) {
+    testing::TempFolder folder;
+    platform::HeadlessOptions o;
+    o.documents = folder.path();
+    {
+        testing::AppFixture f(o);
+        f.start();
+        auto& store = *f.app.gameDataStore;
+        store.setData("daily_award_history", json{{"days", {1, 2}}});
+        store.setData("classic_autosave_1_2", json{{"level", 3}});
+        store.setData("gone", json{{"x", 1}});
+        EXPECT_EQ((*store.getData("daily_award_history"))["days"][1], 2);
+        store.setData("gone", std::nullopt);
+        EXPECT_EQ(store.getData("gone"), nullptr);
+        EXPECT_EQ(store.getFreshData("gone"), nullptr);
+    }
+    testing::AppFixture again(o);
+    again.start();
+    auto& store = *again.app.gameDataStore;
+    // Not read fresh in this run: the cache knows nothing yet.
+    EXPECT_EQ(store.getData("classic_autosave_1_2"), nullptr);
+    ASSERT_NE(store.getFreshData("classic_autosave_1_2"), nullptr);
+    EXPECT_EQ((*store.getData("classic_autosave_1_2"))["level"], 3);
+    EXPECT_EQ((*store.getFreshData("daily_award_history"))["days"], json({1, 2}));
+    EXPECT_EQ(store.getFreshData("gone"), nullptr);
+    EXPECT_EQ(store.getFreshData("never"), nullptr);
+    EXPECT_TRUE(again.p.files.exists("data_store_classic_autosave_1_2.json"));
+}
+
+TEST(GameDataStore, UnreadableRecordReadsAsNothingAndIsKeptAside) {
+    platform::HeadlessBackend backend;
+    platform::Files files(backend.documentsFolder());
+    std::vector<std::string> console;
+    GameDataStore store(files, [&](const std::string& l) { console.push_back(l); });
+    ASSERT_FALSE(files.writeText(GameDataStore::fileName("notifications"), "{oops").isError);
+    EXPECT_EQ(store.getFreshData("notifications"), nullptr);
+    EXPECT_EQ(*files.readText("data_store_notifications.unreadable.json").value, "{oops");
+    ASSERT_EQ(console.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarvenon::game

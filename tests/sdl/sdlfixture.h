@@ -1,0 +1,70 @@
+#pragma once
+// A Platform on the real SDL backend for the SDL tests. Without a display or a sound card
+// the tests pick SDL's offscreen video, software renderer and dummy audio, unless the caller
+// chose drivers already.
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdlbackend.h"
+
+namespace tarvenon::platform::sdl::testing {
+
+namespace fs = std::filesystem;
+
+inline void useHeadlessDrivers() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
+inline fs::path generatedAssets() {
+    const char* dir = std::getenv("TARVENON_ASSETS");
+    return dir ? fs::path(dir) : fs::path();
+}
+
+// A fresh folder, removed with the object.
+struct TempFolder {
+    fs::path path;
+    explicit TempFolder(const std::string& prefix) {
+        std::mt19937_64 rng(std::random_device{}() ^
+                            static_cast<std::uint64_t>(
+                                std::chrono::steady_clock::now().time_since_epoch().count()));
+        path = fs::temp_directory_path() / (prefix + std::to_string(rng()));
+        fs::create_directories(path);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+};
+
+struct SdlPlatform {
+    TempFolder documents{"tarvenon-sdl-docs-"};
+    std::unique_ptr<Platform> p;
+    SdlBackend* backend = nullptr;
+
+    explicit SdlPlatform(int width = 360, int height = 640, fs::path assets = generatedAssets()) {
+        useHeadlessDrivers();
+        SdlOptions o;
+        o.assets = std::move(assets);
+        o.documents = documents.path;
+        o.windowWidth = width;
+        o.windowHeight = height;
+        o.echoConsole = false;
+        auto b = std::make_unique<SdlBackend>(o);
+        backend = b.get();
+        p = std::make_unique<Platform>(std::move(b));
+    }
+};
+
+}  // namespace tarvenon::platform::sdl::testing

@@ -1,0 +1,139 @@
+#include "ui/materialdesignbuttons.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+namespace tarvenon::ui {
+namespace {
+
+using platform::Button;
+using platform::TouchEvent;
+using platform::TouchPhase;
+
+struct LookFixture {
+    platform::Platform p{std::make_unique<platform::HeadlessBackend>()};
+    platform::HeadlessBackend& hb = p.backendAs<platform::HeadlessBackend>();
+    MaterialDesignButtons look{p};
+    std::vector<TouchPhase> events;
+
+    Button make(LookOptions o = {},
+                platform::ButtonShape shape = platform::ButtonShape::roundedRect) {
+        return look.newButton(
+            p.stage.sceneLayer(),
+            {.x = 160,
+             .y = 240,
+             .width = 100,
+             .height = 40,
+             .shape = shape,
+             .cornerRadius = 20,
+             .label = "Go",
+             .onEvent = [this](const TouchEvent& e) { events.push_back(e.phase); }},
+            o);
+    }
+};
+
+TEST(ButtonLook, ElevationIsClampedWithAWarning) {
+    LookFixture f;
+    Button b = f.make();
+    EXPECT_EQ(f.look.z(b), 3);
+    auto s1 = MaterialDesignButtons::kShadow1Name;
+    auto layer = [&](const char* name) {
+        for (int i = 0; i < b.view().numChildren(); ++i)
+            if (b.view().child(i).name() == name) return b.view().child(i);
+        return platform::DisplayObject();
+    };
+    EXPECT_NEAR(layer(s1).child(0).alpha(), 0.23, 1e-9);
+    EXPECT_NEAR(layer(MaterialDesignButtons::kShadow2Name).child(0).alpha(), 0.55, 1e-9);
+    EXPECT_NEAR(layer(s1).xScale(), 0.95, 1e-9);
+    f.look.setZ(b, 9);
+    EXPECT_EQ(f.look.z(b), 7);
+    const auto& lines = f.p.runtime.consoleLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "Warning: material design buttons can only have a z value from 0 to 7. You tried "
+              "to set the z value to 9");
+    EXPECT_NEAR(layer(MaterialDesignButtons::kShadow2Name).child(0).alpha(), 0.75, 1e-9);
+    f.look.setZ(b, -1);
+    EXPECT_EQ(f.look.z(b), 0);
+    EXPECT_NEAR(layer(s1).xScale(), 0.8, 1e-9);
+}
+
+TEST(ButtonLook, ShadowsSitBehindTheFaceAndTakeNoTouches) {
+    LookFixture f;
+    Button b = f.make();
+    auto view = b.view();
+    EXPECT_EQ(view.child(0).name(), MaterialDesignButtons::kShadow2Name);
+    EXPECT_EQ(view.child(1).name(), MaterialDesignButtons::kShadow1Name);
+    EXPECT_EQ(view.child(2), b.face());
+    EXPECT_EQ(view.child(view.numChildren() - 1), MaterialDesignButtons::ripple(b));
+    EXPECT_EQ(MaterialDesignButtons::shape(b).width(), 100);
+    EXPECT_GT(view.width(), 150);  // the shadows make the whole about twice as large
+
+    // Inside the shadow but outside the face: nothing; nor a finger lifted over the face
+    // that began elsewhere.
+    f.hb.touchBegan(160 + 70, 240);
+    f.p.frame();
+    f.hb.touchEnded(160 + 70, 240);
+    f.p.frame();
+    f.hb.touchBegan(20, 20);
+    f.p.frame();
+    f.hb.touchMoved(160, 240);
+    f.p.frame();
+    f.hb.touchEnded(160, 240);
+    f.p.frame();
+    EXPECT_TRUE(f.events.empty());
+    f.hb.touchBegan(160, 240);
+    f.p.frame();
+    f.hb.touchEnded(160, 240);
+    f.p.frame();
+    EXPECT_EQ(f.events, (std::vector<TouchPhase>{TouchPhase::began, TouchPhase::ended}));
+
+    // The second layer's element drops by 5.3 after 15 ms.
+    EXPECT_NEAR(view.child(0).child(0).y(), 5.3, 1e-9);
+
+    LookFixture g;
+    Button flat = g.make({.hideShadow = true});
+    EXPECT_EQ(flat.view().child(0), flat.face());
+    g.look.setZ(flat, 5);  // nothing to restyle
+}
+
+TEST(ButtonLook, RippleFollowsTheFingerAndIsGone600msAfterRelease) {
+    LookFixture f;
+    Button b = f.make();
+    auto ripple = MaterialDesignButtons::ripple(b);
+    EXPECT_EQ(ripple.alpha(), 0);
+    f.hb.touchBegan(170, 245);
+    f.p.frame();
+    EXPECT_NEAR(ripple.fillEffectParam("xY.x"), -10, 1e-9);
+    EXPECT_NEAR(ripple.fillEffectParam("xY.y"), -5, 1e-9);
+    f.p.runFor(500);
+    EXPECT_GT(ripple.alpha(), 0);
+    EXPECT_GT(ripple.fillEffectParam("circleRadius"), 0);
+    f.hb.touchMoved(180, 245);
+    f.p.frame();
+    EXPECT_NEAR(ripple.fillEffectParam("xY.x"), -15, 1e-9);
+    f.hb.touchEnded(180, 245);
+    f.p.frame();
+    const double atRelease = ripple.fillEffectParam("circleRadius");
+    f.p.runFor(200);
+    EXPECT_GT(ripple.alpha(), 0);
+    f.p.runFor(450);
+    EXPECT_EQ(ripple.alpha(), 0);
+    EXPECT_GT(ripple.fillEffectParam("circleRadius"), atRelease + 5);  // swept on release
+
+    // A press during the release animation starts over from nothing at the new point.
+    f.hb.touchBegan(150, 240);
+    f.p.frame();
+    f.hb.touchEnded(150, 240);
+    f.p.frame();
+    f.p.runFor(100);
+    f.hb.touchBegan(140, 240);
+    f.p.frame();
+    EXPECT_NEAR(ripple.fillEffectParam("xY.x"), 20, 1e-9);
+    EXPECT_LT(ripple.fillEffectParam("circleRadius"), 1);
+}
+
+}  // namespace
+}  // namespace tarvenon::ui
