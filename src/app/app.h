@@ -54,6 +54,7 @@ struct App : app::ScreenMetrics {
     explicit App(std::unique_ptr<platform::Backend> backend)
         : platform(std::make_unique<platform::Platform>(std::move(backend))) {
         chessboard.setMovesModule(moves);
+        chessboard.setClock([this] { return platform->runtime.getTimer(); });
         // The rules describe and count every executed move through the game log.
         moves.hooks.logMove = [this](game::ChessPiece& piece, game::Square target) {
             logs.logMove(piece, target);
@@ -108,6 +109,10 @@ struct App : app::ScreenMetrics {
     game::MoveQueue movequeue{gameModel, chessboard, conflictgroups, platform->runtime,
                               isGamePause};
     game::GameLog logs{*platform, chessboard, gameModel};
+
+    // The game scene's two global functions, set while a game scene exists.
+    std::function<void(int result)> gameIsOver;
+    std::function<void(const std::string& title, const std::string& text)> gameError;
     // What every piece on screen reaches; the game scene sets its board group.
     game::PieceServices pieceServices;
     std::unique_ptr<ui::ChessTransition> chessTransition;

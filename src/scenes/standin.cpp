@@ -7,7 +7,11 @@ namespace tarvenon::scenes {
 
 void StandInScene::create(platform::SceneEvent&) {
     auto& p = *app_.platform;
-    auto title = p.display.newText(view(), {"Tarvenon", app_.screenCX, app_.screenCY - 40, 0, 0,
+    auto back =
+        p.display.newRect(view(), app_.screenCX, app_.screenCY, app_.screenAW, app_.screenAHWithSB);
+    back.setFillImage("images/wood.jpg");
+    back.setFillColor(0.75f, 0.75f, 0.75f);
+    auto title = p.display.newText(view(), {"Tarvenon", app_.screenCX, app_.screenT + 80, 0, 0,
                                             app_.defaultGameFont, 28, platform::TextAlign::center});
     title.setFillColor(1, 1, 1);
 }

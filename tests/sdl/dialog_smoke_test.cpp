@@ -1,0 +1,108 @@
+// The start-up sequence and the dialogs drawn through the real SDL backend (offscreen video,
+// software renderer), saved as PNG files beside the test run.
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/startup.h"
+#include "scenes/popup.h"
+#include "scenes/standin.h"
+#include "sdlfixture.h"
+
+namespace tarvenon {
+namespace {
+
+using platform::sdl::testing::generatedAssets;
+using platform::sdl::testing::TempFolder;
+using platform::sdl::testing::useHeadlessDrivers;
+
+struct SdlApp {
+    TempFolder documents{"tarvenon-sdl-spine-"};
+    platform::sdl::SdlBackend* backend = nullptr;
+    std::unique_ptr<App> app;
+
+    SdlApp() {
+        useHeadlessDrivers();
+        platform::sdl::SdlOptions o;
+        o.assets = generatedAssets();
+        o.documents = documents.path;
+        o.windowWidth = 360;
+        o.windowHeight = 640;
+        o.echoConsole = false;
+        auto b = std::make_unique<platform::sdl::SdlBackend>(o);
+        backend = b.get();
+        app = std::make_unique<App>(std::move(b));
+        StartUpOptions so;
+        so.env = [](const char*) { return std::optional<std::string>(); };
+        startUp(*app, so);
+    }
+    platform::Platform& p() { return *app->platform; }
+    // The frame after `ms` more milliseconds, drawn and saved.
+    const platform::sdl::FramePixels& capture(double ms, const std::string& png) {
+        p().runFor(ms);
+        backend->setCaptureFrames(true);
+        p().frame();
+        backend->setCaptureFrames(false);
+        EXPECT_TRUE(backend->lastFrame()->savePng(png));
+        return *backend->lastFrame();
+    }
+    platform::Color pixelAt(const platform::sdl::FramePixels& f, double x, double y) {
+        auto px = backend->view().toPixel(x, y);
+        return f.at(static_cast<int>(px.x), static_cast<int>(px.y));
+    }
+};
+
+double brightness(platform::Color c) {
+    return (c.r + c.g + c.b) / 3;
+}
+
+TEST(DialogSmoke, StartUpShowsTheStandInWithItsDialog) {
+    SdlApp s;
+    const auto& frame = s.capture(600, "sdl_startup_standin.png");
+    EXPECT_EQ(s.p().composer.currentSceneName(), scenes::kStandInScene);
+    ASSERT_EQ(s.p().composer.overlayName(), scenes::kPopupScene);
+    auto* popup = static_cast<scenes::PopupScene*>(s.p().composer.getScene(scenes::kPopupScene));
+    auto b = popup->dialog().panel.contentBounds();
+    // The dark panel over the lighter backdrop.
+    auto inside = s.pixelAt(frame, b.xMin + 25, b.yMin + 5);
+    auto outside = s.pixelAt(frame, b.xMin + 25, s.app->screenB - 140);
+    EXPECT_LT(brightness(inside) + 0.08, brightness(outside));
+}
+
+TEST(DialogSmoke, PopupWithThreeButtons) {
+    SdlApp s;
+    s.app->analytics->hideOverlayTracked();
+    s.p().runFor(300);
+    ui::PopupParams pp;
+    pp.titleText = "Quit Game?";
+    pp.bodyText = "Your opponent will win this round.";
+    for (auto [slot, title] : {std::pair{&pp.button1, "Quit"}, std::pair{&pp.button2, "Stay"},
+                               std::pair{&pp.button3, "Maybe"}}) {
+        ui::PopupButton b;
+        b.title = title;
+        *slot = b;
+    }
+    auto params = std::make_shared<platform::Params>();
+    params->set(ui::kPopupParamsKey, pp);
+    s.app->analytics->showOverlayTracked(
+        scenes::kPopupScene,
+        {.effect = platform::Effect::fade, .time = 100, .params = params, .isModal = true});
+    const auto& frame = s.capture(600, "sdl_popup_three_buttons.png");
+
+    auto* popup = static_cast<scenes::PopupScene*>(s.p().composer.getScene(scenes::kPopupScene));
+    const auto& buttons = popup->dialog().buttons;
+    ASSERT_EQ(buttons.size(), 3u);
+    // Each face is lighter than the panel in the gap beside it, and the three are apart.
+    for (const auto& button : buttons) {
+        auto f = button.face().contentBounds();
+        const double y = (f.yMin + f.yMax) / 2;
+        auto face = s.pixelAt(frame, f.xMin + 6, y);
+        auto gap = s.pixelAt(frame, f.xMin - 2.5, y);
+        EXPECT_GT(brightness(face), brightness(gap) + 0.04) << button.label();
+    }
+    EXPECT_LT(buttons[1].face().contentBounds().xMax, buttons[2].face().contentBounds().xMin);
+    EXPECT_LT(buttons[2].face().contentBounds().xMax, buttons[0].face().contentBounds().xMin);
+}
+
+}  // namespace
+}  // namespace tarvenon
