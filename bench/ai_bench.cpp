@@ -1,5 +1,5 @@
-// A game between two computer opponents at difficulty 9, frame by frame: what a frame costs
-// apart from the engine's own search slices (target: under 0.5 ms).
+// A game between two computer opponents at difficulty 9 in the game scene, frame by frame:
+// what a frame costs apart from the engines' own search slices (target: under 0.5 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -7,12 +7,18 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 
-#include "../tests/support/computergame.h"
+#include "../tests/support/owncomputer.h"
+#include "app/app.h"
+#include "app/startup.h"
+#include "scenes/game.h"
 
 namespace {
 
-using tarvenon::testing::ComputerGame;
+using tarvenon::App;
+using tarvenon::testing::OwnEngineComputer;
 
 double threadSeconds() {
     timespec ts{};
@@ -20,8 +26,8 @@ double threadSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The engines read this clock; the time between two reads within one call of the controller
-// is the engine's own.
+// The engines read this clock; the time between two reads within one call of a controller is
+// the engine's own.
 struct EngineTime {
     double total = 0;
     double last = std::numeric_limits<double>::quiet_NaN();
@@ -33,32 +39,48 @@ struct EngineTime {
     }
 };
 
+std::unique_ptr<App> newGame(const std::shared_ptr<EngineTime>& engineTime, unsigned seed) {
+    auto app = std::make_unique<App>();
+    tarvenon::StartUpOptions options;
+    options.env = [](const char*) { return std::optional<std::string>(); };
+    tarvenon::startUp(*app, options);
+    tarvenon::scenes::registerGameScene(
+        *app, OwnEngineComputer::factory(
+                  *app, {.seed = seed,
+                         .engineClock = [engineTime] { return engineTime->read(); },
+                         .beforeEachCall =
+                             [engineTime] {
+                                 engineTime->last = std::numeric_limits<double>::quiet_NaN();
+                             }}));
+    app->platform->frames(2);
+    auto& m = app->gameModel;
+    m.startWithGameDefault();
+    m.mode = "standard";
+    m.playerNum = 2;
+    m.boardWidth = m.boardHeight = 8;
+    m.squareSize = 40;
+    m.controls = {9, 9, -1, -1};
+    m.visiblePlayers = {true, true, false, false};
+    app->platform->composer.gotoScene(tarvenon::scenes::kGameSceneName);
+    return app;
+}
+
 void BM_ComputerGameFrameWithoutEngine(benchmark::State& state) {
     auto engineTime = std::make_shared<EngineTime>();
     unsigned seed = 1;
-    auto newGame = [&] {
-        return std::make_unique<ComputerGame>(tarvenon::testing::ComputerGameOptions{
-            .whiteDifficulty = 9,
-            .blackDifficulty = 9,
-            .coolDownTime = 5,
-            .seed = seed++,
-            .engineClock = [engineTime] { return engineTime->read(); },
-            .beforeEachCall =
-                [engineTime] { engineTime->last = std::numeric_limits<double>::quiet_NaN(); }});
-    };
-    auto game = newGame();
+    auto app = newGame(engineTime, seed);
     double engineSeconds = 0;
     int games = 1;
     for (auto _ : state) {
         const double engineBefore = engineTime->total;
         const double t0 = threadSeconds();
-        game->app.platform->frame();
+        app->platform->frame();
         const double t1 = threadSeconds();
         const double engine = engineTime->total - engineBefore;
         engineSeconds += engine;
         state.SetIterationTime(std::max(0.0, t1 - t0 - engine));
-        if (game->app.chessboard.gameOver || !game->errors.empty()) {
-            game = newGame();
+        if (app->chessboard.gameOver) {
+            app = newGame(engineTime, ++seed);
             ++games;
         }
     }
