@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "scenes/gamefixture.h"
+#include "scenes/loading.h"
 #include "scenes/popup.h"
 
 namespace tarvenon::testing {
@@ -807,6 +808,33 @@ TEST(GameSceneTest, FourPlayersOnTheFourteenBoardFitTheScreen) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace tarvenon::testing
+
+namespace tarvenon::testing {
+namespace {
+
+// The app's own computer opponent, through the engine bridge: it paces itself, asks its
+// pieces for moves, and the queue executes them.
+TEST(GameSceneTest, TheComputerOpponentPlaysThroughItsPieces) {
+    GameFixture f;
+    scenes::loadEngineBridge(f.app);
+    f.start("standard", 1);
+    ASSERT_EQ(f.game().controllers()[1].type, "ai");
+    f.runFor(30000);
+    EXPECT_GT(f.app.logs.playerMoveNumberOf(2), 0);
+    EXPECT_EQ(f.app.logs.playerMoveNumberOf(1), 0);
+    // Quit drops it with the scene.
+    f.tapLabel("Exit");
+    f.runFor(150);
+    f.tapLabel("Quit");
+    f.runFor(500);
+    EXPECT_EQ(f.current(), scenes::kMenuSceneName);
+    const int moves = f.app.logs.playerMoveNumberOf(2);
+    f.runFor(5000);
+    EXPECT_EQ(f.app.logs.playerMoveNumberOf(2), moves);
 }
 
 }  // namespace
