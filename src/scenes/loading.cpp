@@ -9,7 +9,6 @@
 #include "engine/braskchessbridge.h"
 #include "engine/dirovozive.h"
 #include "platform/easing.h"
-#include "scenes/standin.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -179,18 +178,12 @@ void LoadingScene::runStep() {
 }
 
 void LoadingScene::openMenu() {
-    platform::Composer& composer = app_.platform->composer;
-    // Until the menu exists the stand-in takes its place, so a run never stops here.
-    const std::string next =
-        composer.isRegistered(kMenuScene) || !composer.isRegistered(scenes::kStandInScene)
-            ? kMenuScene
-            : scenes::kStandInScene;
     const platform::SceneOptions options{.effect = platform::Effect::crossFade,
                                          .time = kMenuFadeMs};
     if (app_.analytics)
-        app_.analytics->gotoSceneTracked(next, options);
+        app_.analytics->gotoSceneTracked(kMenuScene, options);
     else
-        composer.gotoScene(next, options);
+        app_.platform->composer.gotoScene(kMenuScene, options);
 }
 
 void LoadingScene::settleBenchmark() {

@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "engine/braskchessbridge.h"
+#include "support/appfixture.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -217,6 +218,23 @@ TEST(LoadingScene, HeadlessBenchmarkWithTheAppClock) {
     EXPECT_EQ(f.benchmarkLines(), 14);
     EXPECT_EQ(f.app.gameModel.highestDifficulty, 10);
     EXPECT_EQ(f.store->value, 10);
+}
+
+// The first scene of a started app: start-up enters it, it opens the menu and stores the
+// benchmark in the settings.
+TEST(LoadingScene, AfterStartUpOpensTheMenu) {
+    testing::AppFixture f;
+    registerLoadingScene(f.app);
+    f.start(2);
+    EXPECT_EQ(f.app.platform->composer.currentSceneName(), kLoadingScene);
+    f.app.platform->frames(60);
+    EXPECT_EQ(f.app.platform->composer.currentSceneName(), kMenuScene);
+    EXPECT_EQ(f.app.platform->composer.getScene(kLoadingScene), nullptr);
+    EXPECT_EQ(f.app.gameModel.highestDifficulty, 10);
+    EXPECT_EQ(engine::readDeviceBenchmark(*f.app.gameSettings), 10);
+    EXPECT_TRUE(f.app.unlockables);
+    EXPECT_TRUE(f.app.leaderboardPaths);
+    EXPECT_DOUBLE_EQ(f.hb.masterVolume(), 0.1);
 }
 
 // The App's own wiring: the settings file keeps the benchmark, also a measured 0, across runs.
