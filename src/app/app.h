@@ -15,6 +15,8 @@
 #include "data/leaderboardpaths.h"
 #include "data/logsave.h"
 #include "data/unlockables.h"
+#include "engine/braskchessbridge.h"
+#include "engine/dirovozive.h"
 #include "game/chessboard.h"
 #include "game/conflictgroups.h"
 #include "game/gamedatastore.h"
@@ -52,6 +54,7 @@ struct App : app::ScreenMetrics {
     explicit App(std::unique_ptr<platform::Backend> backend)
         : platform(std::make_unique<platform::Platform>(std::move(backend))) {
         chessboard.setMovesModule(moves);
+        chessboard.setClock([this] { return platform->runtime.getTimer(); });
         // The rules describe and count every executed move through the game log.
         moves.hooks.logMove = [this](game::ChessPiece& piece, game::Square target) {
             logs.logMove(piece, target);
@@ -106,6 +109,10 @@ struct App : app::ScreenMetrics {
     game::MoveQueue movequeue{gameModel, chessboard, conflictgroups, platform->runtime,
                               isGamePause};
     game::GameLog logs{*platform, chessboard, gameModel};
+
+    // The game scene's two global functions, set while a game scene exists.
+    std::function<void(int result)> gameIsOver;
+    std::function<void(const std::string& title, const std::string& text)> gameError;
     // What every piece on screen reaches; the game scene sets its board group.
     game::PieceServices pieceServices;
     std::unique_ptr<ui::ChessTransition> chessTransition;
@@ -119,6 +126,9 @@ struct App : app::ScreenMetrics {
     // Set by the loading scene.
     std::unique_ptr<data::Unlockables> unlockables;
     std::unique_ptr<data::LeaderboardPaths> leaderboardPaths;
+    // The chess engine and its bridge to the live board.
+    std::unique_ptr<engine::Dirovozive> dirovozive;
+    std::unique_ptr<engine::BraskChessBridge> dirovOziveBridge;
 
     // The system's own alert; before start-up defines it, a console line stands in.
     void showAlert2(const std::string& title, const std::string& message,

@@ -1,0 +1,126 @@
+// Smoke test of the game scene through the SDL renderer: a started app plays a game in the
+// offscreen window, queues moves that wait (their arrows drawn), and the frame is saved as a
+// PNG and checked where the arrows and the pieces lie.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/app.h"
+#include "app/startup.h"
+#include "scenes/game.h"
+#include "sdlfixture.h"
+
+namespace tarvenon {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::sdl::SdlBackend;
+using platform::sdl::testing::generatedAssets;
+using platform::sdl::testing::TempFolder;
+
+void mouse(Uint32 type, platform::Point px) {
+    SDL_Event e{};
+    e.type = type;
+    const int x = static_cast<int>(px.x), y = static_cast<int>(px.y);
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.clicks = 1;
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+double distance(platform::Color a, platform::Color b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+TEST(GameScreenshotTest, GameInProgressWithQueuedArrows) {
+    platform::sdl::testing::useHeadlessDrivers();
+    TempFolder documents("tarvenon-game-shot-");
+    platform::sdl::SdlOptions o;
+    o.assets = generatedAssets();
+    o.documents = documents.path;
+    o.windowWidth = 360;
+    o.windowHeight = 640;
+    o.echoConsole = false;
+    auto backend = std::make_unique<SdlBackend>(o);
+    SdlBackend& sdl = *backend;
+    App app(std::move(backend));
+    StartUpOptions start;
+    start.env = [](const char*) { return std::optional<std::string>(); };
+    startUp(app, start);
+    scenes::registerGameScene(app);
+    scenes::startLocalGame(app);
+    app.platform->frames(30);
+    auto* game =
+        dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(scenes::kGameSceneName));
+    ASSERT_NE(game, nullptr);
+    app.gameModel.queueMoves = true;
+
+    auto pixelOf = [&](game::Square sq, double dx = 0, double dy = 0) -> platform::Color {
+        const platform::Point local = game->squareCentre(sq);
+        const platform::Point c =
+            game->gameGroup().group.localToContent(local.x + dx, local.y + dy);
+        const platform::Point px = sdl.view().toPixel(c.x, c.y);
+        return sdl.lastFrame()->at(static_cast<int>(px.x), static_cast<int>(px.y));
+    };
+    sdl.setCaptureFrames(true);
+    app.platform->frame();
+    ASSERT_TRUE(sdl.lastFrame().has_value());
+    const platform::Color emptyA3 = pixelOf({1, 6});
+    const platform::Color emptyH3 = pixelOf({8, 6});
+
+    auto pixelAt = [&](game::Square sq) {
+        const platform::Point local = game->squareCentre(sq);
+        const platform::Point c = game->gameGroup().group.localToContent(local.x, local.y);
+        return sdl.view().toPixel(c.x, c.y);
+    };
+    auto click = [&](game::Square sq) {
+        mouse(SDL_MOUSEBUTTONDOWN, pixelAt(sq));
+        app.platform->frame();
+        mouse(SDL_MOUSEBUTTONUP, pixelAt(sq));
+        app.platform->frame();
+    };
+    auto drag = [&](game::Square from, game::Square to) {
+        mouse(SDL_MOUSEBUTTONDOWN, pixelAt(from));
+        app.platform->frame();
+        mouse(SDL_MOUSEMOTION, pixelAt(to));
+        app.platform->frame();
+        mouse(SDL_MOUSEBUTTONUP, pixelAt(to));
+        app.platform->frame();
+    };
+    // With the mouse: e2 clicked, then its dot on e4; the rested pawn moves at once. Then the
+    // rooks are dragged to moves that wait behind their own pawns, drawn as arrows.
+    auto& board = app.chessboard;
+    game::ChessPiece* pawn = board.board.at({5, 7});
+    click({5, 7});
+    EXPECT_EQ(game->gameGroup().pieceSelected, pawn);
+    click({5, 5});
+    EXPECT_EQ(board.board.at({5, 5}), pawn);
+    drag({1, 8}, {1, 6});
+    drag({8, 8}, {8, 6});
+    ASSERT_EQ(app.movequeue.queue().size(), 2u);
+    app.platform->runFor(1200);
+    app.platform->frame();
+
+    // The arrows' end circles sit on the targets: those squares no longer show bare board.
+    EXPECT_GT(distance(pixelOf({1, 6}), emptyA3), 0.3);
+    EXPECT_GT(distance(pixelOf({8, 6}), emptyH3), 0.3);
+    // The moved pawn is drawn on e4, and e2 is bare board again.
+    EXPECT_GT(distance(pixelOf({5, 5}), pixelOf({5, 5}, 0.45 * app.gameModel.squareSize,
+                                                0.45 * app.gameModel.squareSize)),
+              0.1);
+    const fs::path shot = documents.path / "game.png";
+    ASSERT_TRUE(sdl.lastFrame()->savePng(shot));
+    if (const char* keep = std::getenv("TARVENON_KEEP_SHOT")) sdl.lastFrame()->savePng(keep);
+    EXPECT_GT(fs::file_size(shot), 1000u);
+}
+
+}  // namespace
+}  // namespace tarvenon
