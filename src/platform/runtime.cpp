@@ -92,7 +92,8 @@ void Runtime::resumeTimer(detail::TimerState& t) {
 
 FrameListenerId Runtime::addFrameListener(std::function<void(const FrameEvent&)> fn) {
     std::uint64_t id = nextListenerId_++;
-    frameListeners_.push_back({id, std::move(fn), false});
+    frameListeners_.push_back(
+        {id, std::make_shared<std::function<void(const FrameEvent&)>>(std::move(fn)), false});
     return {id};
 }
 
@@ -162,8 +163,10 @@ void Runtime::fireDueTimers() {
             t->due = std::max(t->due + t->delay, frameTime_);
         }
         TimerEvent e{t->count, frameTime_};
-        auto fn = t->fn;  // the callback may cancel its own timer
-        dispatch("timer", [&] { fn(e); });
+        // The state outlives a cancel from inside the callback, and the callback keeps its own
+        // captured state from one run to the next.
+        std::shared_ptr<detail::TimerState> keep = t;
+        dispatch("timer", [&] { keep->fn(e); });
     }
     due.clear();
     std::erase_if(timers_, [](const auto& t) { return t->done; });
@@ -175,8 +178,9 @@ void Runtime::runFrameListeners() {
     size_t n = frameListeners_.size();
     for (size_t i = 0; i < n; ++i) {
         if (frameListeners_[i].removed) continue;
-        auto fn = frameListeners_[i].fn;
-        dispatch("frame", [&] { fn(e); });
+        // Held by pointer: a listener added during dispatch may move the vector.
+        std::shared_ptr<std::function<void(const FrameEvent&)>> fn = frameListeners_[i].fn;
+        dispatch("frame", [&] { (*fn)(e); });
     }
     std::erase_if(frameListeners_, [](const auto& l) { return l.removed; });
 }

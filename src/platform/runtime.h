@@ -115,7 +115,7 @@ class Runtime {
     std::vector<std::shared_ptr<detail::TimerState>> timers_;
     struct FrameListener {
         std::uint64_t id{};
-        std::function<void(const FrameEvent&)> fn{};
+        std::shared_ptr<std::function<void(const FrameEvent&)>> fn{};
         bool removed = false;
     };
     std::vector<FrameListener> frameListeners_;

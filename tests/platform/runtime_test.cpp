@@ -90,6 +90,18 @@ TEST(Timers, IterationsPauseResumeAndCancel) {
     t.resume();
 }
 
+TEST(Timers, CallbacksKeepTheirOwnStateBetweenRuns) {
+    Headless h;
+    std::vector<int> timerSteps, frameSteps;
+    h.p.runtime.performWithDelay(
+        10, [&, step = 0](const TimerEvent&) mutable { timerSteps.push_back(++step); }, 3);
+    h.p.runtime.addFrameListener(
+        [&, step = 0](const FrameEvent&) mutable { frameSteps.push_back(++step); });
+    h.p.frames(4);
+    EXPECT_EQ(timerSteps, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(frameSteps, (std::vector<int>{1, 2, 3, 4}));
+}
+
 TEST(Timers, HandlesOutliveTheirPlatform) {
     Timer t;
     {
