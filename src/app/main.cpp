@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/app.h"
+#include "app/startup.h"
 #include "platform/sdl/sdlbackend.h"
 
 namespace {
@@ -97,86 +98,6 @@ fs::path findAssets() {
     return base / "assets";
 }
 
-// Shown until the start-up sequence exists: the board with the pieces in their start
-// squares (drag them about), a title and a line of text, on the wooden backdrop.
-class DemonstrationScene : public pf::Scene {
-  public:
-    explicit DemonstrationScene(pf::Platform& p) : p_(p) {}
-
-    void create(pf::SceneEvent&) override {
-        pf::ScreenInfo s = p_.backend().screen();
-        double cx = s.contentWidth / 2, cy = s.contentHeight / 2;
-        auto& d = p_.display;
-        auto back = d.newRect(view(), cx, cy, s.actualContentWidth, s.actualContentHeight);
-        back.setFillImage("images/wood.jpg");
-        back.setFillColor(0.75f, 0.75f, 0.75f);
-
-        auto title = d.newText(view(), {.text = "Tarvenon",
-                                        .x = cx,
-                                        .y = cy - s.contentHeight * 0.36,
-                                        .font = "fonts/BLKCHCRY.TTF",
-                                        .fontSize = 44,
-                                        .align = pf::TextAlign::center});
-        title.setFillColor(1, 0.95f, 0.85f);
-
-        double side = std::min(s.contentWidth - 20, s.contentHeight * 0.6);
-        double square = side / 8;
-        auto board =
-            d.newImageRect(view(), "images/chessboards/default/chessboard.png", side, side);
-        board.setPosition(cx, cy);
-        const char* order[] = {"Rook", "Knight", "Bishop", "Queen",
-                               "King", "Bishop", "Knight", "Rook"};
-        for (int col = 0; col < 8; ++col) {
-            double x = cx - side / 2 + (col + 0.5) * square;
-            addPiece(std::string("black") + order[col], x, cy - side / 2 + 0.5 * square, square);
-            addPiece("blackPawn", x, cy - side / 2 + 1.5 * square, square);
-            addPiece("whitePawn", x, cy + side / 2 - 1.5 * square, square);
-            addPiece(std::string("white") + order[col], x, cy + side / 2 - 0.5 * square, square);
-        }
-
-        auto note = d.newText(view(), {.text = "Real-time chess: no turns, only cool-downs. "
-                                               "Drag a piece to try the window.",
-                                       .x = cx,
-                                       .y = cy + side / 2 + 44,
-                                       .width = s.contentWidth - 40,
-                                       .font = "fonts/Roboto-Regular.ttf",
-                                       .fontSize = 15,
-                                       .align = pf::TextAlign::center});
-        note.setFillColor(1, 1, 1, 0.9f);
-    }
-
-  private:
-    void addPiece(const std::string& name, double x, double y, double size) {
-        auto piece = p_.display.newImageRect(view(), "images/piecesets/default/" + name + ".png",
-                                             size, size);
-        piece.setPosition(x, y);
-        pf::Platform* p = &p_;
-        piece.setTouchListener([p, piece](const pf::TouchEvent& e) mutable {
-            if (e.phase == pf::TouchPhase::began) {
-                piece.toFront();
-                p->input.setFocus(piece, e.id);
-                piece.setScale(1.2, 1.2);
-            } else if (e.phase == pf::TouchPhase::moved) {
-                piece.setPosition(e.x, e.y);
-            } else {
-                p->input.setFocus({}, e.id);
-                piece.setScale(1, 1);
-            }
-            return true;
-        });
-    }
-
-    pf::Platform& p_;
-};
-
-// What the app shows once the platform stands. The start-up sequence takes this place.
-void enterGame(tarvenon::App& app) {
-    pf::Platform& p = *app.platform;
-    p.composer.registerScene("demonstration",
-                             [&p] { return std::make_unique<DemonstrationScene>(p); });
-    p.composer.gotoScene("demonstration");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,7 +112,7 @@ int main(int argc, char** argv) {
         auto backend = std::make_unique<pf::sdl::SdlBackend>(so);
         pf::sdl::SdlBackend& sdl = *backend;
         tarvenon::App app(std::move(backend));
-        enterGame(app);
+        tarvenon::startUp(app);
 
         pf::Platform& p = *app.platform;
         if (options->frames == 0) {

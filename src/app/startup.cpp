@@ -5,6 +5,7 @@
 #include "scenes/popup.h"
 #include "scenes/restart.h"
 #include "scenes/standin.h"
+#include "scenes/unlock.h"
 
 namespace tarvenon {
 
@@ -48,6 +49,7 @@ void registerStartUpScenes(App& app) {
     scenes::registerRestartScene(app);
     scenes::registerStandInScene(app);
     scenes::registerMenuScene(app);
+    scenes::registerUnlockScene(app);
 }
 
 void startUp(App& app, StartUpOptions options) {

@@ -1,6 +1,7 @@
 #include "ui/dialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/app.h"
 
@@ -43,6 +44,9 @@ platform::Button makeDialogButton(App& app, platform::DisplayObject parent, cons
         if (guard->acted) return;
         if (e.phase == platform::TouchPhase::ended) guard->acted = true;
         if (listener) listener(e);
+        if (e.phase == platform::TouchPhase::moved && guard->handToPanel &&
+            std::abs(e.y - e.yStart) > platform::Input::kTapDistance)
+            guard->handToPanel(e);
     };
     return app.platform->widget.newButton(parent, std::move(o));
 }
@@ -54,8 +58,10 @@ void fadeIn(App& app, platform::Button button, double delay) {
         v, {.time = 200, .delay = std::max(0.0, delay), .props = {{"alpha", 1}}});
 }
 
-void makeDraggable(App& app, platform::DisplayObject panel, platform::DisplayObject group,
-                   double minY, double maxY) {
+std::function<void(const platform::TouchEvent&)> makeDraggable(App& app,
+                                                               platform::DisplayObject panel,
+                                                               platform::DisplayObject group,
+                                                               double minY, double maxY) {
     struct DragState {
         double lastY = 0;
         bool dragging = false;
@@ -84,6 +90,13 @@ void makeDraggable(App& app, platform::DisplayObject panel, platform::DisplayObj
             }
             return true;
         });
+    return [state, input, panel, group, minY, maxY](const platform::TouchEvent& e) mutable {
+        if (!panel.isValid()) return;
+        state->dragging = true;
+        state->lastY = e.y;
+        group.setY(std::clamp(group.y() + (e.y - e.yStart), minY, maxY));
+        input->takeOver(panel, e.id, e.x, e.y);
+    };
 }
 
 }  // namespace tarvenon::ui
@@ -179,8 +192,8 @@ DialogView buildDialog(App& app, platform::DisplayObject group, const PopupParam
         double d = i == 2 ? (params.buttonDelay ? delay - 50 : 0) : delay;
         fadeIn(app, v.buttons[i], d);
     }
-    makeDraggable(app, v.panel, group, app.screenT - v.panelY,
-                  app.screenB - v.panelY + 0.15 * v.height);
+    guard->handToPanel = makeDraggable(app, v.panel, group, app.screenT - v.panelY,
+                                       app.screenB - v.panelY + 0.15 * v.height);
     return v;
 }
 

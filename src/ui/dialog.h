@@ -2,6 +2,7 @@
 // What the dialog scenes and the alert popup share: the dialog button, the guard that lets a
 // dialog act on one button press only, the drag of the panel and the buttons' fade-in.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace tarvenon::ui {
 // nothing more (a second finger, or a touch during the slide-out).
 struct DialogGuard {
     bool acted = false;
+    // When set, a finger that starts on a button and travels further than a tap is handed to
+    // the panel, which drags the dialog; the button then gets "cancelled" and does nothing.
+    std::function<void(const platform::TouchEvent&)> handToPanel{};
 };
 
 // A dialog button: rounded, the label in the title font, look of the system's buttons.
@@ -29,9 +33,12 @@ platform::Button makeDialogButton(App& app, platform::DisplayObject parent,
 // Fades a button in over 200 ms after `delay` ms.
 void fadeIn(App& app, platform::Button button, double delay);
 
-// Lets a touch on the panel drag `group` vertically, its offset kept in [minY, maxY].
-void makeDraggable(App& app, platform::DisplayObject panel, platform::DisplayObject group,
-                   double minY, double maxY);
+// Lets a touch on the panel drag `group` vertically, its offset kept in [minY, maxY]. The
+// result hands a touch that began elsewhere (on a button) to the panel's drag.
+std::function<void(const platform::TouchEvent&)> makeDraggable(App& app,
+                                                               platform::DisplayObject panel,
+                                                               platform::DisplayObject group,
+                                                               double minY, double maxY);
 
 // The dialog of the popup scene and of the alert popup: panel, title, body, buttons and, on
 // request, the text field, laid out in `group`.
@@ -45,8 +52,8 @@ struct DialogView {
     double height = 0;  // the panel's final height
 };
 
-// Buttons get the given listeners in place of their own `buttonPushed`; weights (alert only)
-// size them relative to each other.
+// The buttons are made from `buttons`, button1 first, each with its own `buttonPushed`;
+// weights (alert only) size them relative to each other.
 DialogView buildDialog(App& app, platform::DisplayObject group, const PopupParams& params,
                        DialogKind kind, const std::shared_ptr<DialogGuard>& guard,
                        const std::vector<PopupButton>& buttons);

@@ -153,12 +153,21 @@ Button MaterialDesignButtons::newButton(DisplayObject parent, platform::ButtonOp
         auto& stage = p_.stage;
         auto& input = p_.input;
         view.setTouchListener([plain, face, view, &stage, &input](const TouchEvent& e) {
+            if (!plain) return false;
+            if (e.phase == TouchPhase::cancelled) {
+                // A take-over hands the touch on before it cancels here; the plain button
+                // lets go of the focus on a cancel, so give it back to the new holder.
+                DisplayObject holder = input.focus(e.id);
+                bool taken = plain(e);
+                if (!(holder == view)) input.setFocus(holder, e.id);
+                return taken;
+            }
             if (e.phase == TouchPhase::began) {
                 if (!stage.hits(face, e.x, e.y)) return false;
             } else if (!(input.focus(e.id) == view)) {
                 return false;
             }
-            return plain ? plain(e) : false;
+            return plain(e);
         });
     }
 

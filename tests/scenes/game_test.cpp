@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "scenes/gamefixture.h"
+#include "scenes/loading.h"
 #include "scenes/popup.h"
 
 namespace tarvenon::testing {
@@ -767,6 +768,73 @@ TEST(GameSceneTest, LandingPlaysItsSoundMarksTheCaptureAndWarnsOfChecks) {
     ASSERT_NE(rook, nullptr);
     ASSERT_FALSE(rook->moveData->freakOuts.empty());
     EXPECT_EQ(rook->moveData->freakOuts.back().x, 5);
+}
+
+}  // namespace
+}  // namespace tarvenon::testing
+
+namespace tarvenon::testing {
+namespace {
+
+TEST(GameSceneTest, FourPlayersOnTheFourteenBoardFitTheScreen) {
+    GameFixture f;
+    auto& m = f.app.gameModel;
+    m.startWithGameDefault();
+    m.playerNum = 4;
+    m.boardWidth = m.boardHeight = 14;
+    m.squareSize = 40;  // far too large for the screen: 560 high
+    m.controls = {0, 0, 0, 0};
+    f.app.platform->composer.gotoScene(scenes::kGameSceneName);
+    f.frames(2);
+    auto& g = f.game();
+    for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(g.pieceLists()[slot].size(), 16u);
+    // The squares shrank by whole pixels until the board cleared the bottom margin.
+    EXPECT_EQ(m.squareSize, std::floor(m.squareSize));
+    EXPECT_LT(m.squareSize, 40);
+    EXPECT_GE(g.gameGroup().wantedY - 7 * m.squareSize, f.app.screenT + 80 - 1e-9);
+    EXPECT_LE(g.gameGroup().wantedY + 7 * m.squareSize, f.app.screenB - 40 + 1e-9);
+    // A blue pawn's dots stay on the playing area.
+    game::ChessPiece* pawn = nullptr;
+    for (auto* p : g.pieceLists()[3]) {
+        if (p->pieceType == game::PieceType::Pawn) pawn = p;
+    }
+    ASSERT_NE(pawn, nullptr);
+    f.tap(pawn->pos);
+    EXPECT_EQ(g.gameGroup().pieceSelected, pawn);
+    for (int x = 1; x <= 14; ++x) {
+        for (int y = 1; y <= 14; ++y) {
+            if (g.dot({x, y}).kind != MoveDot::Kind::none) {
+                EXPECT_TRUE(f.app.chessboard.spaceIsOnBoard({x, y}));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvenon::testing
+
+namespace tarvenon::testing {
+namespace {
+
+// The app's own computer opponent, through the engine bridge: it paces itself, asks its
+// pieces for moves, and the queue executes them.
+TEST(GameSceneTest, TheComputerOpponentPlaysThroughItsPieces) {
+    GameFixture f;
+    scenes::loadEngineBridge(f.app);
+    f.start("standard", 1);
+    ASSERT_EQ(f.game().controllers()[1].type, "ai");
+    f.runFor(30000);
+    EXPECT_GT(f.app.logs.playerMoveNumberOf(2), 0);
+    EXPECT_EQ(f.app.logs.playerMoveNumberOf(1), 0);
+    // Quit drops it with the scene.
+    f.tapLabel("Exit");
+    f.runFor(150);
+    f.tapLabel("Quit");
+    f.runFor(500);
+    EXPECT_EQ(f.current(), scenes::kMenuSceneName);
+    const int moves = f.app.logs.playerMoveNumberOf(2);
+    f.runFor(5000);
+    EXPECT_EQ(f.app.logs.playerMoveNumberOf(2), moves);
 }
 
 }  // namespace

@@ -150,6 +150,33 @@ TEST(PopupScene, RisesFromTheBottomAndDragStopsAtTheEdges) {
     EXPECT_TRUE(f.pressed.empty());
 }
 
+TEST(PopupScene, AFingerThatTravelsFromAButtonDragsTheDialogInstead) {
+    PopupFixture f;
+    f.open(kPopupScene, threeButtons(f));
+    auto& d = f.popup().dialog();
+    auto group = f.popup().group();
+    const double startY = group.y();
+    auto b = d.buttons[1].face().contentBounds();
+    const double x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
+    f.hb.touchBegan(x, y);
+    f.p.frame();
+    f.hb.touchMoved(x, y - 5);  // a tap's jitter: still the button's
+    f.p.frame();
+    EXPECT_TRUE(d.buttons[1].isPressed());
+    f.hb.touchMoved(x, y - 40);
+    f.p.frame();
+    f.hb.touchMoved(x, y - 60);
+    f.p.frame();
+    EXPECT_NEAR(group.y(), startY - 60, 1e-6);
+    EXPECT_FALSE(d.buttons[1].isPressed());
+    f.hb.touchEnded(x, y - 60);
+    f.p.frame();
+    EXPECT_TRUE(f.pressed.empty());
+    // The dialog still answers a plain tap afterwards.
+    f.tapObject(d.buttons[0].face());
+    EXPECT_EQ(f.pressed, std::vector<int>{1});
+}
+
 TEST(PopupScene, TextInputTakesTheKeyboardAndMasksAPassword) {
     PopupFixture f;
     std::string typed;

@@ -19,6 +19,23 @@ using platform::sdl::SdlBackend;
 using platform::sdl::testing::generatedAssets;
 using platform::sdl::testing::TempFolder;
 
+void mouse(Uint32 type, platform::Point px) {
+    SDL_Event e{};
+    e.type = type;
+    const int x = static_cast<int>(px.x), y = static_cast<int>(px.y);
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.clicks = 1;
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
 double distance(platform::Color a, platform::Color b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
@@ -46,7 +63,7 @@ TEST(GameScreenshotTest, GameInProgressWithQueuedArrows) {
     ASSERT_NE(game, nullptr);
     app.gameModel.queueMoves = true;
 
-    auto pixelOf = [&](game::Square sq, double dx = 0, double dy = 0) {
+    auto pixelOf = [&](game::Square sq, double dx = 0, double dy = 0) -> platform::Color {
         const platform::Point local = game->squareCentre(sq);
         const platform::Point c =
             game->gameGroup().group.localToContent(local.x + dx, local.y + dy);
@@ -59,11 +76,35 @@ TEST(GameScreenshotTest, GameInProgressWithQueuedArrows) {
     const platform::Color emptyA3 = pixelOf({1, 6});
     const platform::Color emptyH3 = pixelOf({8, 6});
 
-    // e2-e4 executes; then the rooks' moves wait behind their own pawns, drawn as arrows.
+    auto pixelAt = [&](game::Square sq) {
+        const platform::Point local = game->squareCentre(sq);
+        const platform::Point c = game->gameGroup().group.localToContent(local.x, local.y);
+        return sdl.view().toPixel(c.x, c.y);
+    };
+    auto click = [&](game::Square sq) {
+        mouse(SDL_MOUSEBUTTONDOWN, pixelAt(sq));
+        app.platform->frame();
+        mouse(SDL_MOUSEBUTTONUP, pixelAt(sq));
+        app.platform->frame();
+    };
+    auto drag = [&](game::Square from, game::Square to) {
+        mouse(SDL_MOUSEBUTTONDOWN, pixelAt(from));
+        app.platform->frame();
+        mouse(SDL_MOUSEMOTION, pixelAt(to));
+        app.platform->frame();
+        mouse(SDL_MOUSEBUTTONUP, pixelAt(to));
+        app.platform->frame();
+    };
+    // With the mouse: e2 clicked, then its dot on e4; the rested pawn moves at once. Then the
+    // rooks are dragged to moves that wait behind their own pawns, drawn as arrows.
     auto& board = app.chessboard;
-    board.board.at({5, 7})->requestQueueMove({5, 5});
-    board.board.at({1, 8})->requestQueueMove({1, 6});
-    board.board.at({8, 8})->requestQueueMove({8, 6});
+    game::ChessPiece* pawn = board.board.at({5, 7});
+    click({5, 7});
+    EXPECT_EQ(game->gameGroup().pieceSelected, pawn);
+    click({5, 5});
+    EXPECT_EQ(board.board.at({5, 5}), pawn);
+    drag({1, 8}, {1, 6});
+    drag({8, 8}, {8, 6});
     ASSERT_EQ(app.movequeue.queue().size(), 2u);
     app.platform->runFor(1200);
     app.platform->frame();

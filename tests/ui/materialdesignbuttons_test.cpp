@@ -137,3 +137,38 @@ TEST(ButtonLook, RippleFollowsTheFingerAndIsGone600msAfterRelease) {
 
 }  // namespace
 }  // namespace tarvenon::ui
+
+namespace tarvenon::ui {
+namespace {
+
+TEST(ButtonLook, CancelledPressFadesTheRippleWithoutARelease) {
+    LookFixture f;
+    int presses = 0, releases = 0;
+    Button b = f.look.newButton(f.p.stage.sceneLayer(),
+                                {.x = 160,
+                                 .y = 240,
+                                 .width = 100,
+                                 .height = 40,
+                                 .onPress = [&](const TouchEvent&) { ++presses; },
+                                 .onRelease = [&](const TouchEvent&) { ++releases; }});
+    auto ripple = MaterialDesignButtons::ripple(b);
+    f.hb.touchBegan(160, 240);
+    f.p.frame();
+    f.p.runFor(500);
+    const double radius = ripple.fillEffectParam("circleRadius");
+    EXPECT_EQ(presses, 1);
+    // Something else takes the touch over, as a scroll view does.
+    auto taker = f.p.display.newRect(f.p.stage.sceneLayer(), 0, 0, 1, 1);
+    f.p.input.takeOver(taker, 1, 160, 240);
+    f.p.frame();
+    EXPECT_NEAR(ripple.fillEffectParam("circleRadius"), radius, 1e-9);  // stops growing
+    f.p.runFor(320);
+    EXPECT_EQ(ripple.alpha(), 0);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(releases, 0);
+    EXPECT_EQ(f.p.input.focus(1), taker);  // the touch stays with the one that took it
+    EXPECT_FALSE(b.isPressed());
+}
+
+}  // namespace
+}  // namespace tarvenon::ui

@@ -1,0 +1,35 @@
+#pragma once
+// The unlock card: applies the unlock named by "key" when it is created, shows its title,
+// text and picture, and a tap on "TAP HERE TO CONTINUE" enters "nextScene" with
+// "nextParams". It removes itself when hidden, so every entry applies and builds anew.
+//
+// Parameters: "key" (std::string), "nextScene" (std::string), "nextParams"
+// (platform::ParamsRef, optional).
+
+#include "platform/composer.h"
+
+namespace tarvenon {
+struct App;
+}
+
+namespace tarvenon::scenes {
+
+inline constexpr const char* kUnlockScene = "unlock";
+inline constexpr const char* kUnlockContinueText = "TAP HERE TO CONTINUE";
+
+class UnlockScene : public platform::Scene {
+  public:
+    explicit UnlockScene(App& app) : app_(app) {}
+    void create(platform::SceneEvent& event) override;
+    void hide(platform::SceneEvent& event) override;
+    platform::DisplayObject continueText() const { return continue_; }
+
+  private:
+    App& app_;
+    platform::DisplayObject continue_;
+    bool leaving_ = false;
+};
+
+void registerUnlockScene(App& app);
+
+}  // namespace tarvenon::scenes

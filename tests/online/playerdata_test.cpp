@@ -1,0 +1,45 @@
+#include "online/playerdata.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless.h"
+#include "services/backendclient.h"
+
+namespace tarvenon::online {
+namespace {
+
+using nlohmann::json;
+
+TEST(PlayerData, DefaultsAreFilledIntoEveryCachedDocument) {
+    platform::HeadlessBackend backend;
+    platform::Files files(backend.documentsFolder());
+    services::BackendClient client;
+    ASSERT_FALSE(
+        files
+            .saveJson(PlayerData::kCacheFile,
+                      {{"ana", {{"eloRanking2PStandard5Sec", 1210}}}, {"bo", json::object()}})
+            .isError);
+    PlayerData data(files, client, nullptr);
+    EXPECT_TRUE(client.hasStorageService());
+    data.init();
+    json disk = *files.loadJson(PlayerData::kCacheFile).value;
+    EXPECT_EQ(disk["ana"]["eloRanking2PStandard5Sec"], 1210);
+    EXPECT_EQ(disk["ana"]["eloRanking2PStandard1Sec"], 1000);
+    EXPECT_EQ(disk["bo"], PlayerData::defaults());
+}
+
+TEST(PlayerData, UnreadableCacheIsKeptAsideAndStartsEmpty) {
+    platform::HeadlessBackend backend;
+    platform::Files files(backend.documentsFolder());
+    services::BackendClient client;
+    ASSERT_FALSE(files.writeText(PlayerData::kCacheFile, "{\"ana\":").isError);
+    std::vector<std::string> console;
+    PlayerData data(files, client, [&](const std::string& l) { console.push_back(l); });
+    data.init();
+    EXPECT_EQ(*files.readText("cachedPlayerData.unreadable.json").value, "{\"ana\":");
+    EXPECT_EQ(*files.loadJson(PlayerData::kCacheFile).value, json::object());
+    EXPECT_EQ(console.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarvenon::online
