@@ -2,8 +2,10 @@
 
 #include "app/app.h"
 #include "platform/easing.h"
+#include "scenes/classiclevel.h"
 #include "scenes/classicmodesetup.h"
 #include "scenes/unlock.h"
+#include "scenes/winclassic.h"
 
 namespace tarvenon::scenes {
 
@@ -45,7 +47,9 @@ void fadeIn(App& app, platform::DisplayObject obj, double time, double delay, bo
 
 void registerCampaignScenes(App& app) {
     registerClassicModeSetupScene(app);
+    registerClassicLevelScene(app);
     registerUnlockScene(app);
+    registerWinClassicScene(app);
 }
 
 void goTo(App& app, const std::string& scene, platform::SceneOptions options) {
