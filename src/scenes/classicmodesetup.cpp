@@ -113,6 +113,9 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
     } else if (isSet("nextLevel")) {
         c.level += 1;
     }
+    // A record written between the final win and its removal names level 7: that campaign
+    // plays its last level again.
+    c.level = std::clamp(c.level, 1, data::kCampaignLevels);
 
     // 2-3. The level variant, or the resumed position.
     const data::ClassicLevelVariant& v = data::ClassicModeData::variant(c.level, selectedDiff);

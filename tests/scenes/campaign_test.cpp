@@ -207,6 +207,15 @@ TEST(Campaign, ResumedPositionKeepsEachPiecesRemainingCoolDown) {
     ASSERT_NE(pawn, nullptr);
     EXPECT_NEAR(pawn->coolDownTime, 2.5 - 0.5, 0.2);  // counting down from the saved 2.5
 
+    // A finished campaign's record (level 7) plays the last level again.
+    Campaign s;
+    json finished = record;
+    finished["level"] = 7;
+    params->set("saveData", finished);
+    s.openIntro(params);
+    EXPECT_EQ(s.intro()->title().text(), "Level 6 of 6");
+    EXPECT_EQ(s.campaign().level, 6);
+
     // A record without a position starts from the level's own board, with no bars.
     Campaign g;
     record.erase("board");
@@ -437,6 +446,7 @@ TEST(Campaign, SelectionOverlayOffersTheRecordOfThePairShown) {
     EXPECT_EQ(f.campaign().level, 1);
     EXPECT_EQ(f.campaign().diff, 3);
     EXPECT_FALSE(f.findText("Autosave").isValid());
+    EXPECT_EQ(f.app.platform->composer.getScene(kClassicLevelScene), nullptr);
 
     // Back slides the overlay away; with standard mode unlocked there is no arrow.
     Campaign g;
