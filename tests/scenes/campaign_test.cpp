@@ -377,6 +377,8 @@ TEST(Campaign, WonLevelsShowTheirUnlockCardsInOrderThenTheNextIntro) {
 }
 
 TEST(Campaign, WinningTheSixthLevelReachesTheCompleteScreenAndItsBackStrip) {
+    EXPECT_EQ(winClassicSubtitle(1), "EASY MODE COMPLETE");
+    EXPECT_EQ(winClassicSubtitle(3), "HARD MODE COMPLETE");
     Campaign f;
     f.campaign().init(2, 2);
     f.campaign().level = 6;
