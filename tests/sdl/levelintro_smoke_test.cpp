@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/startup.h"
+#include "scenes/classiclevel.h"
 #include "scenes/classicmodesetup.h"
 #include "sdlfixture.h"
 
@@ -72,6 +73,46 @@ TEST(LevelIntroSmoke, FirstLevelPreviewWithItsPiecesAndTapStrip) {
     const platform::Color king = centre(1, 5), empty = centre(3, 5);
     EXPECT_GT(std::abs(king.r - empty.r) + std::abs(king.g - empty.g) + std::abs(king.b - empty.b),
               0.05);
+}
+
+TEST(LevelIntroSmoke, SelectionOverlayWithSpeedsAndAResumableRecord) {
+    platform::sdl::testing::useHeadlessDrivers();
+    TempFolder documents("tarvenon-overlay-shot-");
+    platform::sdl::SdlOptions o;
+    o.assets = generatedAssets();
+    o.documents = documents.path;
+    o.windowWidth = 360;
+    o.windowHeight = 640;
+    o.echoConsole = false;
+    auto backend = std::make_unique<SdlBackend>(o);
+    SdlBackend& sdl = *backend;
+    App app(std::move(backend));
+    StartUpOptions start;
+    start.env = [](const char*) { return std::optional<std::string>(); };
+    startUp(app, start);
+    app.analytics->hideOverlayTracked();
+    app.gameSettings->setData("otherSpeedsUnlockedInClassicMode", true);
+    app.levelData.classic->init(2, 2);
+    app.levelData.classic->level = 3;
+    app.levelData.classic->time = 725;
+    app.levelData.classic->doAutoSave(nullptr, nullptr);
+    app.gameSettings->setData("currentDifficultySelectedClassic", 2);
+    app.analytics->showOverlayTracked(scenes::kClassicLevelScene,
+                                      {.effect = platform::Effect::slideUp, .time = 400});
+    app.platform->runFor(500);
+    auto* overlay = dynamic_cast<scenes::ClassicLevelScene*>(
+        app.platform->composer.getScene(scenes::kClassicLevelScene));
+    ASSERT_NE(overlay, nullptr);
+    sdl.setCaptureFrames(true);
+    app.platform->frame();
+    sdl.setCaptureFrames(false);
+    ASSERT_TRUE(sdl.lastFrame().has_value());
+    EXPECT_TRUE(sdl.lastFrame()->savePng("sdl_classic_selection.png"));
+    // Resume stands between the description and Start, clear of both.
+    const platform::Bounds resume = overlay->resumeButton().view().contentBounds();
+    EXPECT_GT(resume.yMin, overlay->description().contentBounds().yMax);
+    EXPECT_LT(resume.yMax, overlay->startButton().view().contentBounds().yMin);
+    EXPECT_EQ(overlay->resumeButton().label(), "Resume medium 5 secs at level 3 (12:05)");
 }
 
 }  // namespace
