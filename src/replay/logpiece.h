@@ -29,15 +29,15 @@ namespace tarvenon::replay {
 struct LogPieceServices {
     platform::Platform* platform = nullptr;
     const game::GameModel* gameModel = nullptr;  // squareSize, coolDownTime, playerNum, pieceset
-    std::function<void(const std::string& name)> playSound;  // "set", "death", "alarm"
-    std::string readableTextGameFont;
+    std::function<void(const std::string& name)> playSound{};  // "set", "death", "alarm"
+    std::string readableTextGameFont{};
 };
 
 // The display layers of the viewer's board group a piece draws into.
 struct LogPieceLayers {
-    platform::DisplayObject lower;   // bottomGroup (kill line, arrow, check square)
-    platform::DisplayObject pieces;  // topGroup (badge, image, cool-down bar)
-    platform::DisplayObject bubbles; // bubbleGroup
+    platform::DisplayObject lower{};    // bottomGroup (kill line, arrow, check square)
+    platform::DisplayObject pieces{};   // topGroup (badge, image, cool-down bar)
+    platform::DisplayObject bubbles{};  // bubbleGroup
 };
 
 class LogPiece {
@@ -45,12 +45,12 @@ class LogPiece {
     static constexpr double kNoMark = 10000000;
 
     struct CreateParams {
-        std::shared_ptr<const game::MoveData> moveData;
+        std::shared_ptr<const game::MoveData> moveData{};
         game::GameGroup* gameGroup = nullptr;  // moved by the board shake
-        LogPieceLayers layers;
+        LogPieceLayers layers{};
         // Passed along by the viewer; the piece uses none of them.
         int playerOwnershipID = 0;
-        std::string pieceType;
+        std::string pieceType{};
         int chessPieceID = 0;
     };
 
