@@ -139,6 +139,42 @@ TEST(ReplayExportTest, SaveStoresTheLogUnderItsDefaultNameAndTitlesIt) {
     EXPECT_EQ(back.log->title, log->title);
     EXPECT_TRUE(game::sameContent(*back.log, *log));
     EXPECT_EQ(f.current(), scenes::kReplayScene);
+
+    // Typing in the field changes the name; equal logs make separate entries and the log on
+    // screen takes the last name.
+    const std::string first = *log->title;
+    for (const char* typed : {" A", " B"}) {
+        f.fixture.tapObject(v.exportButton().labelObject());
+        f.runFor(600);
+        ASSERT_TRUE(f.tapLabel("Save"));
+        f.runFor(600);
+        f.hb.typeText(typed);
+        f.frames(2);
+        ASSERT_TRUE(f.tapLabel("Save to Device"));
+        f.runFor(600);
+    }
+    const std::string second = first + " A", third = first + " B";
+    EXPECT_EQ(f.app.logSave->getAllLogs(), (std::vector<std::string>{first, second, third}));
+    EXPECT_EQ(log->title, third);
+}
+
+TEST(ReplayExportTest, AFailedSaveSaysSoAndTheReplayStays) {
+    ExportFixture f;
+    auto log = exportLog();
+    auto& v = f.open(log);
+    f.app.platform->files.setRenameHook([](const auto&, const auto&, std::error_code& ec) {
+        ec = std::make_error_code(std::errc::io_error);
+    });
+    f.fixture.tapObject(v.exportButton().labelObject());
+    f.runFor(600);
+    ASSERT_TRUE(f.tapLabel("Save"));
+    f.runFor(600);
+    ASSERT_TRUE(f.tapLabel("Save to Device"));
+    f.runFor(600);
+    EXPECT_EQ(f.app.platform->native.toastHistory().back(), "Log save failed");
+    EXPECT_FALSE(log->title.has_value());
+    EXPECT_EQ(f.app.logSave->count(), 0u);
+    EXPECT_EQ(f.current(), scenes::kReplayScene);
 }
 
 }  // namespace
