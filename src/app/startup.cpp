@@ -3,8 +3,8 @@
 #include "app/app.h"
 #include "scenes/menu.h"
 #include "scenes/popup.h"
-#include "scenes/restart.h"
 #include "scenes/replay.h"
+#include "scenes/restart.h"
 #include "scenes/standin.h"
 #include "scenes/unlock.h"
 

@@ -91,14 +91,15 @@ LogPiece::LogPiece(const LogPieceServices& services, const CreateParams& params)
     if (pieceType == "p") {
         canEnPassantGroup = display.newGroup(topGroup);
         auto [box, ink] = badgeColours(playerOwnershipID);
-        auto rect = display.newRoundedRect(canEnPassantGroup, 0.3 * s, -0.2 * s, 0.2 * s, 0.4 * s, 3);
+        auto rect =
+            display.newRoundedRect(canEnPassantGroup, 0.3 * s, -0.2 * s, 0.2 * s, 0.4 * s, 3);
         rect.setFillColor(box);
         auto text = display.newText(canEnPassantGroup, {.text = "e\np",
-                                                         .x = 0.35 * s,
-                                                         .y = -0.2 * s,
-                                                         .font = services_.readableTextGameFont,
-                                                         .fontSize = 8,
-                                                         .align = platform::TextAlign::center});
+                                                        .x = 0.35 * s,
+                                                        .y = -0.2 * s,
+                                                        .font = services_.readableTextGameFont,
+                                                        .fontSize = 8,
+                                                        .align = platform::TextAlign::center});
         text.setFillColor(ink);
         canEnPassantGroup.setAlpha(0);
     }
@@ -425,8 +426,7 @@ void LogPiece::updateFreakOuts(double t) {
     showYouCanKillKingAt(*entry, e, t, entry->no);
 }
 
-void LogPiece::showYouCanKillKingAt(const game::FreakOutEntry& entry, double e, double t,
-                                    bool no) {
+void LogPiece::showYouCanKillKingAt(const game::FreakOutEntry& entry, double e, double t, bool no) {
     freakOutBecauseYouAreInCheck(e, t, no);
     if (no) return;
     if (isRedPhase(e)) {

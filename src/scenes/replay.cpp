@@ -194,20 +194,19 @@ void ReplayScene::buildError(const std::string& message) {
                                       .fontSize = 16,
                                       .align = platform::TextAlign::center});
     text.setName("replayError");
-    exit_ = app_.platform->widget.newButton(
-        ui_, {.id = "exit",
-              .x = s.screenL + 30,
-              .y = s.screenT + 20,
-              .width = 60,
-              .height = 40,
-              .shape = platform::ButtonShape::roundedRect,
-              .cornerRadius = 20,
-              .label = "Exit",
-              .font = app_.defaultGameFont,
-              .fontSize = 18,
-              .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
-              .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
-              .onRelease = [this](const auto&) { goMenu(); }});
+    exit_ = app_.platform->widget.newButton(ui_, {.id = "exit",
+                                                  .x = s.screenL + 30,
+                                                  .y = s.screenT + 20,
+                                                  .width = 60,
+                                                  .height = 40,
+                                                  .shape = platform::ButtonShape::roundedRect,
+                                                  .cornerRadius = 20,
+                                                  .label = "Exit",
+                                                  .font = app_.defaultGameFont,
+                                                  .fontSize = 18,
+                                                  .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
+                                                  .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
+                                                  .onRelease = [this](const auto&) { goMenu(); }});
 }
 
 void ReplayScene::buildControls(double lowerEdge) {
@@ -224,21 +223,20 @@ void ReplayScene::buildControls(double lowerEdge) {
     platform::Button* slots[5] = {&rewind_, &back_, &play_, &forward_, &fastForward_};
     double x = s.screenL;
     for (int i = 0; i < 5; ++i) {
-        *slots[i] = widget.newButton(ui_, {.id = labels[i],
-                                           .x = x + widths[i] / 2,
-                                           .y = top + h / 2,
-                                           .width = widths[i],
-                                           .height = h,
-                                           .shape = platform::ButtonShape::roundedRect,
-                                           .cornerRadius = 20,
-                                           .label = labels[i],
-                                           .font = app_.defaultGameFont,
-                                           .fontSize = 22,
-                                           .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
-                                           .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
-                                           .onRelease = [action = actions[i]](const auto&) {
-                                               action();
-                                           }});
+        *slots[i] =
+            widget.newButton(ui_, {.id = labels[i],
+                                   .x = x + widths[i] / 2,
+                                   .y = top + h / 2,
+                                   .width = widths[i],
+                                   .height = h,
+                                   .shape = platform::ButtonShape::roundedRect,
+                                   .cornerRadius = 20,
+                                   .label = labels[i],
+                                   .font = app_.defaultGameFont,
+                                   .fontSize = 22,
+                                   .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
+                                   .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
+                                   .onRelease = [action = actions[i]](const auto&) { action(); }});
         x += widths[i];
     }
 }
@@ -303,10 +301,9 @@ void ReplayScene::buildSwitches(double stripTop) {
                                                      .sheet = sheet,
                                                      .initialSwitchState = true,
                                                      .onRelease = [this, slot](bool on) {
-                                                         app_.print("Switch P" +
-                                                                    std::to_string(slot) +
-                                                                    " is on: " +
-                                                                    (on ? "true" : "false"));
+                                                         app_.print(
+                                                             "Switch P" + std::to_string(slot) +
+                                                             " is on: " + (on ? "true" : "false"));
                                                          setQueueSwitch(slot, on);
                                                      }}));
         } else {
@@ -320,14 +317,13 @@ void ReplayScene::buildSwitches(double stripTop) {
 
 void ReplayScene::buildPieces() {
     const App& s = app_;
-    replay::LogPieceServices services{
-        .platform = app_.platform.get(),
-        .gameModel = &app_.gameModel,
-        .playSound =
-            [app = &app_](const std::string& name) {
-                if (app->gameSounds) app->gameSounds->playSound(name);
-            },
-        .readableTextGameFont = s.readableTextGameFont};
+    replay::LogPieceServices services{.platform = app_.platform.get(),
+                                      .gameModel = &app_.gameModel,
+                                      .playSound =
+                                          [app = &app_](const std::string& name) {
+                                              if (app->gameSounds) app->gameSounds->playSound(name);
+                                          },
+                                      .readableTextGameFont = s.readableTextGameFont};
     const auto& records = log_->pieces;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto& record = records[i];
@@ -344,8 +340,8 @@ void ReplayScene::buildPieces() {
                        .pieceType = record->pieceType,
                        .chessPieceID = static_cast<int>(pieces_.size()) + 1});
         piece->position({1, 1}, true, true);
-        piece->updateForGameTime(t_, queueSwitches_[record->playerOwnershipID - 1],
-                                 queueSwitches_, inGroups_);
+        piece->updateForGameTime(t_, queueSwitches_[record->playerOwnershipID - 1], queueSwitches_,
+                                 inGroups_);
         pieces_.push_back(std::move(piece));
     }
 }
@@ -382,8 +378,7 @@ void ReplayScene::onFrame() {
             app_.print("error reading \t" + std::to_string(i + 1));
             continue;
         }
-        p->updateForGameTime(t_, queueSwitches_[p->playerOwnershipID - 1], queueSwitches_,
-                             true);
+        p->updateForGameTime(t_, queueSwitches_[p->playerOwnershipID - 1], queueSwitches_, true);
     }
     if (!dragging_) {
         const double f = endTime_ > 0 ? t_ / endTime_ : 0;

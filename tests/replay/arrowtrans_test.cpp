@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "game/arrow.h"
-
 #include "replay/replayfixture.h"
 
 namespace tarvenon::replay {
@@ -31,10 +30,10 @@ class ArrowTransTest : public ::testing::Test {
             bubbleAlpha, bubbleX, bubbleY;
     };
     State state() const {
-        return {arrow->line.alpha(),          arrow->line.yScale(),     arrow->line.rotation(),
-                arrow->line.strokeWidth(),    arrow->circle.alpha(),    arrow->circle.xScale(),
-                arrow->circle.x(),            arrow->circle.y(),        arrow->bubbleCircle.alpha(),
-                arrow->bubbleCircle.x(),      arrow->bubbleCircle.y()};
+        return {arrow->line.alpha(),       arrow->line.yScale(),   arrow->line.rotation(),
+                arrow->line.strokeWidth(), arrow->circle.alpha(),  arrow->circle.xScale(),
+                arrow->circle.x(),         arrow->circle.y(),      arrow->bubbleCircle.alpha(),
+                arrow->bubbleCircle.x(),   arrow->bubbleCircle.y()};
     }
     void show(int dx, int dy, double e) {
         arrow->setTileToPointTo(dx, dy, e);

@@ -38,8 +38,8 @@ inline void animateDeathAt(game::MoveData& d, int time, int dirX, int dirY, int 
     d.gameGroupRotationChange = 0.75;
 }
 
-inline game::QueueEntry queueEntry(int time, game::Square offset, int group,
-                                   game::CountList ahead, game::CountList total) {
+inline game::QueueEntry queueEntry(int time, game::Square offset, int group, game::CountList ahead,
+                                   game::CountList total) {
     game::QueueEntry q;
     q.time = time;
     q.pos = offset;

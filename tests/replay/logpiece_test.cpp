@@ -186,8 +186,8 @@ TEST(LogPieceTest, EnPassantBadgeFollowsItsEntriesWhileTheArrowShows) {
     LogPieceFixture pf;
     auto d = record("p", 1, {4, 4});
     d->queues.push_back(queueEntry(400, {1, -1}, 2, {1, 0, 0, 0}, {2, 0, 0, 0}));
-    d->enPassant = std::vector<game::EnPassantEntry>{{500, true, true}, {530, true, false},
-                                                     {560, false, false}};
+    d->enPassant = std::vector<game::EnPassantEntry>{
+        {500, true, true}, {530, true, false}, {560, false, false}};
     auto p = pf.make(d);
     struct Case {
         double t;

@@ -129,7 +129,8 @@ TEST(ReplayExportTest, SaveStoresTheLogUnderItsDefaultNameAndTitlesIt) {
     ASSERT_FALSE(f.app.platform->native.toastHistory().empty());
     EXPECT_EQ(f.app.platform->native.toastHistory().back(), "Log save succeeded");
     ASSERT_TRUE(log->title.has_value());
-    EXPECT_TRUE(std::regex_match(*log->title, std::regex(R"(Log on \d{1,2}/\d{1,2}/\d{4} at \d{1,2}:\d{1,2})")))
+    EXPECT_TRUE(std::regex_match(*log->title,
+                                 std::regex(R"(Log on \d{1,2}/\d{1,2}/\d{4} at \d{1,2}:\d{1,2})")))
         << *log->title;
     ASSERT_EQ(f.app.logSave->count(), 1u);
     auto stored = f.app.logSave->getLogSnapshot(1);

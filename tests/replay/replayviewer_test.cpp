@@ -1,5 +1,3 @@
-#include "scenes/replay.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include "replay/replayfixture.h"
 #include "scenes/gamefixture.h"
 #include "scenes/popup.h"
+#include "scenes/replay.h"
 #include "scenes/restart.h"
 
 namespace tarvenon::testing {
@@ -107,6 +106,35 @@ void expectSame(const std::vector<PieceState>& a, const std::vector<PieceState>&
     }
 }
 
+// Draws time t reached by playing forwards, by rewinding and by a jump, and expects the
+// same board each time.
+void expectSameAtTime(ViewerFixture& f, scenes::ReplayScene& v, double t) {
+    SCOPED_TRACE(t);
+    const double end = *v.log()->endTime;
+    v.setReplayTime(0);
+    f.press(v.playReplayButton());
+    while (v.replayTime() < t - 0.5) f.frames(1);
+    f.press(v.playReplayButton());  // pause
+    v.setReplayTime(t);
+    f.frames(1);
+    const auto forwards = snapshot(v);
+
+    v.setReplayTime(end);
+    f.frames(1);
+    f.press(v.stepBackButton());
+    while (v.replayTime() > t + 0.5) f.frames(1);
+    f.press(v.playReplayButton());
+    v.setReplayTime(t);
+    f.frames(1);
+    expectSame(forwards, snapshot(v));
+
+    v.setReplayTime(0);
+    f.frames(1);
+    v.setReplayTime(t);
+    f.frames(1);
+    expectSame(forwards, snapshot(v));
+}
+
 TEST(ReplayViewerTest, OpensOnTheEndRewindsToTheStartAndWaitsForPlay) {
     ViewerFixture f;
     auto& v = f.open(smallLog());
@@ -172,31 +200,7 @@ TEST(ReplayViewerTest, TheSameTimeShowsTheSameBoardForwardsBackwardsAndAfterAJum
     auto& v = f.open(smallLog());
     f.frames(70);
     // Times inside the pawn's slide and bar, the queen's capture and the knight's death.
-    for (double t : {45.0, 66.0, 90.0, 310.0, 340.0, 380.0}) {
-        SCOPED_TRACE(t);
-        v.setReplayTime(0);
-        f.press(v.playReplayButton());
-        while (v.replayTime() < t - 0.5) f.frames(1);
-        f.press(v.playReplayButton());  // pause
-        v.setReplayTime(t);
-        f.frames(1);
-        const auto forwards = snapshot(v);
-
-        v.setReplayTime(600);
-        f.frames(1);
-        f.press(v.stepBackButton());
-        while (v.replayTime() > t + 0.5) f.frames(1);
-        f.press(v.playReplayButton());
-        v.setReplayTime(t);
-        f.frames(1);
-        expectSame(forwards, snapshot(v));
-
-        v.setReplayTime(0);
-        f.frames(1);
-        v.setReplayTime(t);
-        f.frames(1);
-        expectSame(forwards, snapshot(v));
-    }
+    for (double t : {45.0, 66.0, 90.0, 310.0, 340.0, 380.0}) expectSameAtTime(f, v, t);
     // At 66 ticks the pawn slides with its bounce; at 340 the knight is spinning away.
     v.setReplayTime(66);
     f.frames(1);
@@ -355,6 +359,11 @@ TEST(ReplayViewerTest, APlayedGameIsWatchedFromItsLog) {
     EXPECT_LT(king.topGroup.alpha(), 0.5);
     EXPECT_NE(king.topGroup.rotation(), 0);
     EXPECT_NE(v.tickerText().text(), "Game start");
+    f.press(v.aStepBackButton());
+    const double capture = queen.moveData->moves.back().time;
+    for (double t : {capture - 1, capture + 10, capture + 40, *v.log()->endTime - 1.0}) {
+        expectSameAtTime(f, v, t);
+    }
 }
 
 }  // namespace
