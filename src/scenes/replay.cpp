@@ -276,19 +276,19 @@ void ReplayScene::buildTicker(double upperEdge) {
                                           .align = platform::TextAlign::center});
 }
 
-void ReplayScene::buildSwitches(double stripTop) {
+void ReplayScene::buildSwitches(double stripY) {
     const App& s = app_;
     auto& display = app_.platform->display;
     auto& widget = app_.platform->widget;
-    const double y = stripTop - 10 - 20;
-    const double groupW =
-        100 + 5 + display.measureText(app_.readableTextGameFont, 32, "P1 Queues") + 50;
+    // Label, 5 px, then the 100-px switch; each group a quarter of the width less 20.
+    const double groupW = display.measureText(app_.readableTextGameFont, 32, "P1 Queues") + 5 + 100;
     const double scale = (s.screenAW - 20) / 4 / groupW;
+    const double y = stripY - 10 - 50 * scale;
     auto sheet = display.newImageSheet("images/switch.png", 100, 100, 2);
     for (int slot = 1; slot <= 4; ++slot) {
         auto g = display.newGroup(ui_);
         g.setScale(scale, scale);
-        g.setPosition(s.screenL + 5 + (slot - 1) * (groupW * scale + 5), y);
+        g.setPosition(s.screenL + (slot - 1) * (groupW * scale + 5), y);
         auto label = display.newText(g, {.text = "P" + std::to_string(slot) + " Queues",
                                          .font = app_.readableTextGameFont,
                                          .fontSize = 32});
