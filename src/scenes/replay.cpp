@@ -289,13 +289,13 @@ void ReplayScene::buildSwitches(double stripY) {
         auto g = display.newGroup(ui_);
         g.setScale(scale, scale);
         g.setPosition(s.screenL + (slot - 1) * (groupW * scale + 5), y);
-        auto label = display.newText(g, {.text = "P" + std::to_string(slot) + " Queues",
-                                         .font = app_.readableTextGameFont,
-                                         .fontSize = 32});
+        const std::string id = std::string("P").append(std::to_string(slot));
+        auto label = display.newText(
+            g, {.text = id + " Queues", .font = app_.readableTextGameFont, .fontSize = 32});
         label.setAnchor(0, 0.5);
         const double switchX = label.width() + 5 + 50;
         if (slot <= 2) {
-            switches_.push_back(widget.newSwitch(g, {.id = "P" + std::to_string(slot),
+            switches_.push_back(widget.newSwitch(g, {.id = id,
                                                      .x = switchX,
                                                      .y = 0,
                                                      .sheet = sheet,
