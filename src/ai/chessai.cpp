@@ -19,19 +19,13 @@ constexpr int kWeakMoveDrawBelow = 8;
 constexpr int kMissedStepsAllowed = 2;
 constexpr double kOffBoardScore = -100;
 
-// W is built from hundredths; without the rounding 210 reads 210.00000000000003 and the scene's
-// ceil(W) + 1 paces difficulty 2 a frame too slow.
 double paceOf(const game::GameModel& model, int difficulty) {
-    return std::round(model.difficultyToBottomTime(difficulty) * 1e6) / 1e6;
+    return model.difficultyToBottomTime(difficulty);
 }
 
 std::vector<game::ChessPiece*>& pieceList(const ChessAIParams& params) {
     if (!params.pieces) throw std::invalid_argument("a computer opponent needs its piece list");
     return *params.pieces;
-}
-
-bool contains(const std::vector<game::Square>& list, game::Square square) {
-    return std::find(list.begin(), list.end(), square) != list.end();
 }
 
 }  // namespace
@@ -226,18 +220,10 @@ void ChessAI::makeSomeAttacks(game::BoardGrid& board, int n) {
             scores.push_back(score);
             best = std::max(best, score);
         }
-        if (piece->attackingSpace) {
-            const auto it = std::find(targets.begin(), targets.end(), *piece->attackingSpace);
-            if (it != targets.end() && scores[it - targets.begin()] == best) continue;
-        }
-        std::vector<game::Square> eligible;
-        for (std::size_t k = 0; k < targets.size(); ++k)
-            if (scores[k] >= best) eligible.push_back(targets[k]);
-        if (eligible.empty()) continue;
-        const game::Square choice =
-            eligible[getRandomChoice(1, static_cast<int>(eligible.size())) - 1];
-        requestMoveToSpace(piece, choice);
-        piece->attackingSpace = choice;
+        const auto choice = chooseTarget(targets, scores, best, piece->attackingSpace);
+        if (!choice) continue;
+        requestMoveToSpace(piece, *choice);
+        piece->attackingSpace = *choice;
         --n;
     }
 }
@@ -260,21 +246,27 @@ void ChessAI::makeGoodMoves(game::BoardGrid& board, int n) {
             scores.push_back(score);
             best = std::max(best, score);
         }
-        if (piece->movingToSpace && contains(targets, *piece->movingToSpace)) {
-            const auto it = std::find(targets.begin(), targets.end(), *piece->movingToSpace);
-            if (scores[it - targets.begin()] == best) continue;
-        }
         if (best <= 0) continue;
-        std::vector<game::Square> eligible;
-        for (std::size_t k = 0; k < targets.size(); ++k)
-            if (scores[k] >= best) eligible.push_back(targets[k]);
-        if (eligible.empty()) continue;
-        const game::Square choice =
-            eligible[getRandomChoice(1, static_cast<int>(eligible.size())) - 1];
-        requestMoveToSpace(piece, choice);
-        piece->movingToSpace = choice;
+        const auto choice = chooseTarget(targets, scores, best, piece->movingToSpace);
+        if (!choice) continue;
+        requestMoveToSpace(piece, *choice);
+        piece->movingToSpace = *choice;
         --n;
     }
+}
+
+std::optional<game::Square> ChessAI::chooseTarget(const std::vector<game::Square>& targets,
+                                                  const std::vector<double>& scores, double best,
+                                                  const std::optional<game::Square>& note) {
+    if (note) {
+        const auto it = std::find(targets.begin(), targets.end(), *note);
+        if (it != targets.end() && scores[it - targets.begin()] == best) return std::nullopt;
+    }
+    std::vector<game::Square> eligible;
+    for (std::size_t k = 0; k < targets.size(); ++k)
+        if (scores[k] >= best) eligible.push_back(targets[k]);
+    if (eligible.empty()) return std::nullopt;
+    return eligible[getRandomChoice(1, static_cast<int>(eligible.size())) - 1];
 }
 
 int ChessAI::getRandomChoice(int low, int high) {

@@ -14,6 +14,8 @@
 
 #include "app/app.h"
 #include "app/startup.h"
+#include "scenes/game.h"
+#include "scenes/loading.h"
 #include "platform/sdl/sdlbackend.h"
 
 namespace {
@@ -112,6 +114,8 @@ int main(int argc, char** argv) {
         auto backend = std::make_unique<pf::sdl::SdlBackend>(so);
         pf::sdl::SdlBackend& sdl = *backend;
         tarvenon::App app(std::move(backend));
+        tarvenon::scenes::registerLoadingScene(app);
+        tarvenon::scenes::registerGameScene(app);
         tarvenon::startUp(app);
 
         pf::Platform& p = *app.platform;
