@@ -162,6 +162,14 @@ TEST(LogPieceTest, QueueOverlayCountsPlacesOfTheShownPlayers) {
     EXPECT_DOUBLE_EQ(p->queuePositionCircle2.alpha(), 0);
     EXPECT_NEAR(arrow.circle.fillColor().r, 1, 1e-6);
 
+    // A group beyond the colour table draws black.
+    auto far = record("n", 1, {2, 8});
+    far->queues.push_back(queueEntry(100, {1, -2}, 29, {1, 0, 0, 0}, {1, 1, 0, 0}));
+    auto fp = pf.make(far);
+    LogPieceFixture::draw(*fp, 200);
+    EXPECT_EQ(fp->newArrow->circle.fillColor().r, 0);
+    EXPECT_EQ(fp->newArrow->circle.fillColor().g, 0);
+
     // The owner's queues switched off: hidden at once.
     LogPieceFixture::draw(*p, 200, false);
     EXPECT_DOUBLE_EQ(arrow.line.alpha(), 0);
