@@ -4,6 +4,7 @@
 #include "scenes/campaignui.h"
 #include "scenes/menu.h"
 #include "scenes/popup.h"
+#include "scenes/replay.h"
 #include "scenes/restart.h"
 #include "scenes/standin.h"
 
@@ -50,6 +51,7 @@ void registerStartUpScenes(App& app) {
     scenes::registerStandInScene(app);
     scenes::registerMenuScene(app);
     scenes::registerCampaignScenes(app);
+    scenes::registerReplayScene(app);
 }
 
 void startUp(App& app, StartUpOptions options) {
