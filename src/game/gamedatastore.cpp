@@ -27,6 +27,20 @@ std::optional<std::string> keepUnreadableFileAside(platform::Files& files,
     return aside;
 }
 
+JsonObjectFile loadJsonObjectFile(platform::Files& files, const std::string& name) {
+    JsonObjectFile out;
+    if (!files.exists(name)) return out;
+    auto r = files.loadJson(name);
+    if (!r.isError && r.value->is_object()) {
+        out.value = std::move(*r.value);
+        return out;
+    }
+    out.unreadable = r.isError ? r.message : std::string("not a JSON object");
+    auto aside = keepUnreadableFileAside(files, name);
+    out.keptAside = aside ? "kept as " + *aside : std::string("no copy could be made");
+    return out;
+}
+
 GameDataStore::GameDataStore(platform::Files& files, ConsoleFn print)
     : files_(files), print_(std::move(print)) {}
 
