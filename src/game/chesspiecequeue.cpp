@@ -27,6 +27,22 @@ void ChessPiece::hideOnlinePending() {
     onlineQueueCircle.setVisible(false);
 }
 
+bool ChessPiece::sendOnlineQueueRequest(const std::function<void(online::MultiplayerModule&)>& send,
+                                        std::optional<Square> target) {
+    if (!isOnline()) return false;
+    if (!processingOnlineQueueRequest && !processingOnlineMoveRequest) {
+        send(*services_->multiplayerModule);
+        if (target) {
+            pointOnlineLine(target->x - pos.x, target->y - pos.y);
+        } else {
+            pointOnlineLine(0, 0);
+        }
+        onlineQueueCircle.setVisible(!target);
+    }
+    processingOnlineQueueRequest = true;
+    return true;
+}
+
 void ChessPiece::requestQueueMove(Square target) {
     if (dying || !board_ || !board_->moves) return;
     Moves& moves = *board_->moves;
@@ -41,13 +57,7 @@ void ChessPiece::requestQueueMove(Square target) {
 
 void ChessPiece::queueMove(Square target) {
     if (gameOver()) return;
-    if (isOnline()) {
-        if (!processingOnlineQueueRequest && !processingOnlineMoveRequest) {
-            services_->multiplayerModule->queueMove(*this, target);
-            pointOnlineLine(target.x - pos.x, target.y - pos.y);
-            onlineQueueCircle.setVisible(false);
-        }
-        processingOnlineQueueRequest = true;
+    if (sendOnlineQueueRequest([&](auto& room) { room.queueMove(*this, target); }, target)) {
         return;
     }
     dequeueMove();
@@ -60,13 +70,7 @@ void ChessPiece::queueMove(Square target) {
 
 void ChessPiece::queueMoveToFront(Square target) {
     if (gameOver() || !moveQueued) return;
-    if (isOnline()) {
-        if (!processingOnlineQueueRequest && !processingOnlineMoveRequest) {
-            services_->multiplayerModule->queueMoveToFront(*this, target);
-            pointOnlineLine(target.x - pos.x, target.y - pos.y);
-            onlineQueueCircle.setVisible(false);
-        }
-        processingOnlineQueueRequest = true;
+    if (sendOnlineQueueRequest([&](auto& room) { room.queueMoveToFront(*this, target); }, target)) {
         return;
     }
     dequeueMove();
@@ -76,13 +80,7 @@ void ChessPiece::queueMoveToFront(Square target) {
 
 void ChessPiece::dequeueMove() {
     if (!moveQueued) return;
-    if (isOnline()) {
-        if (!processingOnlineQueueRequest && !processingOnlineMoveRequest) {
-            services_->multiplayerModule->dequeueMove(*this);
-            pointOnlineLine(0, 0);
-            onlineQueueCircle.setVisible(true);
-        }
-        processingOnlineQueueRequest = true;
+    if (sendOnlineQueueRequest([&](auto& room) { room.dequeueMove(*this); }, std::nullopt)) {
         return;
     }
     protectingSpace.reset();
