@@ -10,7 +10,10 @@ std::optional<std::string> keepUnreadableFileAside(platform::Files& files,
     if (base.size() > 5 && base.ends_with(".json")) base.resize(base.size() - 5);
     std::string aside;
     for (int n = 1; n < 1000; ++n) {
-        aside = base + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".json";
+        // Appended piece by piece: GCC 12's optimiser warns falsely on "-" + to_string(n).
+        aside = base + ".unreadable";
+        if (n > 1) aside.append("-").append(std::to_string(n));
+        aside += ".json";
         if (!files.exists(aside)) break;
     }
     auto text = files.readText(name);
