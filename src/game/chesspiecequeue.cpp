@@ -83,11 +83,31 @@ void ChessPiece::dequeueMove() {
     if (sendOnlineQueueRequest([&](auto& room) { room.dequeueMove(*this); }, std::nullopt)) {
         return;
     }
+    clearQueuedMove();
+}
+
+void ChessPiece::clearQueuedMove() {
     protectingSpace.reset();
     attackingSpace.reset();
     movingToSpace.reset();
     moveQueued.reset();
     if (services_ && services_->movequeue) services_->movequeue->remove(*this);
+}
+
+bool ChessPiece::executeOnBoard(Square target) {
+    Moves& moves = *board_->moves;
+    const bool promotes =
+        pieceType == PieceType::Pawn && moves.checkIfPawnAtEndOfBoard(*this, target);
+    if (!moves.requestMoveToSpace(*this, target)) return false;
+    // A promoted pawn is gone; its queen stands on the target, counted and placed.
+    if (!promotes) {
+        moveCount += 1;
+        position(target);
+    }
+    protectingSpace.reset();
+    attackingSpace.reset();
+    movingToSpace.reset();
+    return true;
 }
 
 bool ChessPiece::checkIfQueuedMoveCanExecute() {
@@ -102,18 +122,7 @@ bool ChessPiece::checkIfQueuedMoveCanExecute() {
         }
         return false;
     }
-    const bool promotes =
-        pieceType == PieceType::Pawn && moves.checkIfPawnAtEndOfBoard(*this, target);
-    if (!moves.requestMoveToSpace(*this, target)) return false;
-    // A promoted pawn is gone; its queen stands on the target, counted and placed.
-    if (!promotes) {
-        moveCount += 1;
-        position(target);
-    }
-    protectingSpace.reset();
-    attackingSpace.reset();
-    movingToSpace.reset();
-    return true;
+    return executeOnBoard(target);
 }
 
 void ChessPiece::queueMoveFromOnline(Square target) {
@@ -139,11 +148,7 @@ void ChessPiece::queueMoveToFrontFromOnline(Square target) {
 
 void ChessPiece::dequeueMoveFromOnline() {
     if (moveQueued) {
-        protectingSpace.reset();
-        attackingSpace.reset();
-        movingToSpace.reset();
-        moveQueued.reset();
-        if (services_ && services_->movequeue) services_->movequeue->remove(*this);
+        clearQueuedMove();
         hideOnlinePending();
     }
     processingOnlineQueueRequest = false;
@@ -151,22 +156,10 @@ void ChessPiece::dequeueMoveFromOnline() {
 
 bool ChessPiece::executeMoveFromOnline(Square target) {
     if (!board_ || !board_->moves) return false;
-    Moves& moves = *board_->moves;
-    const bool promotes =
-        pieceType == PieceType::Pawn && moves.checkIfPawnAtEndOfBoard(*this, target);
-    if (!moves.requestMoveToSpace(*this, target)) {
-        // This execute has come back; the host may order the piece again once it is legal.
-        processingOnlineMoveRequest = false;
-        return false;
-    }
-    if (!promotes) {
-        moveCount += 1;
-        position(target);
-    }
-    protectingSpace.reset();
-    attackingSpace.reset();
-    movingToSpace.reset();
+    // This execute has come back; the host may order the piece again once it is legal.
+    const bool executed = executeOnBoard(target);
     processingOnlineMoveRequest = false;
+    if (!executed) return false;
     hideOnlinePending();
     return true;
 }
