@@ -292,7 +292,7 @@ TEST(GameSceneTest, PauseFreezesClockCoolDownsAndSlidesAndResumeContinues) {
     EXPECT_TRUE(f.app.movequeue.queue().empty());
 
     // Resume, pressed by two fingers at once, acts once.
-    const platform::Point resume = f.centreOf(f.findText("Resume"));
+    const platform::Point resume = centreOf(f.findText("Resume"));
     const double rx = resume.x, ry = resume.y;
     f.hb.touchBegan(rx, ry, 1);
     f.hb.touchBegan(rx, ry, 2);
@@ -459,7 +459,7 @@ TEST(GameSceneTest, SandboxPlaysOnAfterAKingIsTakenAndItsSwitchesSetVisibility) 
     EXPECT_EQ(f.piece({1, 1})->pieceType, game::PieceType::Queen);
 
     // Player 2's switch hides its arrows.
-    f.tapAt(f.centreOf(g.queueSwitches()[1].view()));
+    f.fixture.tapObject(g.queueSwitches()[1].view());
     EXPECT_FALSE(f.app.gameModel.visiblePlayers[1]);
 }
 

@@ -84,10 +84,6 @@ class GameFixture {
 
     void tapAt(platform::Point p, long id = 1) { fixture.tap(p.x, p.y, id); }
     void tap(game::Square sq) { tapAt(at(sq)); }
-    static platform::Point centreOf(platform::DisplayObject o) {
-        const platform::Bounds b = o.contentBounds();
-        return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
-    }
     // Taps the centre of the shown text with this label; fails the test when there is none.
     bool tapLabel(const std::string& label);
     platform::DisplayObject findText(const std::string& text, platform::DisplayObject root = {});
@@ -143,7 +139,7 @@ inline bool GameFixture::tapLabel(const std::string& label) {
     auto t = findText(label);
     EXPECT_TRUE(t.isValid()) << "no label " << label;
     if (!t) return false;
-    tapAt(centreOf(t));
+    fixture.tapObject(t);
     return true;
 }
 
