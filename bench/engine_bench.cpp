@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/dirovozive.h"
+#include "engine/perft.h"
 
 using namespace tarvenon::engine;
 
@@ -33,23 +34,6 @@ constexpr const char* kBenchmarkPosition =
 const char* const kSearchPositions[] = {kStart, kKiwipete, kPosition6, kMiddlegame, kEndgame};
 const int kSearchDepth[] = {8, 7, 7, 7, 9};
 
-std::uint64_t perft(Dirovozive& e, int depth) {
-    MoveList list;
-    e.GenerateCaptureMoves(list);
-    e.GenerateAllMoves(list);
-    std::uint64_t nodes = 0;
-    if (depth == 1) {
-        for (int i = 0; i < list.count; ++i) nodes += e.IsLegal(list.moves[i]) ? 1 : 0;
-        return nodes;
-    }
-    for (int i = 0; i < list.count; ++i) {
-        if (!e.MakeMove(list.moves[i])) continue;
-        nodes += perft(e, depth - 1);
-        e.UnmakeMove(list.moves[i]);
-    }
-    return nodes;
-}
-
 void load(Dirovozive& e, const char* fen) {
     e.ResetGame();
     e.InitializeFromFen(fen);
@@ -61,7 +45,7 @@ void BM_Perft(benchmark::State& state) {
     Dirovozive e;
     load(e, fen);
     std::uint64_t nodes = 0;
-    for (auto _ : state) nodes += perft(e, depth);
+    for (auto _ : state) nodes += Perft(e, depth);
     state.counters["nodes/s"] =
         benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "data/classicmodedata.h"
 #include "scenes/game.h"
 
 namespace {
@@ -47,22 +48,12 @@ void BM_GameSceneFrame(benchmark::State& state) {
     m.queueMoves = true;
     // Cool-downs far longer than the run, so every move stays queued.
     m.coolDownTime = 1e6;
-    tarvenon::game::CellCodeGrid cells = {
-        {"br", "bn", "bb", "bq", "bk", "bb", "bn", "br"},
-        {"bp", "bp", "bp", "bp", "bp", "bp", "bp", "bp"},
-        {"  ", "  ", "  ", "  ", "  ", "  ", "  ", "  "},
-        {"  ", "  ", "  ", "  ", "  ", "  ", "  ", "  "},
-        {"  ", "  ", "  ", "  ", "  ", "  ", "  ", "  "},
-        {"  ", "  ", "  ", "  ", "  ", "  ", "  ", "  "},
-        {"wp", "wp", "wp", "wp", "wp", "wp", "wp", "wp"},
-        {"wr", "wn", "wb", "wq", "wk", "wb", "wn", "wr"},
-    };
     tarvenon::game::CoolDownGrid cool(8, std::vector<std::optional<double>>(8));
     for (int r : {0, 1, 6, 7}) {
         for (auto& c : cool[r]) c = 1e6;
     }
     auto params = std::make_shared<tarvenon::platform::Params>();
-    params->set(scenes::kCustomLevelKey, cells);
+    params->set(scenes::kCustomLevelKey, tarvenon::data::standardSetup());
     params->set(scenes::kCustomCoolDownsKey, cool);
     app.platform->composer.gotoScene(scenes::kGameSceneName, {.params = params});
     app.platform->frames(2);

@@ -13,31 +13,13 @@
 #include <vector>
 
 #include "engine/dirovozive.h"
+#include "engine/perft.h"
 
 using namespace tarvenon::engine;
 
 namespace {
 
 constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-std::uint64_t perft(Dirovozive& e, int depth) {
-    if (depth == 0) return 1;
-    MoveList list;
-    e.GenerateCaptureMoves(list);
-    e.GenerateAllMoves(list);
-    std::uint64_t nodes = 0;
-    if (depth == 1) {
-        for (int i = 0; i < list.count; ++i) nodes += e.IsLegal(list.moves[i]) ? 1 : 0;
-        return nodes;
-    }
-    for (int i = 0; i < list.count; ++i) {
-        const Move m = list.moves[i];
-        if (!e.MakeMove(m)) continue;
-        nodes += perft(e, depth - 1);
-        e.UnmakeMove(m);
-    }
-    return nodes;
-}
 
 // The legal move whose text is given, or 0.
 Move parseMove(Dirovozive& e, const std::string& text) {
@@ -76,7 +58,7 @@ int runPerft(const std::string& fen, int depth) {
     for (int i = 0; i < list.count && depth > 0; ++i) {
         const Move m = list.moves[i];
         if (!e.MakeMove(m)) continue;
-        const std::uint64_t n = depth <= 1 ? 1 : perft(e, depth - 1);
+        const std::uint64_t n = depth <= 1 ? 1 : Perft(e, depth - 1);
         e.UnmakeMove(m);
         std::cout << FormatMove(m) << ": " << n << "\n";
         total += n;

@@ -11,7 +11,10 @@ nlohmann::json deepcopy(const nlohmann::json& value) {
 
 namespace {
 std::string twoDigits(long long v) {
-    return (v < 10 ? "0" : "") + std::to_string(v);
+    // Built by appending: GCC 12's optimiser warns falsely on "0" + to_string(v).
+    std::string out(v < 10 ? 1 : 0, '0');
+    out += std::to_string(v);
+    return out;
 }
 }  // namespace
 

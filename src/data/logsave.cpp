@@ -10,18 +10,9 @@ LogSave::LogSave(platform::Files& files, std::function<void(const std::string&)>
     : files_(files), print_(std::move(print)) {}
 
 void LogSave::init() {
-    data_ = json::object();
-    if (files_.exists(kFile)) {
-        auto r = files_.loadJson(kFile);
-        if (!r.isError && r.value->is_object()) {
-            data_ = std::move(*r.value);
-        } else {
-            auto aside = game::keepUnreadableFileAside(files_, kFile);
-            if (print_)
-                print_(std::string("Saved replays cannot be read; ") +
-                       (aside ? "kept as " + *aside : std::string("no copy could be made")));
-        }
-    }
+    auto file = game::loadJsonObjectFile(files_, kFile);
+    data_ = std::move(file.value);
+    if (file.unreadable && print_) print_("Saved replays cannot be read; " + file.keptAside);
     if (!data_.contains("localLogs") || !data_["localLogs"].is_array()) {
         data_["localLogs"] = json::array();
         if (print_) print_("Saved replays: added missing key localLogs");

@@ -11,6 +11,18 @@ namespace tarvenon::engine {
 
 namespace {
 
+// The square-table sum of every piece from scratch, white's side up.
+int whiteEvaluation(const std::array<int, 256>& board, const EngineTables& t) {
+    int eval = 0;
+    for (int sq = 0; sq < 256; ++sq) {
+        const int code = board[sq];
+        if (!(code & 24)) continue;
+        const int v = t.listSquareAdj[code & 15][sq];
+        eval += (code & colorWhite) ? v : -v;
+    }
+    return eval;
+}
+
 int pieceTypeOf(char lower) {
     switch (lower) {
         case 'p':
@@ -152,14 +164,7 @@ LoadResult Dirovozive::InitializeFromFen(std::string_view text) {
     g_hashKeyLow = key.hashKeyLow;
     g_hashKeyHigh = key.hashKeyHigh;
 
-    const auto& t = tables();
-    int eval = 0;
-    for (int sq = 0; sq < 256; ++sq) {
-        const int code = g_board[sq];
-        if (!(code & 24)) continue;
-        const int v = t.listSquareAdj[code & 15][sq];
-        eval += (code & colorWhite) ? v : -v;
-    }
+    const int eval = whiteEvaluation(g_board, tables());
     g_baseEval = g_toMove == colorWhite ? eval : -eval;
     g_move50 = 0;
     // Moves made by a search that was abandoned are no longer on the board: start the stacks
@@ -225,13 +230,7 @@ std::optional<std::string> Dirovozive::CheckInvariants() const {
     }
     const HashKey key = SetHash();
     if (key.hashKeyLow != g_hashKeyLow || key.hashKeyHigh != g_hashKeyHigh) return "key differs";
-    int eval = 0;
-    for (int sq = 0; sq < 256; ++sq) {
-        const int code = g_board[sq];
-        if (!(code & 24)) continue;
-        const int v = t.listSquareAdj[code & 15][sq];
-        eval += (code & colorWhite) ? v : -v;
-    }
+    const int eval = whiteEvaluation(g_board, t);
     if ((g_toMove == colorWhite ? eval : -eval) != g_baseEval) return "base evaluation differs";
     const int king =
         g_pieceCount[g_toMove | pieceKing] ? g_pieceList[(g_toMove | pieceKing) << 4] : 0;

@@ -285,6 +285,16 @@ class ChessPiece {
     void endCoolDown();
     void pointLine(platform::DisplayObject line, int dx, int dy);
     void hideOnlinePending();
+    // Online, a queue request goes to the room unless one is already on its way or being
+    // delivered back, and the line shows it (a dequeue: the circle) until the room answers.
+    // False when offline: the caller changes the queue itself.
+    // Takes the queued move out: targets, the move and its place in the queue.
+    void clearQueuedMove();
+    // The rules' execution of a move to target; on success the piece is counted and placed
+    // (unless it promoted) and its targets cleared. Needs the board's rules.
+    bool executeOnBoard(Square target);
+    bool sendOnlineQueueRequest(const std::function<void(online::MultiplayerModule&)>& send,
+                                std::optional<Square> target);
     void doNotFeedback();
     // Snaps the hover marker under a content point; evaluates a new square.
     void snapHover(double contentX, double contentY);

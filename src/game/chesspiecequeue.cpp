@@ -27,6 +27,22 @@ void ChessPiece::hideOnlinePending() {
     onlineQueueCircle.setVisible(false);
 }
 
+bool ChessPiece::sendOnlineQueueRequest(const std::function<void(online::MultiplayerModule&)>& send,
+                                        std::optional<Square> target) {
+    if (!isOnline()) return false;
+    if (!processingOnlineQueueRequest && !processingOnlineMoveRequest) {
+        send(*services_->multiplayerModule);
+        if (target) {
+            pointOnlineLine(target->x - pos.x, target->y - pos.y);
+        } else {
+            pointOnlineLine(0, 0);
+        }
+        onlineQueueCircle.setVisible(!target);
+    }
+    processingOnlineQueueRequest = true;
+    return true;
+}
+
 void ChessPiece::requestQueueMove(Square target) {
     if (dying || !board_ || !board_->moves) return;
     Moves& moves = *board_->moves;
@@ -41,13 +57,7 @@ void ChessPiece::requestQueueMove(Square target) {
 
 void ChessPiece::queueMove(Square target) {
     if (gameOver()) return;
-    if (isOnline()) {
-        if (!processingOnlineQueueRequest && !processingOnlineMoveRequest) {
-            services_->multiplayerModule->queueMove(*this, target);
-            pointOnlineLine(target.x - pos.x, target.y - pos.y);
-            onlineQueueCircle.setVisible(false);
-        }
-        processingOnlineQueueRequest = true;
+    if (sendOnlineQueueRequest([&](auto& room) { room.queueMove(*this, target); }, target)) {
         return;
     }
     dequeueMove();
@@ -60,13 +70,7 @@ void ChessPiece::queueMove(Square target) {
 
 void ChessPiece::queueMoveToFront(Square target) {
     if (gameOver() || !moveQueued) return;
-    if (isOnline()) {
-        if (!processingOnlineQueueRequest && !processingOnlineMoveRequest) {
-            services_->multiplayerModule->queueMoveToFront(*this, target);
-            pointOnlineLine(target.x - pos.x, target.y - pos.y);
-            onlineQueueCircle.setVisible(false);
-        }
-        processingOnlineQueueRequest = true;
+    if (sendOnlineQueueRequest([&](auto& room) { room.queueMoveToFront(*this, target); }, target)) {
         return;
     }
     dequeueMove();
@@ -76,20 +80,34 @@ void ChessPiece::queueMoveToFront(Square target) {
 
 void ChessPiece::dequeueMove() {
     if (!moveQueued) return;
-    if (isOnline()) {
-        if (!processingOnlineQueueRequest && !processingOnlineMoveRequest) {
-            services_->multiplayerModule->dequeueMove(*this);
-            pointOnlineLine(0, 0);
-            onlineQueueCircle.setVisible(true);
-        }
-        processingOnlineQueueRequest = true;
+    if (sendOnlineQueueRequest([&](auto& room) { room.dequeueMove(*this); }, std::nullopt)) {
         return;
     }
+    clearQueuedMove();
+}
+
+void ChessPiece::clearQueuedMove() {
     protectingSpace.reset();
     attackingSpace.reset();
     movingToSpace.reset();
     moveQueued.reset();
     if (services_ && services_->movequeue) services_->movequeue->remove(*this);
+}
+
+bool ChessPiece::executeOnBoard(Square target) {
+    Moves& moves = *board_->moves;
+    const bool promotes =
+        pieceType == PieceType::Pawn && moves.checkIfPawnAtEndOfBoard(*this, target);
+    if (!moves.requestMoveToSpace(*this, target)) return false;
+    // A promoted pawn is gone; its queen stands on the target, counted and placed.
+    if (!promotes) {
+        moveCount += 1;
+        position(target);
+    }
+    protectingSpace.reset();
+    attackingSpace.reset();
+    movingToSpace.reset();
+    return true;
 }
 
 bool ChessPiece::checkIfQueuedMoveCanExecute() {
@@ -104,18 +122,7 @@ bool ChessPiece::checkIfQueuedMoveCanExecute() {
         }
         return false;
     }
-    const bool promotes =
-        pieceType == PieceType::Pawn && moves.checkIfPawnAtEndOfBoard(*this, target);
-    if (!moves.requestMoveToSpace(*this, target)) return false;
-    // A promoted pawn is gone; its queen stands on the target, counted and placed.
-    if (!promotes) {
-        moveCount += 1;
-        position(target);
-    }
-    protectingSpace.reset();
-    attackingSpace.reset();
-    movingToSpace.reset();
-    return true;
+    return executeOnBoard(target);
 }
 
 void ChessPiece::queueMoveFromOnline(Square target) {
@@ -141,11 +148,7 @@ void ChessPiece::queueMoveToFrontFromOnline(Square target) {
 
 void ChessPiece::dequeueMoveFromOnline() {
     if (moveQueued) {
-        protectingSpace.reset();
-        attackingSpace.reset();
-        movingToSpace.reset();
-        moveQueued.reset();
-        if (services_ && services_->movequeue) services_->movequeue->remove(*this);
+        clearQueuedMove();
         hideOnlinePending();
     }
     processingOnlineQueueRequest = false;
@@ -153,22 +156,10 @@ void ChessPiece::dequeueMoveFromOnline() {
 
 bool ChessPiece::executeMoveFromOnline(Square target) {
     if (!board_ || !board_->moves) return false;
-    Moves& moves = *board_->moves;
-    const bool promotes =
-        pieceType == PieceType::Pawn && moves.checkIfPawnAtEndOfBoard(*this, target);
-    if (!moves.requestMoveToSpace(*this, target)) {
-        // This execute has come back; the host may order the piece again once it is legal.
-        processingOnlineMoveRequest = false;
-        return false;
-    }
-    if (!promotes) {
-        moveCount += 1;
-        position(target);
-    }
-    protectingSpace.reset();
-    attackingSpace.reset();
-    movingToSpace.reset();
+    // This execute has come back; the host may order the piece again once it is legal.
+    const bool executed = executeOnBoard(target);
     processingOnlineMoveRequest = false;
+    if (!executed) return false;
     hideOnlinePending();
     return true;
 }

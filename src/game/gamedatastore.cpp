@@ -10,7 +10,10 @@ std::optional<std::string> keepUnreadableFileAside(platform::Files& files,
     if (base.size() > 5 && base.ends_with(".json")) base.resize(base.size() - 5);
     std::string aside;
     for (int n = 1; n < 1000; ++n) {
-        aside = base + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".json";
+        // Appended piece by piece: GCC 12's optimiser warns falsely on "-" + to_string(n).
+        aside = base + ".unreadable";
+        if (n > 1) aside.append("-").append(std::to_string(n));
+        aside += ".json";
         if (!files.exists(aside)) break;
     }
     auto text = files.readText(name);
@@ -25,6 +28,20 @@ std::optional<std::string> keepUnreadableFileAside(platform::Files& files,
     std::filesystem::copy_file(*from.value, *to.value, ec);
     if (ec) return std::nullopt;
     return aside;
+}
+
+JsonObjectFile loadJsonObjectFile(platform::Files& files, const std::string& name) {
+    JsonObjectFile out;
+    if (!files.exists(name)) return out;
+    auto r = files.loadJson(name);
+    if (!r.isError && r.value->is_object()) {
+        out.value = std::move(*r.value);
+        return out;
+    }
+    out.unreadable = r.isError ? r.message : std::string("not a JSON object");
+    auto aside = keepUnreadableFileAside(files, name);
+    out.keptAside = aside ? "kept as " + *aside : std::string("no copy could be made");
+    return out;
 }
 
 GameDataStore::GameDataStore(platform::Files& files, ConsoleFn print)

@@ -19,6 +19,19 @@ using ConsoleFn = std::function<void(const std::string&)>;
 // content over it loses nothing. Returns the name of the copy.
 std::optional<std::string> keepUnreadableFileAside(platform::Files& files, const std::string& name);
 
+// A store's file holding one JSON object, as read at start-up.
+struct JsonObjectFile {
+    // The object; empty when the file is missing or unreadable.
+    nlohmann::json value = nlohmann::json::object();
+    // Set when the file exists but is no readable JSON object: why not.
+    std::optional<std::string> unreadable;
+    // Then also where it was kept aside: "kept as <name>" or "no copy could be made".
+    std::string keptAside;
+};
+// Reads the object; an unreadable file is kept aside first, so that the store may write
+// fresh content over it.
+JsonObjectFile loadJsonObjectFile(platform::Files& files, const std::string& name);
+
 class GameDataStore {
   public:
     GameDataStore(platform::Files& files, ConsoleFn print);

@@ -42,20 +42,11 @@ json GameSettings::defaults() {
 }
 
 void GameSettings::init() {
-    data_ = json::object();
-    if (files_.exists(kFile)) {
-        auto r = files_.loadJson(kFile);
-        if (!r.isError && r.value->is_object()) {
-            data_ = std::move(*r.value);
-        } else {
-            // Keep what the user had before the defaults are written over it.
-            std::string why = r.isError ? r.message : std::string("not a JSON object");
-            auto aside = keepUnreadableFileAside(files_, kFile);
-            if (print_)
-                print_(std::string("Settings file cannot be read (") + why + "); " +
-                       (aside ? "kept as " + *aside : std::string("no copy could be made")));
-        }
-    }
+    // What the user had is kept aside before the defaults are written over it.
+    auto file = loadJsonObjectFile(files_, kFile);
+    data_ = std::move(file.value);
+    if (file.unreadable && print_)
+        print_("Settings file cannot be read (" + *file.unreadable + "); " + file.keptAside);
     const json fallback = defaults();
     for (auto& [key, value] : fallback.items()) {
         if (!data_.contains(key)) {

@@ -32,18 +32,9 @@ void mergeDefaults(json& doc, const json& defaults, int depth) {
 }  // namespace
 
 void PlayerData::init() {
-    cache_ = json::object();
-    if (files_.exists(kCacheFile)) {
-        auto r = files_.loadJson(kCacheFile);
-        if (!r.isError && r.value->is_object()) {
-            cache_ = std::move(*r.value);
-        } else {
-            auto aside = game::keepUnreadableFileAside(files_, kCacheFile);
-            if (print_)
-                print_(std::string("Cached player data cannot be read; ") +
-                       (aside ? "kept as " + *aside : std::string("no copy could be made")));
-        }
-    }
+    auto file = game::loadJsonObjectFile(files_, kCacheFile);
+    cache_ = std::move(file.value);
+    if (file.unreadable && print_) print_("Cached player data cannot be read; " + file.keptAside);
     for (auto& [name, doc] : cache_.items())
         if (doc.is_object()) mergeDefaults(doc, defaults(), 1);
     auto w = files_.saveJson(kCacheFile, cache_);

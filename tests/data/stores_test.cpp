@@ -13,19 +13,14 @@
 #include "platform/headless/headless.h"
 #include "services/notificationmanager.h"
 #include "services/storemanager.h"
+#include "support/documentsfixture.h"
 
 namespace tarvenon::data {
 namespace {
 
 using nlohmann::json;
 
-struct Stores {
-    platform::HeadlessBackend backend;
-    platform::Files files{backend.documentsFolder()};
-    std::vector<std::string> console;
-    std::function<void(const std::string&)> print = [this](const std::string& l) {
-        console.push_back(l);
-    };
+struct Stores : testing::DocumentsFixture {
     game::GameDataStore store{files, print};
 };
 

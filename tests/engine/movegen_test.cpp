@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/perft.h"
 #include "engine_support.h"
 
 namespace tarvenon::engine::test {
@@ -68,6 +69,8 @@ TEST(EngineMoveGen, PerftMatchesPublishedCounts) {
         auto e = makeEngine();
         load(*e, c.fen);
         EXPECT_EQ(perft(*e, c.depth, false), c.nodes) << c.name;
+        // The count the command line and the benchmark take, by legality tests on the last ply.
+        EXPECT_EQ(Perft(*e, c.depth), c.nodes) << c.name;
     }
 }
 

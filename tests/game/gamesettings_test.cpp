@@ -4,23 +4,16 @@
 
 #include "../support/appfixture.h"
 #include "game/gamedatastore.h"
+#include "support/documentsfixture.h"
 
 namespace tarvenon::game {
 namespace {
 
 using nlohmann::json;
 
-struct SettingsFixture {
-    platform::HeadlessBackend backend;
-    platform::Files files{backend.documentsFolder()};
-    std::vector<std::string> console;
-    GameSettings settings{files, [this](const std::string& l) { console.push_back(l); }};
+struct SettingsFixture : testing::DocumentsFixture {
+    GameSettings settings{files, print};
     json onDisk() const { return *files.loadJson(GameSettings::kFile).value; }
-    int linesWith(const std::string& text) const {
-        int n = 0;
-        for (const auto& l : console) n += l.find(text) != std::string::npos;
-        return n;
-    }
 };
 
 TEST(GameSettings, FirstStartWritesEveryDefault) {
@@ -144,14 +137,12 @@ TEST(GameDataStore, NamedRecordsRoundTripAcrossARestartOfTheApp) {
 }
 
 TEST(GameDataStore, UnreadableRecordReadsAsNothingAndIsKeptAside) {
-    platform::HeadlessBackend backend;
-    platform::Files files(backend.documentsFolder());
-    std::vector<std::string> console;
-    GameDataStore store(files, [&](const std::string& l) { console.push_back(l); });
-    ASSERT_FALSE(files.writeText(GameDataStore::fileName("notifications"), "{oops").isError);
+    testing::DocumentsFixture d;
+    GameDataStore store(d.files, d.print);
+    ASSERT_FALSE(d.files.writeText(GameDataStore::fileName("notifications"), "{oops").isError);
     EXPECT_EQ(store.getFreshData("notifications"), nullptr);
-    EXPECT_EQ(*files.readText("data_store_notifications.unreadable.json").value, "{oops");
-    ASSERT_EQ(console.size(), 1u);
+    EXPECT_EQ(*d.files.readText("data_store_notifications.unreadable.json").value, "{oops");
+    ASSERT_EQ(d.console.size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/headless/headless.h"
 #include "services/backendclient.h"
+#include "support/documentsfixture.h"
 
 namespace tarvenon::online {
 namespace {
@@ -29,16 +30,14 @@ TEST(PlayerData, DefaultsAreFilledIntoEveryCachedDocument) {
 }
 
 TEST(PlayerData, UnreadableCacheIsKeptAsideAndStartsEmpty) {
-    platform::HeadlessBackend backend;
-    platform::Files files(backend.documentsFolder());
+    testing::DocumentsFixture d;
     services::BackendClient client;
-    ASSERT_FALSE(files.writeText(PlayerData::kCacheFile, "{\"ana\":").isError);
-    std::vector<std::string> console;
-    PlayerData data(files, client, [&](const std::string& l) { console.push_back(l); });
+    ASSERT_FALSE(d.files.writeText(PlayerData::kCacheFile, "{\"ana\":").isError);
+    PlayerData data(d.files, client, d.print);
     data.init();
-    EXPECT_EQ(*files.readText("cachedPlayerData.unreadable.json").value, "{\"ana\":");
-    EXPECT_EQ(*files.loadJson(PlayerData::kCacheFile).value, json::object());
-    EXPECT_EQ(console.size(), 1u);
+    EXPECT_EQ(*d.files.readText("cachedPlayerData.unreadable.json").value, "{\"ana\":");
+    EXPECT_EQ(*d.files.loadJson(PlayerData::kCacheFile).value, json::object());
+    EXPECT_EQ(d.console.size(), 1u);
 }
 
 }  // namespace

@@ -115,11 +115,7 @@ TEST_F(ComposerFixture, ParamsArePassedByReference) {
 TEST_F(ComposerFixture, ModalOverlaySwallowsTouchesAndASceneChangeClosesIt) {
     h.p.composer.gotoScene("menu");
     int sceneTouches = 0;
-    auto r = h.p.display.newRect(h.p.composer.getScene("menu")->view(), 160, 240, 320, 480);
-    r.setTouchListener([&](const TouchEvent&) {
-        ++sceneTouches;
-        return true;
-    });
+    h.countTouches(h.p.composer.getScene("menu")->view(), sceneTouches);
     h.tap(100, 100);
     EXPECT_EQ(sceneTouches, 2);
 
@@ -164,11 +160,7 @@ TEST_F(ComposerFixture, NothingTakesTouchesDuringASceneEffect) {
     h.p.composer.gotoScene("menu");
     int touches = 0;
     h.p.composer.gotoScene("game", {.effect = Effect::slideUp, .time = 200});
-    auto r = h.p.display.newRect(h.p.composer.getScene("game")->view(), 160, 240, 320, 480);
-    r.setTouchListener([&](const TouchEvent&) {
-        ++touches;
-        return true;
-    });
+    h.countTouches(h.p.composer.getScene("game")->view(), touches);
     h.tap(160, 240);
     EXPECT_EQ(touches, 0);
     h.p.runFor(250);

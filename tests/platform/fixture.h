@@ -19,6 +19,14 @@ struct Headless {
         hb.touchEnded(x, y, id);
         p.frame();
     }
+
+    // A screen-sized rectangle in `parent` that takes every touch reaching it and counts them.
+    void countTouches(DisplayObject parent, int& count) {
+        p.display.newRect(parent, 160, 240, 320, 480).setTouchListener([&count](const TouchEvent&) {
+            ++count;
+            return true;
+        });
+    }
 };
 
 }  // namespace tarvenon::platform::testing

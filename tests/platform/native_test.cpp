@@ -12,11 +12,7 @@ using testing::Headless;
 TEST(NativeAlert, DrawnByUsModalAndAnsweredByTouchOrScript) {
     Headless h;
     int sceneTouches = 0;
-    auto r = h.p.display.newRect(h.p.stage.sceneLayer(), 160, 240, 320, 480);
-    r.setTouchListener([&](const TouchEvent&) {
-        ++sceneTouches;
-        return true;
-    });
+    h.countTouches(h.p.stage.sceneLayer(), sceneTouches);
     std::vector<int> answers;
     h.p.native.showAlert("Runtime Error", "boom", {"Cool story bro."},
                          [&](const AlertEvent& e) { answers.push_back(e.index); });
@@ -128,11 +124,7 @@ TEST(Native, LaunchNotificationFromTheBackend) {
 TEST(Native, ActivityIndicatorSpinsOverEverythingAndTakesTouches) {
     Headless h;
     int sceneTouches = 0;
-    auto r = h.p.display.newRect(h.p.stage.sceneLayer(), 160, 240, 320, 480);
-    r.setTouchListener([&](const TouchEvent&) {
-        ++sceneTouches;
-        return true;
-    });
+    h.countTouches(h.p.stage.sceneLayer(), sceneTouches);
     h.p.native.setActivityIndicator(true);
     h.p.native.setActivityIndicator(true);  // once is enough
     EXPECT_TRUE(h.p.native.activityIndicator());

@@ -22,6 +22,29 @@ std::map<std::pair<int, int>, MoveDot::Kind> shownDots(GameFixture& f) {
     return out;
 }
 
+// The white queen stands just below the black king, the white king at the foot of the
+// board; takeKing has her take him.
+void startQueenBesideKing(GameFixture& f, const std::string& mode = "", int blackControl = 0) {
+    f.startFrom(
+        {
+            ". . . . bk . . .",
+            ". . . . wq . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . wk . . .",
+        },
+        mode, blackControl);
+}
+
+// The piece on e7 takes the king on e8.
+void takeKing(GameFixture& f) {
+    f.tap({5, 2});
+    f.tap({5, 1});
+}
+
 TEST(GameSceneTest, BuildsTheStandardGameWithControllersAndFreshState) {
     GameFixture f;
     f.start("standard", 3);
@@ -186,18 +209,7 @@ TEST(GameSceneTest, QueuedMoveOfACoolingPieceWithPrioritizeAndDequeue) {
 
 TEST(GameSceneTest, KingCaptureEndsTheGameOnTheTimeline) {
     GameFixture f;
-    f.startFrom(
-        {
-            ". . . . bk . . .",
-            ". . . . wq . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . wk . . .",
-        },
-        "standard", 4);
+    startQueenBesideKing(f, "standard", 4);
     f.setFlag("currentPracticeDifficulty", 8);
     auto& g = f.game();
     f.tap({5, 2});
@@ -247,19 +259,9 @@ TEST(GameSceneTest, KingCaptureEndsTheGameOnTheTimeline) {
 
 TEST(GameSceneTest, LosingTheLocalKingShowsYouLose) {
     GameFixture f;
-    f.startFrom({
-        ". . . . bk . . .",
-        ". . . . wq . . .",
-        ". . . . . . . .",
-        ". . . . . . . .",
-        ". . . . . . . .",
-        ". . . . . . . .",
-        ". . . . . . . .",
-        ". . . . wk . . .",
-    });
+    startQueenBesideKing(f);
     // Both sides are local here, so the taken king belonged to this device.
-    f.tap({5, 2});
-    f.tap({5, 1});
+    takeKing(f);
     EXPECT_EQ(f.game().bannerText().text(), "You Lose!");
 }
 
@@ -290,9 +292,8 @@ TEST(GameSceneTest, PauseFreezesClockCoolDownsAndSlidesAndResumeContinues) {
     EXPECT_TRUE(f.app.movequeue.queue().empty());
 
     // Resume, pressed by two fingers at once, acts once.
-    auto resume = f.findText("Resume");
-    const platform::Bounds b = resume.contentBounds();
-    const double rx = (b.xMin + b.xMax) / 2, ry = (b.yMin + b.yMax) / 2;
+    const platform::Point resume = centreOf(f.findText("Resume"));
+    const double rx = resume.x, ry = resume.y;
     f.hb.touchBegan(rx, ry, 1);
     f.hb.touchBegan(rx, ry, 2);
     f.frames(1);
@@ -376,20 +377,8 @@ TEST(GameSceneTest, QuitAndRestartLeaveNothingOfTheOldGameRunning) {
 
 TEST(GameSceneTest, PlayAgainStartsAFreshGame) {
     GameFixture f;
-    f.startFrom(
-        {
-            ". . . . bk . . .",
-            ". . . . wq . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . wk . . .",
-        },
-        "standard", 4);
-    f.tap({5, 2});
-    f.tap({5, 1});
+    startQueenBesideKing(f, "standard", 4);
+    takeKing(f);
     f.runFor(1500);
     ASSERT_EQ(f.overlay(), scenes::kPopupScene);
     f.runFor(1200);  // the popup has risen and its buttons faded in
@@ -414,20 +403,8 @@ TEST(GameSceneTest, PlayAgainStartsAFreshGame) {
 
 TEST(GameSceneTest, ReplayHandsTheClosedLogOn) {
     GameFixture f;
-    f.startFrom(
-        {
-            ". . . . bk . . .",
-            ". . . . wq . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . wk . . .",
-        },
-        "standard", 4);
-    f.tap({5, 2});
-    f.tap({5, 1});
+    startQueenBesideKing(f, "standard", 4);
+    takeKing(f);
     f.runFor(2700);
     auto log = f.app.logs.getReplayLog();
     f.tapLabel("Replay");
@@ -467,23 +444,11 @@ TEST(GameSceneTest, ExitDialogFollowsTheRoomConnectionThenTheMode) {
 
 TEST(GameSceneTest, SandboxPlaysOnAfterAKingIsTakenAndItsSwitchesSetVisibility) {
     GameFixture f;
-    f.startFrom(
-        {
-            ". . . . bk . . .",
-            ". . . . wq . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . wk . . .",
-        },
-        "sandbox");
+    startQueenBesideKing(f, "sandbox");
     auto& g = f.game();
     EXPECT_TRUE(f.findText("Sandbox Mode").isValid());
     ASSERT_EQ(g.queueSwitches().size(), 2u);
-    f.tap({5, 2});
-    f.tap({5, 1});
+    takeKing(f);
     EXPECT_FALSE(f.app.chessboard.gameOver);
     f.runFor(2000);
     EXPECT_EQ(f.overlay(), "");
@@ -494,9 +459,7 @@ TEST(GameSceneTest, SandboxPlaysOnAfterAKingIsTakenAndItsSwitchesSetVisibility) 
     EXPECT_EQ(f.piece({1, 1})->pieceType, game::PieceType::Queen);
 
     // Player 2's switch hides its arrows.
-    auto sw = g.queueSwitches()[1].view();
-    const platform::Bounds b = sw.contentBounds();
-    f.tapAt({(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2});
+    f.fixture.tapObject(g.queueSwitches()[1].view());
     EXPECT_FALSE(f.app.gameModel.visiblePlayers[1]);
 }
 
@@ -527,20 +490,8 @@ TEST(GameSceneTest, CampaignWinCountsTheLevelAndOpensTheDueUnlockCard) {
         f.campaign().level = c.level;
         f.campaign().lives = 2;
         f.campaign().diff = c.diff;
-        f.startFrom(
-            {
-                ". . . . bk . . .",
-                ". . . . wq . . .",
-                ". . . . . . . .",
-                ". . . . . . . .",
-                ". . . . . . . .",
-                ". . . . . . . .",
-                ". . . . . . . .",
-                ". . . . wk . . .",
-            },
-            "classic", 2);
-        f.tap({5, 2});
-        f.tap({5, 1});
+        startQueenBesideKing(f, "classic", 2);
+        takeKing(f);
         const double t0 = f.now();
         EXPECT_EQ(f.campaign().level, c.level + 1);
         EXPECT_EQ(f.game().bannerText().text(), "Complete!");
@@ -562,20 +513,8 @@ TEST(GameSceneTest, CampaignWinCountsTheLevelAndOpensTheDueUnlockCard) {
 TEST(GameSceneTest, FinalCampaignWinCoversThenCompletesAndALossCostsALife) {
     GameFixture f;
     f.campaign().level = 6;
-    f.startFrom(
-        {
-            ". . . . bk . . .",
-            ". . . . wq . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . wk . . .",
-        },
-        "classic", 2);
-    f.tap({5, 2});
-    f.tap({5, 1});
+    startQueenBesideKing(f, "classic", 2);
+    takeKing(f);
     const double t0 = f.now();
     EXPECT_EQ(f.campaign().level, 7);
     EXPECT_NE(f.autosave(), nullptr);
@@ -602,8 +541,7 @@ TEST(GameSceneTest, FinalCampaignWinCoversThenCompletesAndALossCostsALife) {
             ". . . . bk . . .",
         },
         "classic", 0);
-    l.tap({5, 2});
-    l.tap({5, 1});
+    takeKing(l);
     EXPECT_EQ(l.campaign().lives, 0);
     EXPECT_EQ(l.campaign().level, 3);
     EXPECT_EQ(l.game().bannerText().text(), "Failure!");
@@ -661,12 +599,6 @@ TEST(GameSceneTest, ComputerOpponentsArePacedSlicedAndDroppedWithTheScene) {
     EXPECT_TRUE(f.findText("OK").isValid());
 }
 
-}  // namespace
-}  // namespace tarvenon::testing
-
-namespace tarvenon::testing {
-namespace {
-
 TEST(GameSceneTest, OnlineStartTurnsTheBoardForBlackAndNumbersPiecesFromOne) {
     GameFixture f;
     f.start("standard");  // an earlier game: the registry grows on
@@ -723,12 +655,6 @@ TEST(GameSceneTest, SandboxCreateReplayClosesTheLogAndOpensTheReplay) {
     EXPECT_EQ(f.app.gameModel.multiplayerUpdateHandler, nullptr);
 }
 
-}  // namespace
-}  // namespace tarvenon::testing
-
-namespace tarvenon::testing {
-namespace {
-
 // T after a move (70 ms per second of cool-down plus 50): its sound, the capture mark and the
 // check warnings, shown only for a king played on this device.
 TEST(GameSceneTest, LandingPlaysItsSoundMarksTheCaptureAndWarnsOfChecks) {
@@ -770,12 +696,6 @@ TEST(GameSceneTest, LandingPlaysItsSoundMarksTheCaptureAndWarnsOfChecks) {
     EXPECT_EQ(rook->moveData->freakOuts.back().x, 5);
 }
 
-}  // namespace
-}  // namespace tarvenon::testing
-
-namespace tarvenon::testing {
-namespace {
-
 TEST(GameSceneTest, FourPlayersOnTheFourteenBoardFitTheScreen) {
     GameFixture f;
     auto& m = f.app.gameModel;
@@ -809,12 +729,6 @@ TEST(GameSceneTest, FourPlayersOnTheFourteenBoardFitTheScreen) {
         }
     }
 }
-
-}  // namespace
-}  // namespace tarvenon::testing
-
-namespace tarvenon::testing {
-namespace {
 
 // The app's own computer opponent, through the engine bridge: it paces itself, asks its
 // pieces for moves, and the queue executes them.

@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "scenes/game.h"
 #include "support/appfixture.h"
+#include "support/boardfixture.h"
 
 namespace tarvenon::testing {
 
@@ -117,25 +118,8 @@ class GameFixture {
 
 inline void GameFixture::startFrom(std::initializer_list<const char*> rows, const std::string& mode,
                                    int blackControl) {
-    game::CellCodeGrid cells;
-    for (const char* row : rows) {
-        std::vector<std::string> line;
-        std::string r(row);
-        std::size_t i = 0;
-        while (i < r.size()) {
-            while (i < r.size() && r[i] == ' ') ++i;
-            std::size_t j = r.find(' ', i);
-            if (j == std::string::npos) j = r.size();
-            if (j > i) {
-                const std::string code = r.substr(i, j - i);
-                line.push_back(code == "." ? "  " : code);
-            }
-            i = j;
-        }
-        cells.push_back(line);
-    }
     auto params = std::make_shared<platform::Params>();
-    params->set(scenes::kCustomLevelKey, cells);
+    params->set(scenes::kCustomLevelKey, cellCodes(rows));
     start(mode, blackControl, params);
 }
 
@@ -155,8 +139,7 @@ inline bool GameFixture::tapLabel(const std::string& label) {
     auto t = findText(label);
     EXPECT_TRUE(t.isValid()) << "no label " << label;
     if (!t) return false;
-    const platform::Bounds b = t.contentBounds();
-    tapAt({(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2});
+    fixture.tapObject(t);
     return true;
 }
 

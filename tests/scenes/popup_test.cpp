@@ -8,6 +8,7 @@ namespace tarvenon::scenes {
 namespace {
 
 using testing::AppFixture;
+using testing::centreOf;
 
 struct PopupFixture : AppFixture {
     std::vector<int> pressed;
@@ -55,13 +56,13 @@ TEST(PopupScene, ButtonsReportTheirIndexAndActOnceNotDuringTheSlideOut) {
     auto face = [&](int i) { return d.buttons[i].face(); };
 
     // A second finger on another button while the first is down: only one acts.
-    auto b3 = face(2).contentBounds(), b1 = face(0).contentBounds();
-    f.hb.touchBegan((b3.xMin + b3.xMax) / 2, (b3.yMin + b3.yMax) / 2, 1);
-    f.hb.touchBegan((b1.xMin + b1.xMax) / 2, (b1.yMin + b1.yMax) / 2, 2);
+    const platform::Point c3 = centreOf(face(2)), c1 = centreOf(face(0));
+    f.hb.touchBegan(c3.x, c3.y, 1);
+    f.hb.touchBegan(c1.x, c1.y, 2);
     f.p.frame();
-    f.hb.touchEnded((b3.xMin + b3.xMax) / 2, (b3.yMin + b3.yMax) / 2, 1);
+    f.hb.touchEnded(c3.x, c3.y, 1);
     f.p.frame();
-    f.hb.touchEnded((b1.xMin + b1.xMax) / 2, (b1.yMin + b1.yMax) / 2, 2);
+    f.hb.touchEnded(c1.x, c1.y, 2);
     f.p.frame();
     EXPECT_EQ(f.pressed, std::vector<int>{3});
 
@@ -156,8 +157,8 @@ TEST(PopupScene, AFingerThatTravelsFromAButtonDragsTheDialogInstead) {
     auto& d = f.popup().dialog();
     auto group = f.popup().group();
     const double startY = group.y();
-    auto b = d.buttons[1].face().contentBounds();
-    const double x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
+    const platform::Point c = centreOf(d.buttons[1].face());
+    const double x = c.x, y = c.y;
     f.hb.touchBegan(x, y);
     f.p.frame();
     f.hb.touchMoved(x, y - 5);  // a tap's jitter: still the button's

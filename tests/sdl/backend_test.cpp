@@ -15,26 +15,11 @@ namespace tarvenon::platform::sdl {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::pushMouse;
 using testing::SdlPlatform;
 
 void push(SDL_Event e) {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-void mouse(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        e.button.clicks = 1;
-    }
-    push(e);
 }
 
 void finger(Uint32 type, SDL_FingerID id, float x, float y) {
@@ -89,9 +74,9 @@ TEST(SdlInput, MouseAndFingersBecomeTouchesAtContentCoordinates) {
     });
 
     // The mouse: press, drag a little, release near the start: a touch and a tap.
-    mouse(SDL_MOUSEBUTTONDOWN, 200, 400);
-    mouse(SDL_MOUSEMOTION, 204, 402);
-    mouse(SDL_MOUSEBUTTONUP, 204, 402);
+    pushMouse(SDL_MOUSEBUTTONDOWN, 200, 400);
+    pushMouse(SDL_MOUSEMOTION, 204, 402);
+    pushMouse(SDL_MOUSEBUTTONUP, 204, 402);
     sp.p->frame();
     ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(left[0].phase, TouchPhase::began);
@@ -102,7 +87,7 @@ TEST(SdlInput, MouseAndFingersBecomeTouchesAtContentCoordinates) {
     EXPECT_DOUBLE_EQ(left[2].x, 102);
     EXPECT_EQ(taps, 1);
     // Motion without a pressed button is no touch.
-    mouse(SDL_MOUSEMOTION, 210, 410);
+    pushMouse(SDL_MOUSEMOTION, 210, 410);
     sp.p->frame();
     EXPECT_EQ(left.size(), 3u);
 
@@ -150,8 +135,8 @@ TEST(SdlInput, AfterAResizeTouchesStillLandWhereTheLayoutIsDrawn) {
     SDL_SetWindowSize(sp.backend->window(), 900, 640);
     sp.p->frame();
     ASSERT_DOUBLE_EQ(sp.backend->view().offsetX, 270);
-    mouse(SDL_MOUSEBUTTONDOWN, 270 + 100, 200);
-    mouse(SDL_MOUSEBUTTONUP, 270 + 100, 200);
+    pushMouse(SDL_MOUSEBUTTONDOWN, 270 + 100, 200);
+    pushMouse(SDL_MOUSEBUTTONUP, 270 + 100, 200);
     sp.p->frame();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_DOUBLE_EQ(seen[0].x, 100);
@@ -166,12 +151,12 @@ TEST(SdlInput, LosingFocusCancelsTheTouchesInProgress) {
         phases.push_back(e.phase);
         return true;
     });
-    mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+    pushMouse(SDL_MOUSEBUTTONDOWN, 100, 100);
     SDL_Event lost{};
     lost.type = SDL_WINDOWEVENT;
     lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     push(lost);
-    mouse(SDL_MOUSEBUTTONUP, 100, 100);  // the release after it belongs to no touch
+    pushMouse(SDL_MOUSEBUTTONUP, 100, 100);  // the release after it belongs to no touch
     sp.p->frame();
     EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::began, TouchPhase::cancelled}));
 }
@@ -307,11 +292,7 @@ TEST(SdlBackendFolders, UnusableDocumentsFolderIsAnError) {
     fs::path blocker = tmp.path / "file";
     { std::ofstream(blocker) << "x"; }
     testing::useHeadlessDrivers();
-    SdlOptions o;
-    o.documents = blocker / "documents";
-    o.windowWidth = 360;
-    o.windowHeight = 640;
-    o.echoConsole = false;
+    const SdlOptions o = testing::testOptions(blocker / "documents", 360, 640, fs::path());
     EXPECT_THROW(SdlBackend{o}, std::exception);
     SdlPlatform again;
     again.p->frame();

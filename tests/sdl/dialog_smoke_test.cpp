@@ -3,54 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "app/startup.h"
 #include "scenes/popup.h"
 #include "scenes/standin.h"
-#include "sdlfixture.h"
+#include "sdlappfixture.h"
 
 namespace tarvenon {
 namespace {
 
-using platform::sdl::testing::generatedAssets;
-using platform::sdl::testing::TempFolder;
-using platform::sdl::testing::useHeadlessDrivers;
-
-struct SdlApp {
-    TempFolder documents{"tarvenon-sdl-spine-"};
-    platform::sdl::SdlBackend* backend = nullptr;
-    std::unique_ptr<App> app;
-
-    SdlApp() {
-        useHeadlessDrivers();
-        platform::sdl::SdlOptions o;
-        o.assets = generatedAssets();
-        o.documents = documents.path;
-        o.windowWidth = 360;
-        o.windowHeight = 640;
-        o.echoConsole = false;
-        auto b = std::make_unique<platform::sdl::SdlBackend>(o);
-        backend = b.get();
-        app = std::make_unique<App>(std::move(b));
-        StartUpOptions so;
-        so.env = [](const char*) { return std::optional<std::string>(); };
-        startUp(*app, so);
-    }
-    platform::Platform& p() { return *app->platform; }
-    // The frame after `ms` more milliseconds, drawn and saved.
-    const platform::sdl::FramePixels& capture(double ms, const std::string& png) {
-        p().runFor(ms);
-        backend->setCaptureFrames(true);
-        p().frame();
-        backend->setCaptureFrames(false);
-        EXPECT_TRUE(backend->lastFrame()->savePng(png));
-        return *backend->lastFrame();
-    }
-    platform::Color pixelAt(const platform::sdl::FramePixels& f, double x, double y) {
-        auto px = backend->view().toPixel(x, y);
-        return f.at(static_cast<int>(px.x), static_cast<int>(px.y));
-    }
-};
+using testing::SdlApp;
 
 double brightness(platform::Color c) {
     return (c.r + c.g + c.b) / 3;

@@ -6,34 +6,17 @@
 
 #include <cmath>
 
-#include "app/app.h"
-#include "app/startup.h"
 #include "scenes/game.h"
-#include "sdlfixture.h"
+#include "sdlappfixture.h"
 
 namespace tarvenon {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::sdl::SdlBackend;
-using platform::sdl::testing::generatedAssets;
-using platform::sdl::testing::TempFolder;
 
 void mouse(Uint32 type, platform::Point px) {
-    SDL_Event e{};
-    e.type = type;
-    const int x = static_cast<int>(px.x), y = static_cast<int>(px.y);
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        e.button.clicks = 1;
-    }
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    platform::sdl::testing::pushMouse(type, static_cast<int>(px.x), static_cast<int>(px.y));
 }
 
 double distance(platform::Color a, platform::Color b) {
@@ -41,20 +24,9 @@ double distance(platform::Color a, platform::Color b) {
 }
 
 TEST(GameScreenshotTest, GameInProgressWithQueuedArrows) {
-    platform::sdl::testing::useHeadlessDrivers();
-    TempFolder documents("tarvenon-game-shot-");
-    platform::sdl::SdlOptions o;
-    o.assets = generatedAssets();
-    o.documents = documents.path;
-    o.windowWidth = 360;
-    o.windowHeight = 640;
-    o.echoConsole = false;
-    auto backend = std::make_unique<SdlBackend>(o);
-    SdlBackend& sdl = *backend;
-    App app(std::move(backend));
-    StartUpOptions start;
-    start.env = [](const char*) { return std::optional<std::string>(); };
-    startUp(app, start);
+    testing::SdlApp s("tarvenon-game-shot-");
+    SdlBackend& sdl = *s.backend;
+    App& app = *s.app;
     scenes::registerGameScene(app);
     scenes::startLocalGame(app);
     app.platform->frames(30);
@@ -116,7 +88,7 @@ TEST(GameScreenshotTest, GameInProgressWithQueuedArrows) {
     EXPECT_GT(distance(pixelOf({5, 5}), pixelOf({5, 5}, 0.45 * app.gameModel.squareSize,
                                                 0.45 * app.gameModel.squareSize)),
               0.1);
-    const fs::path shot = documents.path / "game.png";
+    const fs::path shot = s.documents.path / "game.png";
     ASSERT_TRUE(sdl.lastFrame()->savePng(shot));
     if (const char* keep = std::getenv("TARVENON_KEEP_SHOT")) sdl.lastFrame()->savePng(keep);
     EXPECT_GT(fs::file_size(shot), 1000u);

@@ -4,6 +4,7 @@
 // chose drivers already.
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -48,6 +49,35 @@ struct TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 };
 
+// A window of this size in pixels, the console kept quiet.
+inline SdlOptions testOptions(fs::path documents, int width = 360, int height = 640,
+                              fs::path assets = generatedAssets()) {
+    SdlOptions o;
+    o.assets = std::move(assets);
+    o.documents = std::move(documents);
+    o.windowWidth = width;
+    o.windowHeight = height;
+    o.echoConsole = false;
+    return o;
+}
+
+// A left-button mouse event at window pixels, pushed onto SDL's queue; motion drags.
+inline void pushMouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.clicks = 1;
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
 struct SdlPlatform {
     TempFolder documents{"tarvenon-sdl-docs-"};
     std::unique_ptr<Platform> p;
@@ -55,13 +85,8 @@ struct SdlPlatform {
 
     explicit SdlPlatform(int width = 360, int height = 640, fs::path assets = generatedAssets()) {
         useHeadlessDrivers();
-        SdlOptions o;
-        o.assets = std::move(assets);
-        o.documents = documents.path;
-        o.windowWidth = width;
-        o.windowHeight = height;
-        o.echoConsole = false;
-        auto b = std::make_unique<SdlBackend>(o);
+        auto b = std::make_unique<SdlBackend>(
+            testOptions(documents.path, width, height, std::move(assets)));
         backend = b.get();
         p = std::make_unique<Platform>(std::move(b));
     }

@@ -39,9 +39,14 @@ void AppFixture::tap(double x, double y, long id) {
     p.frame();
 }
 
+platform::Point centreOf(platform::DisplayObject obj) {
+    const platform::Bounds b = obj.contentBounds();
+    return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+}
+
 void AppFixture::tapObject(platform::DisplayObject obj, long id) {
-    auto b = obj.contentBounds();
-    tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, id);
+    const platform::Point c = centreOf(obj);
+    tap(c.x, c.y, id);
 }
 
 std::vector<nlohmann::json> AppFixture::analyticsLines() const {

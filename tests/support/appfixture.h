@@ -51,6 +51,9 @@ struct AppFixture {
     platform::Platform& p;
 };
 
+// The middle of an object as drawn, in content coordinates.
+platform::Point centreOf(platform::DisplayObject obj);
+
 // The first object of that name in the subtree (depth first), or an inert handle.
 platform::DisplayObject findByName(platform::DisplayObject root, const std::string& name);
 std::vector<platform::DisplayObject> findAllByName(platform::DisplayObject root,
