@@ -7,34 +7,21 @@
 #include "app/startup.h"
 #include "scenes/classiclevel.h"
 #include "scenes/classicmodesetup.h"
-#include "sdlfixture.h"
+#include "sdlappfixture.h"
 
 namespace tarvenon {
 namespace {
 
 using platform::sdl::SdlBackend;
-using platform::sdl::testing::generatedAssets;
-using platform::sdl::testing::TempFolder;
 
 double brightness(platform::Color c) {
     return (c.r + c.g + c.b) / 3;
 }
 
 TEST(LevelIntroSmoke, FirstLevelPreviewWithItsPiecesAndTapStrip) {
-    platform::sdl::testing::useHeadlessDrivers();
-    TempFolder documents("tarvenon-intro-shot-");
-    platform::sdl::SdlOptions o;
-    o.assets = generatedAssets();
-    o.documents = documents.path;
-    o.windowWidth = 360;
-    o.windowHeight = 640;
-    o.echoConsole = false;
-    auto backend = std::make_unique<SdlBackend>(o);
-    SdlBackend& sdl = *backend;
-    App app(std::move(backend));
-    StartUpOptions start;
-    start.env = [](const char*) { return std::optional<std::string>(); };
-    startUp(app, start);
+    testing::SdlApp shot("tarvenon-intro-shot-");
+    App& app = *shot.app;
+    SdlBackend& sdl = *shot.backend;
     app.analytics->hideOverlayTracked();
     auto params = std::make_shared<platform::Params>();
     params->set("init", true);
@@ -76,20 +63,9 @@ TEST(LevelIntroSmoke, FirstLevelPreviewWithItsPiecesAndTapStrip) {
 }
 
 TEST(LevelIntroSmoke, SelectionOverlayWithSpeedsAndAResumableRecord) {
-    platform::sdl::testing::useHeadlessDrivers();
-    TempFolder documents("tarvenon-overlay-shot-");
-    platform::sdl::SdlOptions o;
-    o.assets = generatedAssets();
-    o.documents = documents.path;
-    o.windowWidth = 360;
-    o.windowHeight = 640;
-    o.echoConsole = false;
-    auto backend = std::make_unique<SdlBackend>(o);
-    SdlBackend& sdl = *backend;
-    App app(std::move(backend));
-    StartUpOptions start;
-    start.env = [](const char*) { return std::optional<std::string>(); };
-    startUp(app, start);
+    testing::SdlApp shot("tarvenon-overlay-shot-");
+    App& app = *shot.app;
+    SdlBackend& sdl = *shot.backend;
     app.analytics->hideOverlayTracked();
     app.gameSettings->setData("otherSpeedsUnlockedInClassicMode", true);
     app.levelData.classic->init(2, 2);

@@ -8,14 +8,11 @@
 #include "replay/logbuilders.h"
 #include "scenes/game.h"
 #include "scenes/replay.h"
-#include "sdlfixture.h"
+#include "sdlappfixture.h"
 
 namespace tarvenon {
 namespace {
 
-using platform::sdl::testing::generatedAssets;
-using platform::sdl::testing::TempFolder;
-using platform::sdl::testing::useHeadlessDrivers;
 using namespace tarvenon::testing;
 
 double brightness(platform::Color c) {
@@ -23,20 +20,9 @@ double brightness(platform::Color c) {
 }
 
 TEST(ReplaySmoke, TheViewerDrawsBoardPiecesArrowAndControls) {
-    TempFolder documents{"tarvenon-sdl-replay-"};
-    useHeadlessDrivers();
-    platform::sdl::SdlOptions o;
-    o.assets = generatedAssets();
-    o.documents = documents.path;
-    o.windowWidth = 360;
-    o.windowHeight = 640;
-    o.echoConsole = false;
-    auto b = std::make_unique<platform::sdl::SdlBackend>(o);
-    auto* backend = b.get();
-    App app(std::move(b));
-    StartUpOptions so;
-    so.env = [](const char*) { return std::optional<std::string>(); };
-    startUp(app, so);
+    SdlApp shot("tarvenon-sdl-replay-");
+    App& app = *shot.app;
+    auto* backend = shot.backend;
     app.platform->runFor(300);
 
     auto log = std::make_shared<game::ReplayLog>();
