@@ -30,10 +30,6 @@ std::vector<game::ChessPiece*>& pieceList(const ChessAIParams& params) {
     return *params.pieces;
 }
 
-bool contains(const std::vector<game::Square>& list, game::Square square) {
-    return std::find(list.begin(), list.end(), square) != list.end();
-}
-
 }  // namespace
 
 std::unique_ptr<ChessAI> ChessAI::create(const ChessAIParams& params, ChessAIServices services) {
@@ -226,18 +222,10 @@ void ChessAI::makeSomeAttacks(game::BoardGrid& board, int n) {
             scores.push_back(score);
             best = std::max(best, score);
         }
-        if (piece->attackingSpace) {
-            const auto it = std::find(targets.begin(), targets.end(), *piece->attackingSpace);
-            if (it != targets.end() && scores[it - targets.begin()] == best) continue;
-        }
-        std::vector<game::Square> eligible;
-        for (std::size_t k = 0; k < targets.size(); ++k)
-            if (scores[k] >= best) eligible.push_back(targets[k]);
-        if (eligible.empty()) continue;
-        const game::Square choice =
-            eligible[getRandomChoice(1, static_cast<int>(eligible.size())) - 1];
-        requestMoveToSpace(piece, choice);
-        piece->attackingSpace = choice;
+        const auto choice = chooseTarget(targets, scores, best, piece->attackingSpace);
+        if (!choice) continue;
+        requestMoveToSpace(piece, *choice);
+        piece->attackingSpace = *choice;
         --n;
     }
 }
@@ -260,21 +248,27 @@ void ChessAI::makeGoodMoves(game::BoardGrid& board, int n) {
             scores.push_back(score);
             best = std::max(best, score);
         }
-        if (piece->movingToSpace && contains(targets, *piece->movingToSpace)) {
-            const auto it = std::find(targets.begin(), targets.end(), *piece->movingToSpace);
-            if (scores[it - targets.begin()] == best) continue;
-        }
         if (best <= 0) continue;
-        std::vector<game::Square> eligible;
-        for (std::size_t k = 0; k < targets.size(); ++k)
-            if (scores[k] >= best) eligible.push_back(targets[k]);
-        if (eligible.empty()) continue;
-        const game::Square choice =
-            eligible[getRandomChoice(1, static_cast<int>(eligible.size())) - 1];
-        requestMoveToSpace(piece, choice);
-        piece->movingToSpace = choice;
+        const auto choice = chooseTarget(targets, scores, best, piece->movingToSpace);
+        if (!choice) continue;
+        requestMoveToSpace(piece, *choice);
+        piece->movingToSpace = *choice;
         --n;
     }
+}
+
+std::optional<game::Square> ChessAI::chooseTarget(const std::vector<game::Square>& targets,
+                                                  const std::vector<double>& scores, double best,
+                                                  const std::optional<game::Square>& note) {
+    if (note) {
+        const auto it = std::find(targets.begin(), targets.end(), *note);
+        if (it != targets.end() && scores[it - targets.begin()] == best) return std::nullopt;
+    }
+    std::vector<game::Square> eligible;
+    for (std::size_t k = 0; k < targets.size(); ++k)
+        if (scores[k] >= best) eligible.push_back(targets[k]);
+    if (eligible.empty()) return std::nullopt;
+    return eligible[getRandomChoice(1, static_cast<int>(eligible.size())) - 1];
 }
 
 int ChessAI::getRandomChoice(int low, int high) {

@@ -100,6 +100,11 @@ class ChessAI {
 
   private:
     engine::Task<void> search();
+    // Both heuristics: none when the piece's note is a target with the best score (it holds
+    // that move already), else one of the targets scoring at least the best, at random.
+    std::optional<game::Square> chooseTarget(const std::vector<game::Square>& targets,
+                                             const std::vector<double>& scores, double best,
+                                             const std::optional<game::Square>& note);
     // {attackers not on the piece's team, their total value}.
     std::pair<int, int> attackMeasure(const game::ChessPiece& piece, game::Square square);
 

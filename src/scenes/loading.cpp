@@ -88,7 +88,10 @@ void registerLoadingScene(App& app, LoadingServices services) {
 }
 
 void registerLoadingScene(App& app) {
-    registerLoadingScene(app, appLoadingServices(app));
+    // Read when the scene is made: the start-up sets the fonts and the settings after this.
+    app.platform->composer.registerScene(kLoadingScene, [&app] {
+        return std::make_unique<LoadingScene>(app, appLoadingServices(app));
+    });
 }
 
 LoadingScene::LoadingScene(App& app, LoadingServices services)
