@@ -38,6 +38,11 @@ ui::PopupButton whiteButton(const std::string& title, double fontSize = 20) {
     return b;
 }
 
+// A widget that has gone out with its page takes no touches until it comes in again.
+void goneFromPage(DisplayObject o) {
+    o.setVisible(false);
+}
+
 bool released(const platform::TouchEvent& e) {
     return e.phase == platform::TouchPhase::ended;
 }
@@ -215,6 +220,7 @@ void MenuScene::buildMainPage() {
     const double scale = 0.125 * a.screenAH / (play.width() + 50);
     play.setScale(scale, scale);
     start_.view().setAlpha(0);
+    start_.view().setVisible(false);
 
     // Built hidden; nothing shows them.
     const double y = a.screenCY + startH_ / 2;
@@ -257,6 +263,7 @@ void MenuScene::buildStartPage() {
                                .id = id,
                                .onRelease = debounced(std::move(fn))});
         b.view().setAlpha(0);
+        b.view().setVisible(false);
     };
     make(back_, "back", "Back", W / 4, 18, "", [this] {
         const std::string& page = app_.currentScreen;
@@ -283,6 +290,7 @@ void MenuScene::buildStartPage() {
                                    .id = "feedback",
                                    .onRelease = debounced([this] { openFeedback(); })});
     feedback_.view().setAlpha(0);
+    feedback_.view().setVisible(false);
 }
 
 void MenuScene::buildOnlinePage() {
@@ -311,6 +319,7 @@ void MenuScene::buildOnlinePage() {
                                .id = id,
                                .onRelease = debounced(std::move(fn))});
         b.view().setAlpha(0);
+        b.view().setVisible(false);
     };
     make(friends_, "friends", "\n\nFriends", 3 * W / 8, "images/friends.png",
          comingSoon("Friends is still under construction."));
@@ -356,6 +365,7 @@ void MenuScene::flyIn(DisplayObject o, Place to, double fromScale, double time, 
     o.setPosition(app_.screenCX, app_.screenCY);
     o.setScale(fromScale, fromScale);
     o.setAlpha(0);
+    o.setVisible(true);
     tr.to(o, {.time = time,
               .delay = delay,
               .transition = outExpo,
@@ -369,7 +379,8 @@ void MenuScene::flyOut(DisplayObject o, double toScale) {
                                                {"y", app_.screenCY},
                                                {"xScale", toScale},
                                                {"yScale", toScale},
-                                               {"alpha", 0}}});
+                                               {"alpha", 0}},
+                                     .onComplete = goneFromPage});
 }
 
 void MenuScene::mainIn() {
@@ -378,6 +389,7 @@ void MenuScene::mainIn() {
     o.setPosition(app_.screenCX, app_.screenCY);
     o.setScale(0.1, 0.1);
     o.setAlpha(0);
+    o.setVisible(true);
     app_.platform->transition.to(o, {.time = kPageTime,
                                      .transition = outExpo,
                                      .props = {{"xScale", 1}, {"yScale", 1}, {"alpha", 1}}});
@@ -387,7 +399,8 @@ void MenuScene::mainOut() {
     app_.platform->transition.to(start_.view(),
                                  {.time = kPageTime,
                                   .transition = outExpo,
-                                  .props = {{"xScale", 0.1}, {"yScale", 0.1}, {"alpha", 0}}});
+                                  .props = {{"xScale", 0.1}, {"yScale", 0.1}, {"alpha", 0}},
+                                  .onComplete = goneFromPage});
 }
 
 void MenuScene::startIn() {
@@ -400,6 +413,7 @@ void MenuScene::startIn() {
     classic.setPosition(classicPlace_.x, app_.screenCY);
     classic.setScale(0.1, 0.1);
     classic.setAlpha(0);
+    classic.setVisible(true);
     tr.to(classic, {.time = kPageTime,
                     .transition = outExpo,
                     .props = {{"y", classicPlace_.y}, {"xScale", 1}, {"yScale", 1}, {"alpha", 1}}});
@@ -412,6 +426,7 @@ void MenuScene::startIn() {
     feedback.setPosition(app_.screenCX, app_.screenCY);
     feedback.setScale(0.1, 0.1);
     feedback.setAlpha(0);
+    feedback.setVisible(true);
     tr.to(feedback,
           {.time = kPageTime,
            .transition = outExpo,
