@@ -20,20 +20,7 @@ using platform::sdl::testing::generatedAssets;
 using platform::sdl::testing::TempFolder;
 
 void mouse(Uint32 type, platform::Point px) {
-    SDL_Event e{};
-    e.type = type;
-    const int x = static_cast<int>(px.x), y = static_cast<int>(px.y);
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        e.button.clicks = 1;
-    }
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    ASSERT_TRUE(platform::sdl::testing::pushMouse(type, px)) << SDL_GetError();
 }
 
 double distance(platform::Color a, platform::Color b) {

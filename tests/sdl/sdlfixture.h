@@ -25,6 +25,24 @@ inline void useHeadlessDrivers() {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 }
 
+// Pushes a left-button mouse event at a window pixel (motion events with the button held).
+inline bool pushMouse(Uint32 type, Point px) {
+    SDL_Event e{};
+    e.type = type;
+    const int x = static_cast<int>(px.x), y = static_cast<int>(px.y);
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.clicks = 1;
+    }
+    return SDL_PushEvent(&e) == 1;
+}
+
 inline fs::path generatedAssets() {
     const char* dir = std::getenv("TARVENON_ASSETS");
     return dir ? fs::path(dir) : fs::path();
