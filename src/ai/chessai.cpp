@@ -19,10 +19,8 @@ constexpr int kWeakMoveDrawBelow = 8;
 constexpr int kMissedStepsAllowed = 2;
 constexpr double kOffBoardScore = -100;
 
-// W is built from hundredths; without the rounding 210 reads 210.00000000000003 and the scene's
-// ceil(W) + 1 paces difficulty 2 a frame too slow.
 double paceOf(const game::GameModel& model, int difficulty) {
-    return std::round(model.difficultyToBottomTime(difficulty) * 1e6) / 1e6;
+    return model.difficultyToBottomTime(difficulty);
 }
 
 std::vector<game::ChessPiece*>& pieceList(const ChessAIParams& params) {

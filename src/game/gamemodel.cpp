@@ -45,9 +45,10 @@ void GameModel::startWithGameDefault() {
 }
 
 double GameModel::difficultyToBottomTime(int difficulty) const {
-    double first = roundToWhole((kPaceRoot - 10) * 100) * 0.01 * 60;
-    double second = roundToWhole((kPaceRoot - std::sqrt(10.0 * difficulty)) * 100) * 0.01 * 30;
-    return first + second;
+    // Summed in whole hundredths so the pace is exact (210, not 210.00000000000003).
+    double first = roundToWhole((kPaceRoot - 10) * 100) * 60;
+    double second = roundToWhole((kPaceRoot - std::sqrt(10.0 * difficulty)) * 100) * 30;
+    return (first + second) / 100;
 }
 
 double GameModel::difficultyToTopTime(int) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/backend.h"
 #include "platform/runtime.h"
@@ -14,6 +15,7 @@ namespace {
 struct ButtonData : detail::WidgetBase {
     ButtonOptions options;
     DisplayObject face, overFace, label;
+    std::optional<long> touch;  // the touch that pressed it
     bool pressed = false;
     bool enabled = true;
 };
@@ -21,6 +23,7 @@ struct ButtonData : detail::WidgetBase {
 struct SwitchData : detail::WidgetBase {
     SwitchOptions options;
     DisplayObject image;
+    std::optional<long> touch;
     bool on = false;
     bool enabled = true;
 };
@@ -53,12 +56,14 @@ struct ScrollData : detail::WidgetBase {
 struct SliderData : detail::WidgetBase {
     SliderOptions options;
     DisplayObject track, knob;
+    std::optional<long> touch;
     int value = 0;
 };
 
 struct TextFieldData : detail::WidgetBase {
     TextFieldOptions options;
     DisplayObject background, label;
+    std::optional<long> touch;
     std::string text;
     bool focused = false;
     bool replaceOnType = false;
@@ -72,6 +77,29 @@ T* data(const DisplayObject& view) {
 
 bool inside(const DisplayObject& obj, double x, double y) {
     return obj.isValid() && obj.contentBounds().contains(x, y);
+}
+
+// A widget follows one touch: the one that began on it. Any other touch that reaches it (a
+// finger that began elsewhere and is lifted over it, a second finger) is not its own.
+// Whether e is the widget's touch; a began claims the widget unless another live touch
+// holds it. A take-over hands the focus on before its cancel arrives, so a cancel is known
+// by the touch alone.
+bool followsTouch(Input& input, const DisplayObject& view, std::optional<long>& touch,
+                  const TouchEvent& e) {
+    if (e.phase == TouchPhase::began) {
+        if (touch && *touch != e.id && input.focus(*touch) == view) return false;
+        touch = e.id;
+        input.setFocus(view, e.id);
+        return true;
+    }
+    if (touch != e.id) return false;
+    return e.phase == TouchPhase::cancelled || input.focus(e.id) == view;
+}
+
+// The widget's touch is over; the focus goes only if the widget still holds it.
+void releaseTouch(Input& input, const DisplayObject& view, std::optional<long>& touch, long id) {
+    touch.reset();
+    if (input.focus(id) == view) input.setFocus({}, id);
 }
 
 void styleButton(ButtonData& d) {
@@ -146,6 +174,7 @@ bool Button::isEnabled() const {
 void Button::setEnabled(bool enabled) {
     if (auto d = data<ButtonData>(view_)) {
         d->enabled = enabled;
+        if (!enabled) d->touch.reset();
         if (!enabled && d->pressed) {
             d->pressed = false;
             styleButton(*d);
@@ -282,12 +311,12 @@ Button Widgets::newPlainButton(DisplayObject parent, ButtonOptions o) {
         auto d = data<ButtonData>(view);
         if (!d) return false;
         if (!d->enabled) return true;
+        if (!followsTouch(input_, view, d->touch, e)) return true;
         TouchEvent ev = e;
         ev.target = view;
         auto onEvent = d->options.onEvent;
         switch (e.phase) {
             case TouchPhase::began:
-                input_.setFocus(view, e.id);
                 d->pressed = true;
                 styleButton(*d);
                 if (d->options.onPress) {
@@ -296,7 +325,6 @@ Button Widgets::newPlainButton(DisplayObject parent, ButtonOptions o) {
                 }
                 break;
             case TouchPhase::moved:
-                if (!(input_.focus(e.id) == view)) break;
                 d->pressed = inside(d->face, e.x, e.y);
                 styleButton(*d);
                 break;
@@ -304,7 +332,7 @@ Button Widgets::newPlainButton(DisplayObject parent, ButtonOptions o) {
                 bool wasPressed = d->pressed && inside(d->face, e.x, e.y);
                 d->pressed = false;
                 styleButton(*d);
-                input_.setFocus({}, e.id);
+                releaseTouch(input_, view, d->touch, e.id);
                 if (wasPressed && d->options.onRelease) {
                     auto fn = d->options.onRelease;
                     fn(ev);
@@ -314,7 +342,7 @@ Button Widgets::newPlainButton(DisplayObject parent, ButtonOptions o) {
             case TouchPhase::cancelled:
                 d->pressed = false;
                 styleButton(*d);
-                input_.setFocus({}, e.id);
+                releaseTouch(input_, view, d->touch, e.id);
                 break;
         }
         if (onEvent) onEvent(ev);
@@ -342,14 +370,14 @@ Switch Widgets::newSwitch(DisplayObject parent, SwitchOptions o) {
         auto d = data<SwitchData>(view);
         if (!d) return false;
         if (!d->enabled) return true;
+        if (!followsTouch(input_, view, d->touch, e)) return true;
         if (e.phase == TouchPhase::began) {
-            input_.setFocus(view, e.id);
             if (d->options.onPress) {
                 auto fn = d->options.onPress;
                 fn(d->on);
             }
         } else if (e.phase == TouchPhase::ended) {
-            input_.setFocus({}, e.id);
+            releaseTouch(input_, view, d->touch, e.id);
             if (inside(d->image, e.x, e.y)) {
                 Switch(view).setState(!d->on);
                 if (d->options.onRelease) {
@@ -358,7 +386,7 @@ Switch Widgets::newSwitch(DisplayObject parent, SwitchOptions o) {
                 }
             }
         } else if (e.phase == TouchPhase::cancelled) {
-            input_.setFocus({}, e.id);
+            releaseTouch(input_, view, d->touch, e.id);
         }
         return true;
     });
@@ -442,9 +470,9 @@ Slider Widgets::newSlider(DisplayObject parent, SliderOptions o) {
     view.setTouchListener([this, view](const TouchEvent& e) {
         auto d = data<SliderData>(view);
         if (!d) return false;
-        if (e.phase == TouchPhase::began) input_.setFocus(view, e.id);
+        if (!followsTouch(input_, view, d->touch, e)) return true;
         if (e.phase == TouchPhase::ended || e.phase == TouchPhase::cancelled)
-            input_.setFocus({}, e.id);
+            releaseTouch(input_, view, d->touch, e.id);
         Point p = view.contentToLocal(e.x, e.y);
         double w = d->options.width;
         int v = static_cast<int>(std::lround((p.x + w / 2) / w * 100));
@@ -474,8 +502,16 @@ TextField Widgets::newTextField(DisplayObject parent, TextFieldOptions o) {
     d->options = std::move(o);
     showFieldText(*d);
     view.node()->widget = std::move(d);
+    // Holding the touch lets a scroll view around the field take a drag over.
     view.setTouchListener([this, view](const TouchEvent& e) {
-        if (e.phase == TouchPhase::ended) setKeyboardFocus(TextField(view));
+        auto d = data<TextFieldData>(view);
+        if (!d) return false;
+        if (!followsTouch(input_, view, d->touch, e)) return true;
+        if (e.phase == TouchPhase::ended || e.phase == TouchPhase::cancelled) {
+            releaseTouch(input_, view, d->touch, e.id);
+            if (e.phase == TouchPhase::ended && inside(d->background, e.x, e.y))
+                setKeyboardFocus(TextField(view));
+        }
         return true;
     });
     return TextField(view);

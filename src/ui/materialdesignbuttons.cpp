@@ -154,17 +154,11 @@ Button MaterialDesignButtons::newButton(DisplayObject parent, platform::ButtonOp
         auto& input = p_.input;
         view.setTouchListener([plain, face, view, &stage, &input](const TouchEvent& e) {
             if (!plain) return false;
-            if (e.phase == TouchPhase::cancelled) {
-                // A take-over hands the touch on before it cancels here; the plain button
-                // lets go of the focus on a cancel, so give it back to the new holder.
-                DisplayObject holder = input.focus(e.id);
-                bool taken = plain(e);
-                if (!(holder == view)) input.setFocus(holder, e.id);
-                return taken;
-            }
             if (e.phase == TouchPhase::began) {
                 if (!stage.hits(face, e.x, e.y)) return false;
-            } else if (!(input.focus(e.id) == view)) {
+            } else if (e.phase != TouchPhase::cancelled && !(input.focus(e.id) == view)) {
+                // A take-over hands the focus on before it cancels here, so a cancel
+                // always goes to the plain button, which knows its own touch.
                 return false;
             }
             return plain(e);

@@ -76,7 +76,8 @@ TEST(GameModel, PaceByDifficulty) {
     const double frames[] = {249.3, 210.0, 179.7, 154.2, 132.0, 111.6, 93.0,
                              75.6,  59.4,  44.1,  29.4,  15.3,  2.1};
     for (int d = 1; d <= 13; ++d) {
-        EXPECT_NEAR(model.difficultyToBottomTime(d), frames[d - 1], 1e-9) << d;
+        // Exact: the scene paces by ceil(W) + 1 frames, so one ulp above 210 costs a frame.
+        EXPECT_EQ(model.difficultyToBottomTime(d), frames[d - 1]) << d;
     }
     EXPECT_LT(model.difficultyToBottomTime(14), 0);
     EXPECT_DOUBLE_EQ(model.difficultyToTopTime(4), 600);

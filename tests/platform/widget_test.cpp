@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,139 @@ TEST(Slider, ValueFollowsTheFinger) {
     h.hb.touchEnded(400, 100);
     h.p.frame();
     EXPECT_EQ(values, (std::vector<int>{50, 75, 100, 100}));
+}
+
+// Every touch-taking widget, at (160, 100) inside a full-width scroll view, with a log of
+// what it did. The log shows only the widget's own reactions.
+struct TouchedWidget {
+    const char* name;
+    std::function<DisplayObject(Widgets&, DisplayObject parent, std::vector<std::string>& log)>
+        make;
+};
+
+const char* phaseName(TouchPhase p) {
+    static const char* names[] = {"began", "moved", "ended", "cancelled"};
+    return names[static_cast<int>(p)];
+}
+
+std::vector<TouchedWidget> touchedWidgets() {
+    auto button = [](ButtonShape shape) {
+        return [shape](Widgets& w, DisplayObject parent, std::vector<std::string>& log) {
+            return w
+                .newButton(
+                    parent,
+                    {.x = 160,
+                     .y = 60,
+                     .width = 80,
+                     .height = 40,
+                     .shape = shape,
+                     .defaultFile = "images/play.png",
+                     .onPress = [&log](const TouchEvent&) { log.push_back("press"); },
+                     .onRelease = [&log](const TouchEvent&) { log.push_back("release"); },
+                     .onEvent = [&log](const TouchEvent& e) { log.push_back(phaseName(e.phase)); }})
+                .view();
+        };
+    };
+    return {
+        {"button", button(ButtonShape::rect)},
+        {"image button", button(ButtonShape::image)},
+        {"switch",
+         [](Widgets& w, DisplayObject parent, std::vector<std::string>& log) {
+             return w
+                 .newSwitch(parent,
+                            {.x = 160,
+                             .y = 60,
+                             .width = 40,
+                             .height = 40,
+                             .onPress = [&log](bool) { log.push_back("press"); },
+                             .onRelease = [&log](bool on) { log.push_back(on ? "on" : "off"); }})
+                 .view();
+         }},
+        {"slider",
+         [](Widgets& w, DisplayObject parent, std::vector<std::string>& log) {
+             return w
+                 .newSlider(parent, {.x = 160,
+                                     .y = 60,
+                                     .width = 200,
+                                     .listener =
+                                         [&log](const SliderEvent& e) {
+                                             log.push_back(std::string(phaseName(e.phase)) + ":" +
+                                                           std::to_string(e.value));
+                                         }})
+                 .view();
+         }},
+        {"text field",
+         [](Widgets& w, DisplayObject parent, std::vector<std::string>& log) {
+             return w
+                 .newTextField(parent, {.x = 160,
+                                        .y = 60,
+                                        .width = 200,
+                                        .height = 30,
+                                        .listener =
+                                            [&log](const TextInputEvent& e) {
+                                                if (e.phase == TextInputPhase::began)
+                                                    log.push_back("focus");
+                                            }})
+                 .view();
+         }},
+    };
+}
+
+struct WidgetInScroll {
+    Headless h;
+    ScrollView scroll = h.p.widget.newScrollView(h.p.stage.sceneLayer(),
+                                                 {.x = 160, .y = 240, .width = 320, .height = 400});
+    std::vector<std::string> log;
+    DisplayObject widget;
+    explicit WidgetInScroll(const TouchedWidget& w) {
+        widget = w.make(h.p.widget, scroll.content(), log);
+    }
+    void touch(TouchPhase phase, double x, double y, long id = 1) {
+        h.hb.touch(phase, x, y, id);
+        h.p.frame();
+    }
+};
+
+TEST(Widgets, OnlyTheTouchThatBeganOnAWidgetActsOnIt) {
+    for (const auto& w : touchedWidgets()) {
+        SCOPED_TRACE(w.name);
+        {
+            // A finger that began outside every widget and is lifted over this one.
+            WidgetInScroll f(w);
+            f.touch(TouchPhase::began, 20, 20, 2);
+            f.touch(TouchPhase::moved, 160, 100, 2);
+            f.touch(TouchPhase::ended, 160, 100, 2);
+            EXPECT_TRUE(f.log.empty());
+        }
+        {
+            // A second finger lifted over the widget while the first still holds it.
+            WidgetInScroll f(w);
+            f.touch(TouchPhase::began, 160, 100, 1);
+            const auto held = f.log;
+            f.touch(TouchPhase::began, 20, 20, 2);
+            f.touch(TouchPhase::ended, 170, 100, 2);
+            EXPECT_EQ(f.log, held);
+            // Nor does a second finger that presses it meanwhile.
+            f.touch(TouchPhase::began, 170, 100, 3);
+            f.touch(TouchPhase::ended, 170, 100, 3);
+            EXPECT_EQ(f.log, held);
+            EXPECT_EQ(f.h.p.input.focus(1), f.widget);
+            f.touch(TouchPhase::ended, 160, 100, 1);
+            EXPECT_GT(f.log.size(), held.size());  // the holder's lift still acts
+        }
+        {
+            // The scroll view takes the touch over: the widget lets go without acting, and
+            // the rest of the drag, lifted over the widget, stays with the scroll view.
+            WidgetInScroll f(w);
+            f.touch(TouchPhase::began, 160, 100);
+            f.touch(TouchPhase::moved, 160, 130);
+            EXPECT_EQ(f.h.p.input.focus(1), f.scroll.view());
+            const auto cancelled = f.log;
+            f.touch(TouchPhase::moved, 160, 100);
+            f.touch(TouchPhase::ended, 160, 100);
+            EXPECT_EQ(f.log, cancelled);
+        }
+    }
 }
 
 TEST(TextField, TypingEditingAndSubmitting) {
