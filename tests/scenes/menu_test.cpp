@@ -232,6 +232,44 @@ TEST(MenuScene, StandardOpensTheSelectionWhoseStartPlaysTheComputer) {
     EXPECT_EQ(m.f.p.composer.overlayName(), "");
 }
 
+TEST(MenuScene, ClassicOpensTheCampaignSelectionOnceItExists) {
+    MenuFixture m;
+    m.toStartPage();
+    m.press(m.menu().classicButton());
+    m.f.p.runFor(500);
+    EXPECT_EQ(m.f.p.composer.overlayName(), "");  // nothing to open yet, nothing breaks
+
+    m.f.p.composer.registerScene(kClassicLevelScene, [] { return std::make_unique<Blank>(); });
+    m.press(m.menu().classicButton());
+    m.f.p.runFor(500);
+    EXPECT_EQ(m.f.p.composer.overlayName(), kClassicLevelScene);
+    EXPECT_TRUE(m.f.p.composer.isOverlayModal());
+}
+
+TEST(MenuScene, StandardGameAgainstTheComputerInTheRealGameScene) {
+    MenuFixture m{"standardUnlocked"};
+    registerGameScene(m.f.app);
+    m.f.app.gameModel.highestDifficulty = 10;
+    m.toStartPage();
+    m.press(m.menu().standardButton());
+    m.f.p.runFor(500);
+    auto* sel = static_cast<StandardLevelScene*>(m.f.p.composer.getScene(kStandardLevelScene));
+    ASSERT_NE(sel, nullptr);
+    m.press(sel->startButton());
+    m.f.p.runFor(300);
+    ASSERT_EQ(m.f.p.composer.currentSceneName(), kGameSceneName);
+    auto* game = dynamic_cast<GameScene*>(m.f.p.composer.getScene(kGameSceneName));
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->controllers()[0].type, "local");
+    EXPECT_EQ(game->controllers()[1].type, "ai");
+    EXPECT_EQ(game->pieceLists()[0].size(), 16u);
+    EXPECT_EQ(game->pieceLists()[1].size(), 16u);
+    m.f.p.runFor(3000);  // the computer plays meanwhile
+    m.f.app.analytics->gotoSceneTracked(kMenuScene);
+    m.f.p.runFor(600);
+    EXPECT_EQ(m.f.app.currentScreen, "start");
+}
+
 TEST(MenuScene, BenchmarkMeasuresStoresAndShowsTheScore) {
     MenuFixture m{"standardUnlocked"};
     m.toStartPage();
