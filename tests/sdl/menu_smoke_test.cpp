@@ -9,6 +9,7 @@
 #include "scenes/game.h"
 #include "scenes/loading.h"
 #include "scenes/menu.h"
+#include "scenes/standardlevel.h"
 #include "sdlfixture.h"
 
 namespace tarvenon {
@@ -80,6 +81,22 @@ TEST(MenuSmoke, LoadingOpensTheMenuAndTheMouseStartsASandboxGame) {
     auto classic = menu->classicButton().face().contentBounds();
     EXPECT_GT(brightness(pixelAt(classic.xMin + 6, classic.yMax - 12)),
               brightness(pixelAt(app.screenL + 4, classic.yMax - 12)) + 0.03);
+
+    // The standard selection slides up over the menu; its Back slides it away.
+    app.gameSettings->setData("standardUnlocked", true);
+    click(menu->standardButton().face());
+    p.runFor(600);
+    ASSERT_EQ(p.composer.overlayName(), scenes::kStandardLevelScene);
+    capture("sdl_menu_standard_selection.png");
+    auto* sel =
+        dynamic_cast<scenes::StandardLevelScene*>(p.composer.getScene(scenes::kStandardLevelScene));
+    ASSERT_NE(sel, nullptr);
+    auto startFace = sel->startButton().face().contentBounds();
+    EXPECT_GT(brightness(pixelAt(startFace.xMin + 30, startFace.yMin + 6)),
+              brightness(pixelAt(app.screenCX, startFace.yMin - 20)) + 0.03);
+    click(sel->backButton().face());
+    p.runFor(600);
+    EXPECT_EQ(p.composer.overlayName(), "");
 
     app.gameSettings->setData("sandboxUnlocked", true);
     click(menu->sandboxButton().face());
