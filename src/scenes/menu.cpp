@@ -28,6 +28,8 @@ constexpr const char* kSandboxLocked =
 constexpr const char* kOnlineLocked =
     "lets you play rated and unrated games with friends and strangers over the internet. Unlock "
     "this by beating a level of classic mode on medium or hard difficulty.";
+// The campaign's selection overlay, opened by name: it comes with the campaign.
+constexpr const char* kCampaignSelectionScene = "classiclevel";
 constexpr const char* kFeedbackForm = "https://tarvenon.app/feedback?platform=";
 
 ui::PopupButton whiteButton(const std::string& title, double fontSize = 20) {
@@ -492,8 +494,8 @@ void MenuScene::refreshStandardLabel() {
 void MenuScene::openClassic() {
     auto& c = app_.platform->composer;
     // The campaign's selection overlay comes with the campaign; until then Classic waits.
-    if (!c.isRegistered(kClassicLevelScene)) return;
-    app_.analytics->showOverlayTracked(kClassicLevelScene,
+    if (!c.isRegistered(kCampaignSelectionScene)) return;
+    app_.analytics->showOverlayTracked(kCampaignSelectionScene,
                                        {.effect = platform::Effect::slideUp,
                                         .time = 400,
                                         .params = std::make_shared<platform::Params>(),

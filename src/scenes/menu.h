@@ -20,7 +20,6 @@ struct App;
 namespace tarvenon::scenes {
 
 inline constexpr const char* kMenuScene = "menu";
-inline constexpr const char* kClassicLevelScene = "classiclevel";
 inline constexpr double kPageTime = 500;
 
 // The score text of the benchmark's result popup for a highest difficulty.

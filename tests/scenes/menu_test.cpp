@@ -16,6 +16,8 @@ using testing::AppFixture;
 
 class Blank : public platform::Scene {};
 
+constexpr const char* kCampaignSelection = "classiclevel";
+
 // A started app on its menu, with a game scene that records each entry.
 struct MenuFixture {
     AppFixture f;
@@ -239,10 +241,10 @@ TEST(MenuScene, ClassicOpensTheCampaignSelectionOnceItExists) {
     m.f.p.runFor(500);
     EXPECT_EQ(m.f.p.composer.overlayName(), "");  // nothing to open yet, nothing breaks
 
-    m.f.p.composer.registerScene(kClassicLevelScene, [] { return std::make_unique<Blank>(); });
+    m.f.p.composer.registerScene(kCampaignSelection, [] { return std::make_unique<Blank>(); });
     m.press(m.menu().classicButton());
     m.f.p.runFor(500);
-    EXPECT_EQ(m.f.p.composer.overlayName(), kClassicLevelScene);
+    EXPECT_EQ(m.f.p.composer.overlayName(), kCampaignSelection);
     EXPECT_TRUE(m.f.p.composer.isOverlayModal());
 }
 
