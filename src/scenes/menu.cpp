@@ -199,8 +199,10 @@ void MenuScene::buildTitles() {
         view(), {"", a.screenCX, 0, 0, 0, a.defaultGameFont, 48, platform::TextAlign::center});
     pageTitle_.setXScale(0.9);
     pageTitle_.setName("pageTitle");
-    pageTitlePlace_ = {a.screenCX,
-                       a.screenT + p.display.measureText(a.defaultGameFont, 48, "M") / 2 + 5};
+    // Its place depends on the height of a line, which an empty text does not have.
+    pageTitle_.setText("Online Mode");
+    pageTitlePlace_ = {a.screenCX, a.screenT + pageTitle_.height() / 2 + 5};
+    pageTitle_.setText("");
     pageTitle_.setY(a.screenT - 200);
 }
 

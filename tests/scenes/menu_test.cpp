@@ -367,6 +367,10 @@ TEST(MenuScene, OnlinePageOnceUnlocked) {
     EXPECT_EQ(m.f.app.currentScreen, "online");
     EXPECT_EQ(menu.pageTitle().text(), "Online Mode");
     EXPECT_TRUE(m.f.app.gameSettings->isTrue("hasBeenOnlineBefore"));
+    // The page title comes down to the top edge and the product title goes up off the screen.
+    const auto titleBounds = menu.pageTitle().contentBounds();
+    EXPECT_NEAR(titleBounds.yMin, m.f.app.screenT + 5, 1);
+    EXPECT_DOUBLE_EQ(menu.productTitle().y(), m.f.app.screenT - 100);
     EXPECT_NEAR(menu.friendsButton().view().alpha(), 1, 1e-6);
     EXPECT_NEAR(menu.quickMatchButton().view().alpha(), 1, 1e-6);
     EXPECT_NEAR(menu.classicButton().view().alpha(), 0, 1e-6);
