@@ -1,11 +1,12 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "scenes/campaignui.h"
 #include "scenes/menu.h"
 #include "scenes/popup.h"
+#include "scenes/replay.h"
 #include "scenes/restart.h"
 #include "scenes/standin.h"
-#include "scenes/unlock.h"
 
 namespace tarvenon {
 
@@ -49,7 +50,8 @@ void registerStartUpScenes(App& app) {
     scenes::registerRestartScene(app);
     scenes::registerStandInScene(app);
     scenes::registerMenuScene(app);
-    scenes::registerUnlockScene(app);
+    scenes::registerCampaignScenes(app);
+    scenes::registerReplayScene(app);
 }
 
 void startUp(App& app, StartUpOptions options) {

@@ -47,6 +47,22 @@ std::size_t LogSave::count() const {
     return it == data_.end() ? 0 : it->size();
 }
 
+std::vector<std::string> LogSave::getAllLogs() const {
+    std::vector<std::string> titles;
+    for (std::size_t i = 1; i <= count(); ++i) {
+        const json& text = data_["localLogs"][i - 1];
+        if (text.is_null()) break;
+        auto log = getLogSnapshot(static_cast<int>(i));
+        std::string title;
+        if (log && log->is_object() && log->contains("title")) {
+            const json& t = (*log)["title"];
+            title = t.is_string() ? t.get<std::string>() : t.dump();
+        }
+        titles.push_back(std::move(title));
+    }
+    return titles;
+}
+
 std::optional<json> LogSave::getLogSnapshot(int index) const {
     if (index < 1 || static_cast<std::size_t>(index) > count()) return std::nullopt;
     const json& text = data_["localLogs"][index - 1];

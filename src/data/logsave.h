@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -24,6 +25,9 @@ class LogSave {
     // Saved log number `index` (1-based) read back; nothing for a missing or unreadable one.
     std::optional<nlohmann::json> getLogSnapshot(int index) const;
     std::size_t count() const;
+    // Titles of the saved logs in the order of saving, up to the first missing entry; an
+    // entry that cannot be read has an empty title.
+    std::vector<std::string> getAllLogs() const;
 
   private:
     platform::Files& files_;

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "scenes/popup.h"
 #include "scenes/restart.h"
+#include "ui/livesleftobject.h"
 
 namespace tarvenon::scenes {
 
@@ -402,13 +403,10 @@ void GameScene::buildCampaignClock() {
 
     const double h = std::min(12.0, 0.025 * s.screenAH);
     const int lives = campaign ? campaign->lives : 0;
-    // A plain row of hearts, right-aligned, until the campaign's hearts widget exists.
-    hearts_ = display.newGroup(hud_);
-    for (int i = 0; i < 3; ++i) {
-        auto c = display.newCircle(hearts_, -h / 2 - i * (h + 5), h / 2, h / 2);
-        c.setFillColor(1, 0.2f, 0.3f, i < lives ? 1.0f : 0.25f);
-    }
-    hearts_.setPosition(s.screenR - 5, clockText_.contentBounds().yMax + 4);
+    ui::LivesLeft row(display, hud_, {.height = h, .currentLives = lives});
+    hearts_ = row.group();
+    // The row's origin is its mid-height; its top edge sits 4 below the clock.
+    hearts_.setPosition(s.screenR - 5, clockText_.contentBounds().yMax + 4 + h / 2);
     hearts_.setAlpha(0);
     transition.to(hearts_, {.time = 300, .delay = 1250, .props = {{"alpha", 1}}});
 

@@ -1,7 +1,7 @@
 #pragma once
 // The unlock card: applies the unlock named by "key" when it is created, shows its title,
-// text and picture, and a tap on "TAP HERE TO CONTINUE" enters "nextScene" with
-// "nextParams". It removes itself when hidden, so every entry applies and builds anew.
+// text and picture, and a tap on the strip under "TAP HERE TO CONTINUE" enters "nextScene"
+// with "nextParams". It removes itself when hidden, so every entry applies and builds anew.
 //
 // Parameters: "key" (std::string), "nextScene" (std::string), "nextParams"
 // (platform::ParamsRef, optional).
@@ -23,10 +23,11 @@ class UnlockScene : public platform::Scene {
     void create(platform::SceneEvent& event) override;
     void hide(platform::SceneEvent& event) override;
     platform::DisplayObject continueText() const { return continue_; }
+    platform::DisplayObject strip() const { return strip_; }
 
   private:
     App& app_;
-    platform::DisplayObject continue_;
+    platform::DisplayObject continue_, strip_;
     bool leaving_ = false;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// The hearts row of the campaign: `totalLives` hearts of side `height`, right-aligned at
-// x = 0 and laid out leftwards, full for the first `currentLives`, empty after them.
+// The hearts row of the campaign: `totalLives` hearts of side `height`, the row's right edge
+// at x = 0 and growing leftwards; heart 1 is the rightmost, and the first `currentLives`
+// (from the right) are full, the rest empty.
 
 #include "platform/display.h"
 
@@ -16,7 +17,24 @@ struct LivesLeftOptions {
 inline constexpr const char* kHeartImage = "images/heart.png";
 inline constexpr const char* kEmptyHeartImage = "images/emptyheart.png";
 
-platform::DisplayObject createLivesLeft(platform::Display& display, platform::DisplayObject parent,
-                                        const LivesLeftOptions& options = {});
+class LivesLeft {
+  public:
+    LivesLeft(platform::Display& display, platform::DisplayObject parent,
+              const LivesLeftOptions& options = {});
+    // The row's group; its origin is the right edge at mid-height.
+    platform::DisplayObject group() const { return group_; }
+    // The group holding the hearts, replaced by every redraw.
+    platform::DisplayObject hearts() const { return hearts_; }
+    const LivesLeftOptions& options() const { return options_; }
+    // Sets the full hearts, raising the total to at least that many, and redraws.
+    void set(int currentLives);
+
+  private:
+    void draw();
+    platform::Display& display_;
+    LivesLeftOptions options_;
+    platform::DisplayObject group_;
+    platform::DisplayObject hearts_;
+};
 
 }  // namespace tarvenon::ui

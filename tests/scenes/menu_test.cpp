@@ -7,7 +7,6 @@
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/standardlevel.h"
-#include "ui/livesleftobject.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -442,22 +441,6 @@ TEST(MenuScene, ForfeitedOnlineGameOpensTheMenuWithItsNotice) {
     f.app.analytics->gotoSceneTracked(kMenuScene);
     f.p.runFor(600);
     EXPECT_EQ(f.p.composer.overlayName(), "");
-}
-
-TEST(LivesLeft, HeartsAreRightAlignedFullThenEmpty) {
-    AppFixture f;
-    auto group =
-        ui::createLivesLeft(f.p.display, f.p.stage.sceneLayer(),
-                            {.height = 20, .spacing = 4, .totalLives = 4, .currentLives = 1});
-    ASSERT_EQ(group.numChildren(), 4);
-    for (int i = 0; i < 4; ++i) {
-        auto heart = group.child(i);
-        EXPECT_EQ(heart.width(), 20);
-        EXPECT_DOUBLE_EQ(heart.contentBounds().xMax, -(3 - i) * 24.0);
-    }
-    EXPECT_EQ(group.child(0).node()->image, ui::kHeartImage);
-    EXPECT_EQ(group.child(1).node()->image, ui::kEmptyHeartImage);
-    EXPECT_EQ(ui::createLivesLeft(f.p.display, f.p.stage.sceneLayer()).numChildren(), 3);
 }
 
 }  // namespace

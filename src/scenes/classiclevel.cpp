@@ -1,0 +1,294 @@
+#include "scenes/classiclevel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app.h"
+#include "platform/easing.h"
+#include "scenes/campaignui.h"
+#include "scenes/classicmodesetup.h"
+#include "scenes/gamesteps.h"
+
+namespace tarvenon::scenes {
+namespace {
+
+constexpr const char* kNames[3] = {"Easy", "Medium", "Hard"};
+constexpr const char* kPictures[3] = {"images/piecesets/default/whitePawn.png",
+                                      "images/piecesets/default/whiteKnight.png",
+                                      "images/piecesets/default/whiteKing.png"};
+constexpr const char* kSpeeds[3] = {"1 sec", "5 secs", "15 secs"};
+constexpr const char* kDescriptions[3] = {
+    "Easy mode is still hard for some, because this is chess after all. If you don't know the "
+    "basics of chess, please learn the rules before trying real-time chess. If you know how "
+    "the pieces move and can tell the king from the queen, you're ready for it.",
+    "Medium mode is much harder than easy mode. I recommend this mode only if you are "
+    "comfortable playing chess already. In order to beat medium, you're going to have to use "
+    "some impressive strategies.",
+    "Hard mode is just that\xE2\x80\x94hard. Please only attempt this if you are more than "
+    "competent in chess. It is possible to win and it's been done before. For those who find "
+    "this mode too easy, please email me and I'll finish an upgrade to the AI I've been "
+    "working on."};
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+int recordNumber(const nlohmann::json& r, const char* key) {
+    auto it = r.find(key);
+    return it != r.end() && it->is_number() ? static_cast<int>(it->get<double>()) : 0;
+}
+
+}  // namespace
+
+std::string resumeLabel(int difficulty, int speedIndex, bool withSpeed, int level, int time) {
+    const int d = std::clamp(difficulty, 1, 3);
+    std::string s = "Resume " + lower(kNames[d - 1]);
+    if (withSpeed) s += std::string(" ") + kSpeeds[std::clamp(speedIndex, 1, 3) - 1];
+    s += " at level " + std::to_string(level) + " (";
+    s += time <= 0 ? "00:00:00" : campaignClockText(time);
+    return s + ")";
+}
+
+ClassicLevelScene::~ClassicLevelScene() {
+    arrowTimer_.cancel();
+}
+
+int ClassicLevelScene::setting(const char* key, int fallback) const {
+    const nlohmann::json* v = app_.gameSettings ? app_.gameSettings->getData(key) : nullptr;
+    return v && v->is_number() ? static_cast<int>(v->get<double>()) : fallback;
+}
+
+void ClassicLevelScene::create(platform::SceneEvent&) {
+    auto& p = *app_.platform;
+    auto& d = p.display;
+    auto view = this->view();
+    const double W = app_.screenAW;
+    const double b = std::min(57.0, 0.1 * app_.screenAH);
+    const bool small = app_.screenAH < 600;
+    withSpeed_ = app_.gameSettings && app_.gameSettings->isTrue("otherSpeedsUnlockedInClassicMode");
+
+    auto backdrop =
+        d.newRect(view, app_.screenCX, app_.screenCY, app_.screenAW, app_.screenAHWithSB);
+    backdrop.setFillColor(0, 0, 0, 0.98f);
+    backdrop.setTouchListener([](const platform::TouchEvent&) { return true; });
+
+    auto title = d.newText(view, {.text = "Classic Mode",
+                                  .x = app_.screenCX,
+                                  .font = app_.defaultGameFont,
+                                  .fontSize = 42,
+                                  .align = platform::TextAlign::center});
+    title.setAnchor(0.5, 0);
+    title.setY(app_.screenT);
+
+    auto label = [&](const char* text, double y) {
+        auto t = d.newText(view, {.text = text,
+                                  .x = app_.screenCX,
+                                  .font = app_.defaultGameFont,
+                                  .fontSize = 24,
+                                  .align = platform::TextAlign::center});
+        t.setAnchor(0.5, 0);
+        t.setY(y);
+        return t;
+    };
+    auto button = [&](const std::string& text, double left, double top, double width,
+                      double fontSize, double corner, std::function<void()> onRelease) {
+        platform::ButtonOptions o;
+        o.x = left + width / 2;
+        o.y = top + b / 2;
+        o.width = width;
+        o.height = b;
+        o.shape = platform::ButtonShape::roundedRect;
+        o.cornerRadius = corner;
+        o.label = text;
+        o.font = app_.defaultGameFont;
+        o.fontSize = fontSize;
+        o.labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}};
+        o.fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}};
+        o.strokeColor = {{1, 1, 1, 0}, {1, 1, 1, 0.1f}};
+        o.strokeWidth = 1;
+        o.onRelease = [fn = std::move(onRelease)](const platform::TouchEvent&) { fn(); };
+        return p.widget.newButton(view, std::move(o));
+    };
+
+    auto diffLabel = label("Difficulty:", 0);
+    diffLabel.setY(small ? title.y() + title.height() / 2 + diffLabel.height() / 4
+                         : title.y() + title.height());
+    const double diffTop = diffLabel.y() + 0.65 * diffLabel.height();
+    const double ks[3] = {-1.5, -0.5, 0.5};
+    for (int i = 0; i < 3; ++i) {
+        difficulty_[i] = button(kNames[i], app_.screenCX + (0.33 * W - 4.125) * ks[i], diffTop,
+                                0.33 * W - 12.5, 24, 5, [this, i] { chooseDifficulty(i + 1); });
+    }
+    double rowBottom = diffTop + b;
+    if (withSpeed_) {
+        auto speedLabel = label("Speed:", diffTop + b);
+        const double speedTop = speedLabel.y() + 0.65 * speedLabel.height();
+        for (int i = 0; i < 3; ++i) {
+            speed_[i] =
+                button(kSpeeds[i], app_.screenCX + (0.75 * 0.33 * W - 4.125) * ks[i], speedTop,
+                       0.75 * 0.33 * W - 12.5, 24, 5, [this, i] { chooseSpeed(i + 1); });
+        }
+        rowBottom = speedTop + b;
+    }
+
+    pictureSide_ = std::min(0.25 * W, 100.0) * (small ? 0.5 : 0.85);
+    pictureY_ = rowBottom + (withSpeed_ ? 20 : 30) - (small ? 0.35 * pictureSide_ : 0);
+    description_ = d.newText(view, {.x = app_.screenCX,
+                                    .width = W - 20,
+                                    .font = app_.readableTextGameFont,
+                                    .fontSize = small && withSpeed_ ? 11.0 : 14.0,
+                                    .align = platform::TextAlign::center});
+    description_.setAnchor(0.5, 0);
+    description_.setY(pictureY_ + pictureSide_ / 2 + 10);
+    description_.setName("description");
+
+    back_ = button("Back", app_.screenL, app_.screenB - b, 0.25 * W, 22, 20, [this] {
+        if (leaving_) return;
+        leaving_ = true;
+        if (app_.analytics) app_.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+    });
+    start_ = button("Start", app_.screenR - 0.75 * W, app_.screenB - b, 0.75 * W, 22, 20,
+                    [this] { start(); });
+    resume_ =
+        button("Resume", app_.screenCX - 0.375 * W, 0, 0.75 * W, 16, 20, [this] { resume(); });
+
+    if (!(app_.gameSettings && app_.gameSettings->isTrue("standardUnlocked"))) {
+        const double h = 0.1 * W;
+        arrow_ = d.newImageRect(view, "images/arrow.png", h * 445 / 311, h);
+        arrow_.setRotation(90);
+        arrow_.setPosition(start_.view().x(), app_.screenCY);
+        arrow_.setAlpha(0);
+        arrow_.setName("arrow");
+        const double endY = app_.screenB - b - 0.05 * W;
+        arrowTimer_ = p.runtime.performWithDelay(
+            6500,
+            [this, endY](const platform::TimerEvent&) {
+                arrow_.setY(app_.screenCY);
+                arrow_.setAlpha(0);
+                app_.platform->transition.to(arrow_, {.time = 500,
+                                                      .delay = 100,
+                                                      .transition = platform::easing::outQuad,
+                                                      .props = {{"y", endY}, {"alpha", 1}}});
+            },
+            0);
+    }
+    refresh();
+}
+
+void ClassicLevelScene::placePicture() {
+    if (picture_) picture_.removeSelf();
+    const int dIndex = std::clamp(setting("currentDifficultySelectedClassic", 1), 1, 3);
+    picture_ = app_.platform->display.newImageRect(view(), kPictures[dIndex - 1], pictureSide_,
+                                                   pictureSide_);
+    picture_.setPosition(app_.screenCX, pictureY_);
+    picture_.setName("picture");
+}
+
+void ClassicLevelScene::refresh() {
+    const int dIndex = setting("currentDifficultySelectedClassic", 1);
+    const int sIndex = setting("currentSpeedSelectedClassic", 2);
+    auto style = [](platform::Button button, bool chosen) {
+        if (!button.isValid()) return;
+        button.view().setAlpha(chosen ? 1 : 0.75);
+        if (auto l = button.labelObject()) l.setAlpha(chosen ? 1 : 0.3);
+    };
+    for (int i = 0; i < 3; ++i) {
+        style(difficulty_[i], i + 1 == dIndex);
+        style(speed_[i], i + 1 == sIndex);
+    }
+    description_.setText(kDescriptions[std::clamp(dIndex, 1, 3) - 1]);
+    placePicture();
+
+    const nlohmann::json* record =
+        app_.gameDataStore
+            ? app_.gameDataStore->getFreshData(data::ClassicModeData::autoSaveKey(dIndex, sIndex))
+            : nullptr;
+    if (record && record->is_object()) {
+        resume_.setLabel(resumeLabel(dIndex, sIndex, withSpeed_, recordNumber(*record, "level"),
+                                     recordNumber(*record, "time")));
+        const double b = std::min(57.0, 0.1 * app_.screenAH);
+        const double startY = app_.screenB - b / 2;
+        const platform::Bounds db = description_.contentBounds();
+        const double y =
+            app_.screenAH < 600 ? startY - b - 5 : ((db.yMin + db.yMax) / 2 + startY) / 2;
+        resume_.view().setY(y);
+        resume_.view().setVisible(true);
+    } else {
+        resume_.view().setVisible(false);
+    }
+}
+
+void ClassicLevelScene::chooseDifficulty(int index) {
+    if (app_.gameSettings) app_.gameSettings->setData("currentDifficultySelectedClassic", index);
+    refresh();
+}
+
+void ClassicLevelScene::chooseSpeed(int index) {
+    if (app_.gameSettings) app_.gameSettings->setData("currentSpeedSelectedClassic", index);
+    refresh();
+}
+
+void ClassicLevelScene::start() {
+    if (leaving_) return;
+    auto enter = [this] {
+        if (leaving_) return;
+        leaving_ = true;
+        auto params = std::make_shared<platform::Params>();
+        params->set("init", true);
+        goTo(app_, kClassicModeSetupScene,
+             {.effect = platform::Effect::fade, .time = 100, .params = params});
+    };
+    if (app_.gameSettings && app_.gameSettings->isTrue("wasToldAboutAutoSaveInClassic")) {
+        enter();
+        return;
+    }
+    App* app = &app_;
+    app_.showAlert2("Autosave",
+                    "Your progress in classic mode will autosave, even in the middle of the "
+                    "game! Feel free to leave an come back at any point.",
+                    std::vector<std::string>{"Start"}, [app, enter](int) {
+                        if (app->gameSettings)
+                            app->gameSettings->setData("wasToldAboutAutoSaveInClassic", true);
+                        enter();
+                    });
+}
+
+void ClassicLevelScene::resume() {
+    if (leaving_) return;
+    const int dIndex = setting("currentDifficultySelectedClassic", 1);
+    const int sIndex = setting("currentSpeedSelectedClassic", 2);
+    const nlohmann::json* record =
+        app_.gameDataStore
+            ? app_.gameDataStore->getData(data::ClassicModeData::autoSaveKey(dIndex, sIndex))
+            : nullptr;
+    if (!record || !record->is_object()) {
+        app_.showAlert2("Error loading auto save", "I'm sorry about this...",
+                        std::vector<std::string>{"OK"});
+        return;
+    }
+    leaving_ = true;
+    auto params = std::make_shared<platform::Params>();
+    params->set("saveData", *record);
+    goTo(app_, kClassicModeSetupScene,
+         {.effect = platform::Effect::fade, .time = 100, .params = params});
+}
+
+void ClassicLevelScene::hide(platform::SceneEvent& event) {
+    if (event.phase == platform::ScenePhase::did) {
+        arrowTimer_.cancel();
+        app_.platform->composer.removeScene(kClassicLevelScene);
+    }
+}
+
+void ClassicLevelScene::destroy(platform::SceneEvent&) {
+    arrowTimer_.cancel();
+}
+
+void registerClassicLevelScene(App& app) {
+    app.platform->composer.registerScene(
+        kClassicLevelScene, [&app] { return std::make_unique<ClassicLevelScene>(app); });
+}
+
+}  // namespace tarvenon::scenes

@@ -1,0 +1,63 @@
+#pragma once
+// The campaign selection overlay: the difficulty (and, once unlocked, the speed) of the
+// classic campaign, what the difficulty means, and Start or Resume of the autosaved
+// campaign of that difficulty and speed. Shown as a modal overlay over the menu.
+
+#include <string>
+
+#include "platform/composer.h"
+#include "platform/runtime.h"
+#include "platform/widget.h"
+
+namespace tarvenon {
+struct App;
+}
+
+namespace tarvenon::scenes {
+
+inline constexpr const char* kClassicLevelScene = "classiclevel";
+
+// The Resume label for a record; the speed label shows only while speeds are unlocked.
+std::string resumeLabel(int difficulty, int speedIndex, bool withSpeed, int level, int time);
+
+class ClassicLevelScene : public platform::Scene {
+  public:
+    explicit ClassicLevelScene(App& app) : app_(app) {}
+    ~ClassicLevelScene() override;
+    void create(platform::SceneEvent& event) override;
+    void hide(platform::SceneEvent& event) override;
+    void destroy(platform::SceneEvent& event) override;
+
+    platform::Button difficultyButton(int index) const { return difficulty_[index - 1]; }
+    platform::Button speedButton(int index) const { return speed_[index - 1]; }
+    bool hasSpeedRow() const { return withSpeed_; }
+    platform::Button resumeButton() const { return resume_; }
+    platform::Button startButton() const { return start_; }
+    platform::Button backButton() const { return back_; }
+    platform::DisplayObject description() const { return description_; }
+    platform::DisplayObject picture() const { return picture_; }
+    platform::DisplayObject arrow() const { return arrow_; }
+
+  private:
+    void chooseDifficulty(int index);
+    void chooseSpeed(int index);
+    void refresh();
+    void start();
+    void resume();
+    int setting(const char* key, int fallback) const;
+    void placePicture();
+
+    App& app_;
+    bool withSpeed_ = false;
+    bool leaving_ = false;
+    platform::Button difficulty_[3];
+    platform::Button speed_[3];
+    platform::Button resume_, start_, back_;
+    platform::DisplayObject picture_, description_, arrow_;
+    double pictureSide_ = 0, pictureY_ = 0;
+    platform::Timer arrowTimer_;
+};
+
+void registerClassicLevelScene(App& app);
+
+}  // namespace tarvenon::scenes

@@ -1,0 +1,409 @@
+#include "scenes/classicmodesetup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app.h"
+#include "platform/easing.h"
+#include "scenes/campaignui.h"
+#include "scenes/game.h"
+#include "scenes/gamesteps.h"
+#include "scenes/restart.h"
+
+namespace tarvenon::scenes {
+
+using platform::easing::inOutQuad;
+using platform::easing::outQuad;
+
+IntroState chooseIntroState(int lives, int freeHeartsLeft) {
+    if (lives > 0) return IntroState::ready;
+    return freeHeartsLeft > 0 ? IntroState::freeHeart : IntroState::gameOver;
+}
+
+int introCountdownSeconds(IntroState state) {
+    switch (state) {
+        case IntroState::ready:
+            return 10;
+        case IntroState::freeHeart:
+            return 15;
+        case IntroState::gameOver:
+            break;
+    }
+    return 30;
+}
+
+std::string introCountdownText(IntroState state, int n, int freeHeartsLeft) {
+    const std::string s = std::to_string(n);
+    switch (state) {
+        case IntroState::ready:
+            return s;
+        case IntroState::freeHeart:
+            return "Using a free heart in " + s + " seconds. You will have " +
+                   std::to_string(freeHeartsLeft - 1) + " left.";
+        case IntroState::gameOver:
+            break;
+    }
+    return "You ran out of lives. Restarting at level 1 in " + s + " seconds.";
+}
+
+std::string introTapLabel(IntroState state) {
+    switch (state) {
+        case IntroState::ready:
+            return "TAP TO START NOW";
+        case IntroState::freeHeart:
+            return "TAP TO USE AND START";
+        case IntroState::gameOver:
+            break;
+    }
+    return "RESTART";
+}
+
+namespace {
+
+const char* pieceName(char letter) {
+    switch (letter) {
+        case 'p':
+            return "Pawn";
+        case 'r':
+            return "Rook";
+        case 'n':
+            return "Knight";
+        case 'b':
+            return "Bishop";
+        case 'q':
+            return "Queen";
+        case 'k':
+            return "King";
+        default:
+            return nullptr;
+    }
+}
+
+int settingNumber(App& app, const char* key, int fallback) {
+    if (!app.gameSettings) return fallback;
+    const nlohmann::json* v = app.gameSettings->getData(key);
+    return v && v->is_number() ? static_cast<int>(v->get<double>()) : fallback;
+}
+
+}  // namespace
+
+ClassicModeSetupScene::~ClassicModeSetupScene() {
+    countdownTimer_.cancel();
+    enterTimer_.cancel();
+}
+
+void ClassicModeSetupScene::create(platform::SceneEvent& event) {
+    auto& p = *app_.platform;
+    auto& d = p.display;
+    data::ClassicModeData& c = *app_.levelData.classic;
+    const int selectedDiff = settingNumber(app_, "currentDifficultySelectedClassic", 1);
+    const int selectedSpeed = settingNumber(app_, "currentSpeedSelectedClassic", 2);
+
+    // 1. The parameters move the campaign.
+    const nlohmann::json* saveData = nullptr;
+    const auto& params = event.params;
+    auto isSet = [&](const char* key) {
+        const bool* b = params ? params->get<bool>(key) : nullptr;
+        return b && *b;
+    };
+    if (isSet("init")) {
+        c.init(selectedDiff, selectedSpeed);
+    } else if (params && (saveData = params->get<nlohmann::json>("saveData"))) {
+        c.initFromSaveData(*saveData);
+    } else if (isSet("nextLevel")) {
+        c.level += 1;
+    }
+    // A record written between the final win and its removal names level 7: that campaign
+    // plays its last level again.
+    c.level = std::clamp(c.level, 1, data::kCampaignLevels);
+
+    // 2-3. The level variant, or the resumed position.
+    const data::ClassicLevelVariant& v = data::ClassicModeData::variant(c.level, selectedDiff);
+    std::string text = v.message;
+    position_ = v.board;
+    if (saveData) {
+        text = "Resuming your game. " + v.message;
+        if (auto board = data::savedBoard(*saveData)) {
+            position_ = *board;
+            coolDowns_ = data::savedCoolDowns(*saveData);
+        }
+    }
+
+    // 4. The state.
+    const int lives = std::max(c.lives, 0);
+    freeHeartsLeft_ = c.numberOfFreeHeartsLeft;
+    state_ = chooseIntroState(c.lives, c.numberOfFreeHeartsLeft);
+    const bool noLives = state_ != IntroState::ready;
+    const int count = introCountdownSeconds(state_);
+    secondsLeft_ = count;
+
+    // 5. The game's configuration.
+    auto& m = app_.gameModel;
+    m.startWithGameDefault();
+    m.playerNum = 2;
+    m.squareSize = std::ceil(m.largestBoardSize / 8);
+    m.boardWidth = 8;
+    m.boardHeight = 8;
+    m.coolDownTime = m.currentSpeedToCoolDownTime(c.speed).value_or(5);
+    m.controls = {0, v.diff, 0, 0};
+    m.visiblePlayers = {true, false, true, true};
+    m.mode = "classic";
+
+    auto view = this->view();
+    auto back = d.newRect(view, app_.screenCX, app_.screenCY, app_.screenAW, app_.screenAHWithSB);
+    back.setFillColor(0, 0, 0, 1);
+
+    const double titleY = 0.4 * (app_.screenT + app_.screenCY);
+    title_ = d.newText(view, {.text = state_ == IntroState::gameOver
+                                          ? "Game Over"
+                                          : "Level " + std::to_string(c.level) + " of 6",
+                              .x = app_.screenCX,
+                              .y = titleY,
+                              .font = app_.defaultGameFont,
+                              .fontSize = 36,
+                              .align = platform::TextAlign::center});
+    title_.setName("title");
+    titleFlyIn(app_, title_, 0.15 * (app_.screenT + app_.screenCY));
+    if (state_ == IntroState::freeHeart)
+        p.transition.to(
+            title_, {.time = 300, .delay = 2550, .transition = outQuad, .props = {{"alpha", 0}}});
+
+    clock_ = d.newText(
+        view,
+        {.text = campaignClockText(c.time), .font = app_.readableTextGameFont, .fontSize = 14});
+    clock_.setAnchor(1, 0);
+    clock_.setPosition(app_.screenR - 5, app_.screenT + 5);
+    clock_.setName("clock");
+    fadeIn(app_, clock_, 300, 750, true);
+    if (state_ == IntroState::gameOver) clock_.setVisible(false);
+
+    const double h = std::min(30.0, 0.05 * app_.screenAH);
+    hearts_ = std::make_unique<ui::LivesLeft>(
+        d, view, ui::LivesLeftOptions{.height = h, .currentLives = lives});
+    auto row = hearts_->group();
+    row.setPosition(app_.screenR - 5, clock_.contentBounds().yMax + 8 + h / 2);
+    fadeIn(app_, row, 300, 850, true);
+    if (state_ == IntroState::ready)
+        p.transition.to(
+            row, {.time = 800, .delay = 2750, .transition = outQuad, .props = {{"alpha", 0}}});
+    if (state_ == IntroState::gameOver)
+        p.transition.to(row, {.time = 800,
+                              .delay = 1650,
+                              .transition = inOutQuad,
+                              .props = {{"x", app_.screenCX + 3 * h / 2 + 5},
+                                        {"y", app_.screenT + 13 + 3.15 * h}}});
+
+    pause_ = d.newText(view, {.text = "PAUSE", .font = app_.readableTextGameFont, .fontSize = 14});
+    pause_.setAnchor(0, 0);
+    pause_.setPosition(app_.screenL + 5, app_.screenT + 5);
+    pause_.setName("pause");
+    if (state_ == IntroState::gameOver) {
+        pause_.setAlpha(0);
+        p.transition.to(pause_, {.time = 800,
+                                 .delay = 2850,
+                                 .transition = inOutQuad,
+                                 .props = {{"alpha", 1}, {"xScale", 0.95}, {"yScale", 0.95}}});
+    } else {
+        fadeIn(app_, pause_, 300, 750, true);
+    }
+    pause_.setTouchListener([this](const platform::TouchEvent& e) {
+        if (e.phase == platform::TouchPhase::ended) pause();
+        return true;
+    });
+
+    const double side = std::min(0.75 * app_.screenAW, 0.5 * app_.screenAH);
+    buildPreview(side, coolDowns_ ? &*coolDowns_ : nullptr);
+    if (noLives)
+        p.transition.to(preview_, {.time = 400, .delay = 2400, .props = {{"alpha", 0.75}}});
+
+    message_ = d.newText(view, {.text = text,
+                                .x = app_.screenCX,
+                                .y = app_.screenCY - side / 2 - 30,
+                                .width = app_.screenAW - 50,
+                                .fontSize = 14,
+                                .align = platform::TextAlign::center});
+    message_.setFillColor(1, 1, 1, 0.85f);
+    message_.setName("message");
+    if (state_ == IntroState::ready)
+        fadeIn(app_, message_, 1000, 1200, false);
+    else
+        message_.setVisible(false);
+
+    countdown_ = d.newText(view, {.text = introCountdownText(state_, count, freeHeartsLeft_),
+                                  .x = app_.screenCX,
+                                  .y = app_.screenCY + side / 2 + 30,
+                                  .width = app_.screenAW - 10,
+                                  .font = app_.readableTextGameFont,
+                                  .fontSize = 14,
+                                  .align = platform::TextAlign::center});
+    countdown_.setFillColor(1, 1, 1, 0.85f);
+    countdown_.setName("countdown");
+    fadeIn(app_, countdown_, 1000, 300, false);
+
+    tapLabel_ = d.newText(view, {.text = introTapLabel(state_),
+                                 .x = app_.screenCX,
+                                 .width = app_.screenAW - 5,
+                                 .font = app_.readableTextGameFont,
+                                 .fontSize = 14,
+                                 .align = platform::TextAlign::center});
+    tapLabel_.setAnchor(0.5, 0);
+    tapLabel_.setY(countdown_.y() + countdown_.height() + 2);
+    tapLabel_.setName("tapLabel");
+    fadeIn(app_, tapLabel_, 300, 1750, true);
+    strip_ = tapStrip(app_, view, tapLabel_, [this] {
+        if (acted_) return;
+        // The label blinks and ends hidden.
+        for (int i = 0; i < 7; ++i) {
+            const double a = i % 2 ? 1 : 0;
+            app_.platform->transition.to(tapLabel_,
+                                         {.time = 0, .delay = 20.0 * i, .props = {{"alpha", a}}});
+        }
+        countdownTimer_.cancel();
+        act();
+    });
+
+    countdownTimer_ = p.runtime.performWithDelay(
+        1000, [this](const platform::TimerEvent&) { tick(); }, count);
+}
+
+void ClassicModeSetupScene::buildPreview(double side, const game::CoolDownGrid* coolDowns) {
+    auto& p = *app_.platform;
+    auto& d = p.display;
+    preview_ = d.newGroup(view());
+    preview_.setPosition(app_.screenCX, app_.screenCY);
+    preview_.setName("preview");
+    auto board = d.newImageRect(
+        preview_, "images/chessboards/" + app_.gameModel.chessboard + "/chessboard.png", side,
+        side);
+    board.setAlpha(0.5);
+    const double tile = side / 8;
+    const double coolDown = app_.gameModel.coolDownTime;
+    int k = 0;
+    for (std::size_t r = 0; r < position_.size() && r < 8; ++r) {
+        for (std::size_t col = 0; col < position_[r].size() && col < 8; ++col) {
+            const std::string& code = position_[r][col];
+            const char* name = code.size() == 2 ? pieceName(code[1]) : nullptr;
+            if (!name) continue;
+            const double x = (static_cast<double>(col) + 1 - 4.5) * tile;
+            const double y = (static_cast<double>(r) + 1 - 4.5) * tile;
+            auto piece = d.newImageRect(preview_,
+                                        std::string("images/piecesets/default/") +
+                                            (code[0] == 'w' ? "white" : "black") + name + ".png",
+                                        tile, tile);
+            piece.setPosition(x, y);
+            piece.setName("tile");
+            piece.setAlpha(0);
+            p.transition.to(piece, {.time = 300,
+                                    .delay = 300 + 50.0 * k,
+                                    .transition = outQuad,
+                                    .props = {{"alpha", 0.5}}});
+            ++k;
+            if (!coolDowns || r >= coolDowns->size() || col >= (*coolDowns)[r].size()) continue;
+            const std::optional<double>& c = (*coolDowns)[r][col];
+            if (!c || *c <= 0 || coolDown <= 0) continue;
+            const double f = std::min(*c / coolDown, 1.0);
+            auto bar = d.newRect(preview_, x, y + tile / 2 - 1.5, tile - 3, tile - 3);
+            bar.setAnchor(0.5, 1);
+            bar.setYScale(f + 0.01 * (1 - f));
+            bar.setAlpha(0.85 * f + 0.35 * (1 - f));
+            bar.setName("coolDownBar");
+        }
+    }
+    preview_.setRotation(-5);
+    p.transition.to(preview_, {.time = 1200, .transition = outQuad, .props = {{"rotation", 0}}});
+    p.transition.to(preview_, {.time = 1000.0 * introCountdownSeconds(state_),
+                               .props = {{"xScale", 1.05}, {"yScale", 1.05}}});
+}
+
+void ClassicModeSetupScene::tick() {
+    secondsLeft_ = std::max(secondsLeft_ - 1, 0);
+    countdown_.setText(introCountdownText(state_, secondsLeft_, freeHeartsLeft_));
+    if (secondsLeft_ == 0) act();
+}
+
+void ClassicModeSetupScene::act() {
+    if (acted_) return;
+    acted_ = true;
+    data::ClassicModeData& c = *app_.levelData.classic;
+    switch (state_) {
+        case IntroState::freeHeart:
+            c.numberOfExtraHeartsGotten += 1;
+            c.numberOfFreeHeartsLeft -= 1;
+            c.lives = std::max(c.lives, 0) + 1;
+            startLevel();
+            return;
+        case IntroState::ready:
+            startLevel();
+            return;
+        case IntroState::gameOver:
+            break;
+    }
+    auto pass = std::make_shared<platform::Params>();
+    pass->set("init", true);
+    goTo(app_, kRestartScene,
+         {.effect = platform::Effect::fade,
+          .time = 100,
+          .params = restartParams({.title = "Loading...",
+                                   .goBackToThisScene = kClassicModeSetupScene,
+                                   .goToThisScene = kClassicModeSetupScene,
+                                   .passParams = pass})});
+}
+
+void ClassicModeSetupScene::startLevel() {
+    auto& t = app_.platform->transition;
+    t.cancel(preview_);
+    t.to(preview_, {.time = 400,
+                    .props = {{"xScale", 4.0 / 3},
+                              {"yScale", 4.0 / 3},
+                              {"y", app_.screenCY - 0.025 * app_.screenAH}}});
+    auto params = std::make_shared<platform::Params>();
+    params->set("chessboard", std::string("default"));
+    params->set(kCustomLevelKey, position_);
+    if (coolDowns_) params->set(kCustomCoolDownsKey, *coolDowns_);
+    if (!app_.platform->composer.isRegistered(kGameSceneName)) registerGameScene(app_);
+    enterTimer_ =
+        app_.platform->runtime.performWithDelay(200, [this, params](const platform::TimerEvent&) {
+            goTo(app_, kGameSceneName,
+                 {.effect = platform::Effect::crossFade, .time = 400, .params = params});
+        });
+}
+
+void ClassicModeSetupScene::pause() {
+    if (acted_ || !countdownTimer_.isActive()) return;
+    countdownTimer_.pause();
+    ui::PopupButton resume;
+    resume.title = "Resume";
+    resume.color = std::vector<float>{0.5f, 1, 0.5f};
+    ui::PopupButton quit;
+    quit.title = "Quit";
+    quit.color = std::vector<float>{1, 0.5f, 0.5f};
+    app_.showAlert2("Classic Mode Paused",
+                    "You may resume or quite. Your progress in classic mode is autosaved, so you "
+                    "can close the app and come back later.",
+                    {resume, quit}, [this](int index) {
+                        if (index == 1) {
+                            countdownTimer_.resume();
+                            return;
+                        }
+                        countdownTimer_.cancel();
+                        acted_ = true;
+                        goTo(app_, kMenuSceneName, {.effect = platform::Effect::fade});
+                    });
+}
+
+void ClassicModeSetupScene::hide(platform::SceneEvent& event) {
+    if (event.phase == platform::ScenePhase::did)
+        app_.platform->composer.removeScene(kClassicModeSetupScene);
+}
+
+void ClassicModeSetupScene::destroy(platform::SceneEvent&) {
+    countdownTimer_.cancel();
+    enterTimer_.cancel();
+}
+
+void registerClassicModeSetupScene(App& app) {
+    app.platform->composer.registerScene(
+        kClassicModeSetupScene, [&app] { return std::make_unique<ClassicModeSetupScene>(app); });
+}
+
+}  // namespace tarvenon::scenes

@@ -1,0 +1,81 @@
+#pragma once
+// The level intro of the campaign: titles the level, previews its board with the clock and
+// the hearts, counts down and starts the level against the computer. With no lives left it
+// spends a free heart, or shows Game Over and restarts the campaign at level 1.
+//
+// Parameters (the first that is set wins): "init" (bool) starts a new campaign at the
+// selected difficulty and speed; "saveData" (nlohmann::json, an autosave record) resumes
+// it; "nextLevel" (bool) moves on one level; none keeps the campaign as it is.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "game/chessboard.h"
+#include "platform/composer.h"
+#include "platform/runtime.h"
+#include "ui/livesleftobject.h"
+
+namespace tarvenon {
+struct App;
+}
+
+namespace tarvenon::scenes {
+
+inline constexpr const char* kClassicModeSetupScene = "classicmodesetup";
+
+enum class IntroState { ready, freeHeart, gameOver };
+
+// The state for the campaign's lives and free hearts (0 or less counts as none).
+IntroState chooseIntroState(int lives, int freeHeartsLeft);
+// Seconds of the countdown: 10, 15 or 30.
+int introCountdownSeconds(IntroState state);
+// The countdown text with n seconds left.
+std::string introCountdownText(IntroState state, int n, int freeHeartsLeft);
+std::string introTapLabel(IntroState state);
+
+class ClassicModeSetupScene : public platform::Scene {
+  public:
+    explicit ClassicModeSetupScene(App& app) : app_(app) {}
+    ~ClassicModeSetupScene() override;
+    void create(platform::SceneEvent& event) override;
+    void hide(platform::SceneEvent& event) override;
+    void destroy(platform::SceneEvent& event) override;
+
+    IntroState state() const { return state_; }
+    int secondsLeft() const { return secondsLeft_; }
+    const game::CellCodeGrid& position() const { return position_; }
+    platform::DisplayObject title() const { return title_; }
+    platform::DisplayObject message() const { return message_; }
+    platform::DisplayObject countdownText() const { return countdown_; }
+    platform::DisplayObject tapLabel() const { return tapLabel_; }
+    platform::DisplayObject strip() const { return strip_; }
+    platform::DisplayObject pauseLabel() const { return pause_; }
+    platform::DisplayObject preview() const { return preview_; }
+    platform::DisplayObject clock() const { return clock_; }
+    const ui::LivesLeft* hearts() const { return hearts_.get(); }
+
+  private:
+    void buildPreview(double side, const game::CoolDownGrid* coolDowns);
+    void tick();
+    void act();
+    void startLevel();
+    void pause();
+
+    App& app_;
+    IntroState state_ = IntroState::ready;
+    int secondsLeft_ = 0;
+    int freeHeartsLeft_ = 0;
+    bool acted_ = false;
+    game::CellCodeGrid position_;
+    std::optional<game::CoolDownGrid> coolDowns_;
+    platform::Timer countdownTimer_;
+    platform::Timer enterTimer_;
+    platform::DisplayObject title_, clock_, pause_, preview_, message_, countdown_, tapLabel_,
+        strip_;
+    std::unique_ptr<ui::LivesLeft> hearts_;
+};
+
+void registerClassicModeSetupScene(App& app);
+
+}  // namespace tarvenon::scenes

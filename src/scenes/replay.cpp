@@ -1,0 +1,546 @@
+#include "scenes/replay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "app/app.h"
+#include "replay/logcheck.h"
+#include "scenes/game.h"
+#include "scenes/popup.h"
+#include "scenes/restart.h"
+
+namespace tarvenon::scenes {
+
+using platform::DisplayObject;
+using platform::TouchPhase;
+
+namespace {
+
+constexpr platform::Color kPlayGreen{0.7f, 1, 0.7f, 1};
+constexpr platform::Color kPausePink{1, 0.7f, 0.7f, 1};
+
+ui::PopupButton popupButton(std::string title, std::vector<float> color,
+                            std::function<void()> action, std::optional<double> fontSize = {}) {
+    ui::PopupButton b;
+    b.title = std::move(title);
+    b.color = std::move(color);
+    b.fontSize = fontSize;
+    b.buttonPushed = [action = std::move(action)](const platform::TouchEvent& e) {
+        if (e.phase == TouchPhase::ended && action) action();
+    };
+    return b;
+}
+
+}  // namespace
+
+ReplayScene::ReplayScene(App& app) : app_(app) {}
+
+ReplayScene::~ReplayScene() = default;
+
+double ReplayScene::knobLeft() const {
+    return app_.screenL + 25;
+}
+
+double ReplayScene::knobRight() const {
+    return app_.screenR - 25;
+}
+
+void ReplayScene::create(platform::SceneEvent& event) {
+    if (event.params) {
+        if (auto* log = event.params->get<std::shared_ptr<game::ReplayLog>>(kLogKey)) log_ = *log;
+    }
+    if (auto problem = replay::checkReplayLog(log_.get())) {
+        buildError(*problem);
+        return;
+    }
+    const App& s = app_;
+    auto& display = app_.platform->display;
+    auto& widget = app_.platform->widget;
+    auto& model = app_.gameModel;
+    const game::ReplayGameModel& snapshot = *log_->gameModel;
+
+    model.startWithGameDefault();
+    model.playerNum = snapshot.playerNum;
+    model.boardWidth = snapshot.boardWidth;
+    model.boardHeight = snapshot.boardHeight;
+    model.coolDownTime = snapshot.coolDownTime;
+    // A start-up that measured no board leaves 0; the screen's width stands in.
+    const double largest = model.largestBoardSize > 0 ? model.largestBoardSize : s.screenAW;
+    model.squareSize = std::ceil(largest / 8);
+    model.gameIsActive = true;
+    model.controls = {1, 1, 1, 1};
+    model.mode = "replay";
+    model.allowLocalMoves = false;
+    model.visiblePlayers = {true, true, true, true};
+    queueSwitches_ = {true, true, true, true};
+    inGroups_ = true;
+    endTime_ = *log_->endTime;
+
+    background_ = display.newRect(view(), s.screenCX, s.screenCY, s.screenAW, s.screenAH);
+    background_.setFillColor(0, 0, 0);
+
+    gameGroup_.group = display.newGroup(view());
+    gameGroup_.group.setPosition(s.screenCX, s.screenCY);
+    gameGroup_.wantedX = s.screenCX;
+    gameGroup_.wantedY = s.screenCY - 0.025 * s.screenAH;
+    gameGroup_.wantedRotation = 0;
+    lower_ = display.newGroup(gameGroup_.group);
+    pieceLayer_ = display.newGroup(gameGroup_.group);
+    bubbleLayer_ = display.newGroup(gameGroup_.group);
+    ui_ = display.newGroup(view());
+
+    const int n = model.playerNum == 2 ? 8 : 14;
+    const double boardH = n * model.squareSize;
+    boardImage_ =
+        display.newImageRect(lower_,
+                             "images/chessboards/" + model.chessboard +
+                                 (model.playerNum == 2 ? "/chessboard.png" : "/chessboard2.png"),
+                             boardH, boardH);
+    boardImage_.setFillColor(0.9f, 0.9f, 0.9f);
+
+    // Title with its shadow.
+    auto shadow = display.newText(ui_, {.text = "Replay",
+                                        .x = s.screenCX + 2,
+                                        .y = s.screenT + 20,
+                                        .font = app_.defaultGameFont,
+                                        .fontSize = 28,
+                                        .align = platform::TextAlign::center});
+    shadow.setFillColor(0, 0, 0);
+    shadow.setScale(1.15, 1.05);
+    title_ = display.newGroup(ui_);
+    title_.insert(shadow);
+    auto titleText = display.newText(title_, {.text = "Replay",
+                                              .x = s.screenCX,
+                                              .y = s.screenT + 20,
+                                              .font = app_.defaultGameFont,
+                                              .fontSize = 28,
+                                              .align = platform::TextAlign::center});
+    titleText.setScale(1.1, 1);
+
+    const double lowerEdge = s.screenCY + boardH / 2;
+    buildControls(lowerEdge);
+    buildScrubber(lowerEdge);
+    const double upperEdgeAtRest = gameGroup_.wantedY - boardH / 2;
+    buildTicker(upperEdgeAtRest);
+    buildSwitches(upperEdgeAtRest - 10);
+
+    export_ = widget.newButton(ui_, {.id = "exportOptions",
+                                     .x = s.screenR - 70,
+                                     .y = s.screenT + 20,
+                                     .width = 140,
+                                     .height = 40,
+                                     .shape = platform::ButtonShape::roundedRect,
+                                     .cornerRadius = 20,
+                                     .label = "Export Options",
+                                     .fontSize = 14,
+                                     .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
+                                     .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
+                                     .onRelease = [this](const auto&) { openExportOptions(); }});
+
+    // Shared state: an empty board, no kings, the replay ticker, an empty queue.
+    auto& board = app_.chessboard;
+    board.board = game::BoardGrid();
+    board.kings = {};
+    if (!app_.logs.hooks.screenMetrics) {
+        app_.logs.hooks.screenMetrics = [app = &app_] {
+            return game::TickerMetrics{app->screenAW, app->screenCX};
+        };
+    }
+    app_.logs.newLogFake(logText_, tickerBack_);
+    app_.movequeue.reset();
+    gameGroup_.group.setTouchListener([](const platform::TouchEvent&) { return true; });
+
+    exit_ = widget.newButton(ui_, {.id = "exit",
+                                   .x = s.screenL + 30,
+                                   .y = s.screenT + 20,
+                                   .width = 60,
+                                   .height = 40,
+                                   .shape = platform::ButtonShape::roundedRect,
+                                   .cornerRadius = 20,
+                                   .label = "Exit",
+                                   .font = app_.defaultGameFont,
+                                   .fontSize = 18,
+                                   .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
+                                   .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
+                                   .onRelease = [this](const auto&) { onExit(); }});
+
+    title_.toFront();
+    lastFrameMs_ = app_.platform->runtime.getTimer();
+
+    // The opening rewind: the whole game runs back to 0 within the first second.
+    t_ = endTime_;
+    speed_ = -endTime_ / 60;
+    setMiddle(true);
+
+    buildPieces();
+    frameListener_ =
+        app_.platform->runtime.addFrameListener([this](const platform::FrameEvent&) { onFrame(); });
+}
+
+void ReplayScene::buildError(const std::string& message) {
+    const App& s = app_;
+    auto& display = app_.platform->display;
+    error_ = "This replay cannot be shown: " + message;
+    app_.print(error_);
+    background_ = display.newRect(view(), s.screenCX, s.screenCY, s.screenAW, s.screenAH);
+    background_.setFillColor(0, 0, 0);
+    ui_ = display.newGroup(view());
+    auto text = display.newText(ui_, {.text = error_,
+                                      .x = s.screenCX,
+                                      .y = s.screenCY,
+                                      .width = s.screenAW - 40,
+                                      .font = app_.readableTextGameFont,
+                                      .fontSize = 16,
+                                      .align = platform::TextAlign::center});
+    text.setName("replayError");
+    exit_ = app_.platform->widget.newButton(ui_, {.id = "exit",
+                                                  .x = s.screenL + 30,
+                                                  .y = s.screenT + 20,
+                                                  .width = 60,
+                                                  .height = 40,
+                                                  .shape = platform::ButtonShape::roundedRect,
+                                                  .cornerRadius = 20,
+                                                  .label = "Exit",
+                                                  .font = app_.defaultGameFont,
+                                                  .fontSize = 18,
+                                                  .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
+                                                  .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
+                                                  .onRelease = [this](const auto&) { goMenu(); }});
+}
+
+void ReplayScene::buildControls(double lowerEdge) {
+    const App& s = app_;
+    auto& widget = app_.platform->widget;
+    const double top = lowerEdge + 30 - 0.0125 * s.screenAH;
+    const double h = std::max(30.0, s.screenB - (lowerEdge + 30));
+    const double widths[5] = {s.screenAW / 6, s.screenAW / 6, s.screenAW / 3, s.screenAW / 6,
+                              s.screenAW / 6};
+    const char* labels[5] = {"<<", "<", "Play", ">", ">>"};
+    std::function<void()> actions[5] = {[this] { rewind(); }, [this] { stepBack(); },
+                                        [this] { playOrPause(); }, [this] { stepForward(); },
+                                        [this] { fastForward(); }};
+    platform::Button* slots[5] = {&rewind_, &back_, &play_, &forward_, &fastForward_};
+    double x = s.screenL;
+    for (int i = 0; i < 5; ++i) {
+        *slots[i] =
+            widget.newButton(ui_, {.id = labels[i],
+                                   .x = x + widths[i] / 2,
+                                   .y = top + h / 2,
+                                   .width = widths[i],
+                                   .height = h,
+                                   .shape = platform::ButtonShape::roundedRect,
+                                   .cornerRadius = 20,
+                                   .label = labels[i],
+                                   .font = app_.defaultGameFont,
+                                   .fontSize = 22,
+                                   .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
+                                   .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
+                                   .onRelease = [action = actions[i]](const auto&) { action(); }});
+        x += widths[i];
+    }
+}
+
+void ReplayScene::buildScrubber(double lowerEdge) {
+    const App& s = app_;
+    auto& display = app_.platform->display;
+    const double y = lowerEdge + 5;
+    track_ = display.newRoundedRect(ui_, s.screenCX, y, s.screenAW, 15, 5);
+    track_.setFillColor(0, 0, 0, 1);
+    track_.setAlpha(0.5);
+    ghost_ = display.newImageRect(ui_, "images/blankcheck.png", 50, 35);
+    ghost_.setPosition(s.screenCX, y);
+    ghost_.setAlpha(0.5);
+    ghost_.setVisible(false);
+    knob_ = display.newImageRect(ui_, "images/blankcheck.png", 50, 35);
+    knob_.setPosition(s.screenCX, y);
+    knob_.setName("knob");
+    knob_.setTouchListener([this](const platform::TouchEvent& e) { return onKnobTouch(e); });
+}
+
+void ReplayScene::buildTicker(double upperEdge) {
+    const App& s = app_;
+    auto& display = app_.platform->display;
+    const double y = upperEdge - 10;
+    stripBack_ = display.newRect(ui_, s.screenCX, y, s.screenAW, 20);
+    stripBack_.setFillColor(0.066f, 0.065f, 0.06f, 1);
+    stripBack_.setAlpha(0.65);
+    tickerBack_ = display.newRect(ui_, s.screenCX, y, s.screenAW, 20);
+    tickerBack_.setFillColor(0.264f, 0.26f, 0.24f, 1);
+    tickerBack_.setAlpha(0.65);
+    logClip_ = display.newContainer(ui_, s.screenAW, 20);
+    logClip_.setPosition(s.screenCX, y);
+    logText_ = display.newText(logClip_, {.text = "Game start",
+                                          .font = app_.readableTextGameFont,
+                                          .fontSize = 8,
+                                          .align = platform::TextAlign::center});
+}
+
+void ReplayScene::buildSwitches(double stripY) {
+    const App& s = app_;
+    auto& display = app_.platform->display;
+    auto& widget = app_.platform->widget;
+    // Label, 5 px, then the 100-px switch; each group a quarter of the width less 20.
+    const double groupW = display.measureText(app_.readableTextGameFont, 32, "P1 Queues") + 5 + 100;
+    const double scale = (s.screenAW - 20) / 4 / groupW;
+    const double y = stripY - 10 - 50 * scale;
+    auto sheet = display.newImageSheet("images/switch.png", 100, 100, 2);
+    for (int slot = 1; slot <= 4; ++slot) {
+        auto g = display.newGroup(ui_);
+        g.setScale(scale, scale);
+        g.setPosition(s.screenL + (slot - 1) * (groupW * scale + 5), y);
+        const std::string id = std::string("P").append(std::to_string(slot));
+        auto label = display.newText(
+            g, {.text = id + " Queues", .font = app_.readableTextGameFont, .fontSize = 32});
+        label.setAnchor(0, 0.5);
+        const double switchX = label.width() + 5 + 50;
+        if (slot <= 2) {
+            switches_.push_back(widget.newSwitch(g, {.id = id,
+                                                     .x = switchX,
+                                                     .y = 0,
+                                                     .sheet = sheet,
+                                                     .initialSwitchState = true,
+                                                     .onRelease = [this, slot](bool on) {
+                                                         app_.print(
+                                                             "Switch P" + std::to_string(slot) +
+                                                             " is on: " + (on ? "true" : "false"));
+                                                         setQueueSwitch(slot, on);
+                                                     }}));
+        } else {
+            label.setAlpha(0.5);
+            auto blank = display.newImageRect(g, "images/blankcheck.png", 80, 80);
+            blank.setPosition(switchX, 0);
+            blank.setAlpha(0.15);
+        }
+    }
+}
+
+void ReplayScene::buildPieces() {
+    const App& s = app_;
+    replay::LogPieceServices services{.platform = app_.platform.get(),
+                                      .gameModel = &app_.gameModel,
+                                      .playSound =
+                                          [app = &app_](const std::string& name) {
+                                              if (app->gameSounds) app->gameSounds->playSound(name);
+                                          },
+                                      .readableTextGameFont = s.readableTextGameFont};
+    const auto& records = log_->pieces;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& record = records[i];
+        if (!record) {
+            app_.print("error reading \t" + std::to_string(i + 1));
+            pieces_.push_back(nullptr);
+            continue;
+        }
+        auto piece = replay::LogPiece::create(
+            services, {.moveData = record,
+                       .gameGroup = &gameGroup_,
+                       .layers = {lower_, pieceLayer_, bubbleLayer_},
+                       .playerOwnershipID = record->playerOwnershipID,
+                       .pieceType = record->pieceType,
+                       .chessPieceID = static_cast<int>(pieces_.size()) + 1});
+        piece->position({1, 1}, true, true);
+        piece->updateForGameTime(t_, queueSwitches_[record->playerOwnershipID - 1], queueSwitches_,
+                                 inGroups_);
+        pieces_.push_back(std::move(piece));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Per frame
+
+void ReplayScene::onFrame() {
+    auto g = gameGroup_.group;
+    const double rotation = (gameGroup_.wantedRotation + 9 * g.rotation()) / 10;
+    const double x = (gameGroup_.wantedX + 9 * g.x()) / 10;
+    const double y = (gameGroup_.wantedY + 9 * g.y()) / 10;
+    g.setRotation(rotation);
+    g.setPosition(x, y);
+    background_.setPosition(app_.screenCX + 5.5 * (x - gameGroup_.wantedX),
+                            app_.screenCY + 5.5 * (y - gameGroup_.wantedY));
+
+    const double now = app_.platform->runtime.getTimer();
+    const double delta = now - lastFrameMs_;
+    lastFrameMs_ = now;
+    t_ += speed_ * delta / 1000 * 60;
+    if (t_ >= endTime_) {
+        t_ = endTime_;
+    } else if (t_ <= 0) {
+        t_ = 0;
+    }
+
+    if (log_->moveDescriptionHistory) {
+        app_.logs.updateFakeLog(*log_->moveDescriptionHistory, static_cast<int>(std::floor(t_)));
+    }
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+        auto& p = pieces_[i];
+        if (!p) {
+            app_.print("error reading \t" + std::to_string(i + 1));
+            continue;
+        }
+        p->updateForGameTime(t_, queueSwitches_[p->playerOwnershipID - 1], queueSwitches_, true);
+    }
+    if (!dragging_) {
+        const double f = endTime_ > 0 ? t_ / endTime_ : 0;
+        knob_.setX(knobLeft() + (knobRight() - knobLeft()) * f);
+    }
+}
+
+void ReplayScene::setReplayTime(double t) {
+    t_ = std::clamp(t, 0.0, endTime_);
+}
+
+void ReplayScene::setMiddle(bool showsPlay) {
+    middleShowsPlay_ = showsPlay;
+    play_.setLabel(showsPlay ? "Play" : "Pause");
+    play_.labelObject().setFillColor(showsPlay ? kPlayGreen : kPausePink);
+}
+
+void ReplayScene::rewind() {
+    speed_ = -2;
+    setMiddle(false);
+}
+
+void ReplayScene::stepBack() {
+    t_ = std::max(0.0, t_ - 10);
+    speed_ = 0;
+    setMiddle(true);
+}
+
+void ReplayScene::playOrPause() {
+    if (middleShowsPlay_) {
+        speed_ = 1;
+        setMiddle(false);
+    } else {
+        speed_ = 0;
+        setMiddle(true);
+    }
+}
+
+void ReplayScene::stepForward() {
+    t_ = std::min(endTime_, t_ + 10);
+    speed_ = 0;
+    setMiddle(true);
+}
+
+void ReplayScene::fastForward() {
+    speed_ = 2;
+    setMiddle(false);
+}
+
+void ReplayScene::setQueueSwitch(int slot, bool on) {
+    if (slot == 1 || slot == 2) queueSwitches_[slot - 1] = on;
+}
+
+bool ReplayScene::onKnobTouch(const platform::TouchEvent& e) {
+    auto& input = app_.platform->input;
+    const double left = knobLeft(), right = knobRight();
+    switch (e.phase) {
+        case TouchPhase::began:
+            speed_ = 0;
+            input.setFocus(knob_, e.id);
+            dragging_ = true;
+            dragStartX_ = knob_.x();
+            ghost_.setX(dragStartX_);
+            ghost_.setVisible(true);
+            setMiddle(true);
+            break;
+        case TouchPhase::moved:
+            if (dragging_ && input.focus(e.id) == knob_) {
+                const double target = std::clamp(e.x, left, right);
+                // Held higher above the knob, the finger moves it more finely.
+                const double w =
+                    1.0001 - std::min(1.0, std::max(0.0001, (knob_.y() - 40 - e.y) * 0.003));
+                const double x = target * w + dragStartX_ * (1 - w);
+                knob_.setX(x);
+                const double fraction = right > left ? (x - left) / (right - left) : 0;
+                t_ = std::clamp(std::floor(endTime_ * fraction), 0.0, endTime_);
+            }
+            break;
+        case TouchPhase::ended:
+        case TouchPhase::cancelled:
+            input.setFocus({}, e.id);
+            dragging_ = false;
+            ghost_.setVisible(false);
+            break;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Dialogs, leaving
+
+void ReplayScene::openDialog(const std::string& scene, ui::PopupParams popup,
+                             platform::Effect effect, double time) {
+    auto params = std::make_shared<platform::Params>();
+    params->set(ui::kPopupParamsKey, std::move(popup));
+    platform::SceneOptions options{
+        .effect = effect, .time = time, .params = params, .isModal = true};
+    if (app_.analytics) {
+        app_.analytics->showOverlayTracked(scene, options);
+    } else {
+        app_.platform->composer.showOverlay(scene, options);
+    }
+}
+
+void ReplayScene::closeDialog() {
+    if (app_.analytics) {
+        app_.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+    } else {
+        app_.platform->composer.hideOverlay(platform::Effect::slideDown, 400);
+    }
+}
+
+void ReplayScene::goMenu() {
+    auto& composer = app_.platform->composer;
+    if (!composer.isRegistered(kMenuSceneName)) {
+        app_.print("Scene not available: " + std::string(kMenuSceneName));
+        return;
+    }
+    platform::SceneOptions options{.effect = platform::Effect::fade, .time = 100};
+    if (app_.analytics) {
+        app_.analytics->gotoSceneTracked(kMenuSceneName, options);
+    } else {
+        composer.gotoScene(kMenuSceneName, options);
+    }
+}
+
+void ReplayScene::onExit() {
+    exit_.view().setAlpha(0.5);
+    exit_.setEnabled(false);
+    ui::PopupParams popup;
+    popup.titleText = "Leave Replay?";
+    popup.bodyText = "You will lose this replay unless you save it";
+    popup.button1 = popupButton("Resume", {1, 1, 1}, [this] {
+        closeDialog();
+        exit_.view().setAlpha(1);
+        exit_.setEnabled(true);
+    });
+    popup.button2 = popupButton("Quit", {1, 0.7f, 0.7f}, [this] {
+        closeDialog();
+        goMenu();
+    });
+    openDialog(kPopupScene, std::move(popup), platform::Effect::slideUp, 100);
+}
+
+void ReplayScene::hide(platform::SceneEvent& event) {
+    if (event.phase == platform::ScenePhase::did) {
+        app_.platform->composer.removeScene(kReplayScene);
+    }
+}
+
+void ReplayScene::destroy(platform::SceneEvent&) {
+    if (frameListener_) {
+        app_.platform->runtime.removeFrameListener(*frameListener_);
+        frameListener_.reset();
+    }
+    app_.chessboard.destroyAllBoards();
+    pieces_.clear();
+}
+
+void registerReplayScene(App& app) {
+    app.platform->composer.registerScene(kReplayScene,
+                                         [&app] { return std::make_unique<ReplayScene>(app); });
+}
+
+}  // namespace tarvenon::scenes

@@ -1,0 +1,46 @@
+#pragma once
+// The campaign-complete screen: names the difficulty completed, shows the campaign's time
+// and the difficulty's leaderboard picture over falling pieces, posts the time to the
+// leaderboard hook, and leads back to the menu. Takes no parameters.
+
+#include <string>
+
+#include "platform/composer.h"
+
+namespace tarvenon {
+struct App;
+}
+
+namespace tarvenon::scenes {
+
+inline constexpr const char* kWinClassicScene = "winclassic";
+
+// "EASY MODE COMPLETE" and the like, by the campaign's difficulty.
+std::string winClassicSubtitle(int difficulty);
+
+class WinClassicScene : public platform::Scene {
+  public:
+    explicit WinClassicScene(App& app) : app_(app) {}
+    void create(platform::SceneEvent& event) override;
+    void show(platform::SceneEvent& event) override;
+    void hide(platform::SceneEvent& event) override;
+
+    platform::DisplayObject heading() const { return heading_; }
+    platform::DisplayObject subtitle() const { return subtitle_; }
+    platform::DisplayObject clock() const { return clock_; }
+    platform::DisplayObject picture() const { return picture_; }
+    platform::DisplayObject backLabel() const { return backLabel_; }
+    platform::DisplayObject backStrip() const { return backStrip_; }
+    platform::DisplayObject leaderboardLabel() const { return leaderboardLabel_; }
+
+  private:
+    void uncover();
+    App& app_;
+    bool leaving_ = false;
+    platform::DisplayObject heading_, subtitle_, clock_, picture_, backLabel_, backStrip_,
+        leaderboardLabel_;
+};
+
+void registerWinClassicScene(App& app);
+
+}  // namespace tarvenon::scenes
