@@ -233,14 +233,10 @@ TEST(MenuScene, StandardOpensTheSelectionWhoseStartPlaysTheComputer) {
     EXPECT_EQ(m.f.p.composer.overlayName(), "");
 }
 
-TEST(MenuScene, ClassicOpensTheCampaignSelectionOnceItExists) {
+TEST(MenuScene, ClassicOpensTheCampaignSelection) {
     MenuFixture m;
     m.toStartPage();
-    m.press(m.menu().classicButton());
-    m.f.p.runFor(500);
-    EXPECT_EQ(m.f.p.composer.overlayName(), "");  // nothing to open yet, nothing breaks
-
-    m.f.p.composer.registerScene(kCampaignSelection, [] { return std::make_unique<Blank>(); });
+    ASSERT_TRUE(m.f.p.composer.isRegistered(kCampaignSelection));
     m.press(m.menu().classicButton());
     m.f.p.runFor(500);
     EXPECT_EQ(m.f.p.composer.overlayName(), kCampaignSelection);
