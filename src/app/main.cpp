@@ -14,9 +14,9 @@
 
 #include "app/app.h"
 #include "app/startup.h"
+#include "platform/sdl/sdlbackend.h"
 #include "scenes/game.h"
 #include "scenes/loading.h"
-#include "platform/sdl/sdlbackend.h"
 
 namespace {
 
@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
         auto backend = std::make_unique<pf::sdl::SdlBackend>(so);
         pf::sdl::SdlBackend& sdl = *backend;
         tarvenon::App app(std::move(backend));
+        // The full app: start-up -> loading -> menu, from which games start.
         tarvenon::scenes::registerLoadingScene(app);
         tarvenon::scenes::registerGameScene(app);
         tarvenon::startUp(app);

@@ -73,6 +73,8 @@ class MultiplayerModule {
     StaticGameData STATIC_GAME_DATA;
     RoomConnection backend{*this};
     int numberOfMovesNeedingToBeExecuted = 0;
+    // Empty while no quick-match panel or search is up.
+    std::string uiState;
     PeerMoveHandlers peerMoveHandlers;
     // The move queue's scan, run on the host when every execute message has come back.
     std::function<void()> checkIfAnyQueuedMovesCanExecute;

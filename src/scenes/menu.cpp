@@ -1,52 +1,650 @@
 #include "scenes/menu.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/app.h"
+#include "engine/braskchessbridge.h"
+#include "scenes/game.h"
+#include "scenes/loading.h"
 #include "scenes/popup.h"
+#include "scenes/standardlevel.h"
+#include "ui/menubutton.h"
 
 namespace tarvenon::scenes {
 
+namespace {
+
+using platform::DisplayObject;
+using platform::easing::outExpo;
+
+constexpr const char* kStandardLocked =
+    "lets you play against specific computer difficulty levels at different game speeds. There "
+    "are a total of 27 combinations of games you can play. Unlock this by playing classic mode.";
+constexpr const char* kSandboxLocked =
+    "lets you control both players to contruct the game however you like. You can build custom "
+    "scenerios for export or import your past games to edit. Most of the time, I find myself "
+    "queuing lots of moves for fun.";
+constexpr const char* kOnlineLocked =
+    "lets you play rated and unrated games with friends and strangers over the internet. Unlock "
+    "this by beating a level of classic mode on medium or hard difficulty.";
+// The campaign's selection overlay, opened by name: it comes with the campaign.
+constexpr const char* kCampaignSelectionScene = "classiclevel";
+constexpr const char* kFeedbackForm = "https://tarvenon.app/feedback?platform=";
+
+ui::PopupButton whiteButton(const std::string& title, double fontSize = 20) {
+    ui::PopupButton b;
+    b.title = title;
+    b.color = std::vector<float>{1, 1, 1};
+    b.fontSize = fontSize;
+    return b;
+}
+
+// A widget that has gone out with its page takes no touches until it comes in again.
+void goneFromPage(DisplayObject o) {
+    o.setVisible(false);
+}
+
+bool released(const platform::TouchEvent& e) {
+    return e.phase == platform::TouchPhase::ended;
+}
+
+}  // namespace
+
+std::string benchmarkScoreText(int highestDifficulty) {
+    const int score = std::min(9, highestDifficulty);
+    return std::string(score == 8 ? "Your device scored an " : "Your device scored a ") +
+           std::to_string(score) + "/9. The higher the score, the better the AI will perform.";
+}
+
+std::string feedbackFormUrl(const std::string& platformName) {
+    const bool android = platformName == "android" || platformName == "Android";
+    return std::string(kFeedbackForm) + (android ? "Android" : "iPhone%2FiPad");
+}
+
+// ---------------------------------------------------------------------------------------
+// Create, show, hide, destroy
+
 void MenuScene::create(platform::SceneEvent&) {
     auto& p = *app_.platform;
-    pageTitle_ = p.display.newText(view(), {"", app_.screenCX, app_.screenT + 60, 0, 0,
-                                            app_.defaultGameFont, 28, platform::TextAlign::center});
+    auto& a = app_;
+    if (a.screenAH < 600) {
+        startH_ = 90;
+        gridW_ = 280;
+        gridH_ = 180;
+    }
+    debounced_ = true;
+    after(kPageTime, [this] { debounced_ = false; });
+
+    background_ = p.display.newRect(view(), a.screenCX, a.screenCYWithSB, a.screenAW + 2,
+                                    a.screenAHWithSB + 2);
+    background_.setFillColor(0, 0, 0);
+    background_.setName("background");
+    auto* widgets = &p.widget;
+    background_.setTouchListener([widgets](const platform::TouchEvent& e) {
+        if (e.phase == platform::TouchPhase::ended) widgets->setKeyboardFocus({});
+        return true;
+    });
+
+    buildTitles();
+    buildMainPage();
+    buildStartPage();
+    buildOnlinePage();
+
+    refresh_.cancel();
+    // The tick keeps the economy's counters and badge current; while the economy is hidden
+    // nothing of it is on screen.
+    refresh_ = p.runtime.performWithDelay(
+        1000, [this](const platform::TimerEvent&) { ++refreshTicks_; }, 0);
+
+    const std::string& page = a.currentScreen;
+    if (page == "main" || page.empty()) {
+        mainIn();
+    } else if (page == "start") {
+        startIn();
+    } else if (page == "online") {
+        onlineIn();
+    }
 }
 
 void MenuScene::show(platform::SceneEvent& event) {
+    auto& a = app_;
     if (event.phase == platform::ScenePhase::will) {
-        app_.gameModel.mode.clear();
-        if (app_.currentScreen.empty()) app_.currentScreen = "main";
-        pageTitle_.setText(app_.currentScreen);
+        a.gameModel.mode.clear();
+        if (a.currentScreen.empty()) a.currentScreen = "main";
+        refreshStandardLabel();
+        if (a.chessTransition) {
+            const int count = static_cast<int>(std::ceil(std::sqrt(a.screenAW * a.screenAH) / 13));
+            falling_ = a.chessTransition->getFallingPieces(count, 0.5);
+            view().insert(falling_);
+            falling_.setAlpha(0.15);
+            // Flipped upside down at the bottom edge, so the pieces rise.
+            falling_.setYScale(-1);
+            falling_.setY(a.screenT + a.screenB);
+            falling_.setName("fallingPieces");
+        }
         return;
     }
     const bool* forfeit =
         event.params ? event.params->get<bool>("showYouCantLeaveGameLikeThat") : nullptr;
-    if (!forfeit || !*forfeit || !app_.analytics) return;
+    if (!forfeit || !*forfeit) return;
     ui::PopupParams params;
     params.titleText = "You Closed The App";
     params.bodyText = "By closing the app while online you foreit the round.";
-    ui::PopupButton okay;
-    okay.title = "Okay";
+    auto okay = whiteButton("Okay", 17);
     App* app = &app_;
     okay.buttonPushed = [app](const platform::TouchEvent& e) {
-        if (e.phase == platform::TouchPhase::ended)
-            app->analytics->hideOverlayTracked(platform::Effect::fade, 100);
+        if (released(e)) app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
     };
     params.button1 = okay;
-    auto sp = std::make_shared<platform::Params>();
-    sp->set(ui::kPopupParamsKey, params);
-    app_.analytics->showOverlayTracked(
-        kPopupScene,
-        {.effect = platform::Effect::fade, .time = 100, .params = sp, .isModal = true});
+    params.buttonDelay = 300;
+    openPopup(std::move(params), platform::Effect::fade, 100);
 }
 
 void MenuScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did) app_.platform->composer.removeScene(kMenuScene);
 }
 
+void MenuScene::destroy(platform::SceneEvent&) {
+    refresh_.cancel();
+    for (auto& t : timers_) t.cancel();
+    timers_.clear();
+    app_.platform->native.setActivityIndicator(false);
+}
+
+platform::Timer MenuScene::after(double ms, std::function<void()> fn, int iterations) {
+    // Drop the handles of timers that are over, so the list stays short.
+    std::erase_if(timers_, [](const platform::Timer& t) { return !t.isActive(); });
+    auto t = app_.platform->runtime.performWithDelay(
+        ms, [fn = std::move(fn)](const platform::TimerEvent&) { fn(); }, iterations);
+    timers_.push_back(t);
+    return t;
+}
+
+void MenuScene::debounce() {
+    debounced_ = true;
+    after(kPageTime, [this] { debounced_ = false; });
+}
+
+std::function<void(const platform::TouchEvent&)> MenuScene::debounced(std::function<void()> fn) {
+    return [this, fn = std::move(fn)](const platform::TouchEvent&) {
+        if (!debounced_) fn();
+    };
+}
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+void MenuScene::buildTitles() {
+    auto& p = *app_.platform;
+    auto& a = app_;
+    productTitle_ = p.display.newGroup(view());
+    productTitle_.setName("productTitle");
+    auto shadowed = [&](const std::string& text, double y, double size, double xScale) {
+        for (int layer = 0; layer < 2; ++layer) {
+            const double shift = layer == 0 ? 2 : 0;
+            auto t =
+                p.display.newText(productTitle_, {text, shift, y + shift, 0, 0, a.defaultGameFont,
+                                                  size, platform::TextAlign::center});
+            t.setXScale(xScale);
+            if (layer == 0) t.setFillColor(0, 0, 0);
+        }
+    };
+    shadowed("Tarvenon", 0, 52, 1.1);
+    shadowed("real-time chess", 55, 28, 1);
+    productPlace_ = {a.screenCX - 5, a.screenT + productTitle_.height() * 0.75 - 5};
+    productTitle_.setPosition(productPlace_.x, productPlace_.y);
+
+    pageTitle_ = p.display.newText(
+        view(), {"", a.screenCX, 0, 0, 0, a.defaultGameFont, 48, platform::TextAlign::center});
+    pageTitle_.setXScale(0.9);
+    pageTitle_.setName("pageTitle");
+    // Its place depends on the height of a line, which an empty text does not have.
+    pageTitle_.setText("Online Mode");
+    pageTitlePlace_ = {a.screenCX, a.screenT + pageTitle_.height() / 2 + 5};
+    pageTitle_.setText("");
+    pageTitle_.setY(a.screenT - 200);
+}
+
+void MenuScene::buildMainPage() {
+    auto& p = *app_.platform;
+    auto& a = app_;
+    start_ = ui::newMenuButton(
+        a, view(),
+        {.label = "Start          ",
+         .x = a.screenCX,
+         .y = a.screenCY,
+         .width = 220,
+         .height = startH_,
+         .fontSize = 32,
+         .id = "start",
+         .onRelease = [this](const platform::TouchEvent&) { switchPage("start"); }});
+    auto play = p.display.newImage(start_.view(), "images/icon_play.png");
+    play.setPosition(220 * 0.75 - 110, 0);
+    const double scale = 0.125 * a.screenAH / (play.width() + 50);
+    play.setScale(scale, scale);
+    start_.view().setAlpha(0);
+    start_.view().setVisible(false);
+
+    // Built hidden; nothing shows them.
+    const double y = a.screenCY + startH_ / 2;
+    int i = 0;
+    for (auto [button, icon] : {std::pair{&achievements_, "images/icon_star.png"},
+                                std::pair{&highscores_, "images/icon_assessment.png"}}) {
+        *button = ui::newMenuButton(a, view(),
+                                    {.x = a.screenCX + (i++ == 0 ? -1 : 1) * 55,
+                                     .y = y,
+                                     .width = 110,
+                                     .height = startH_ / 2,
+                                     .icon = icon});
+        button->view().setVisible(false);
+    }
+}
+
+void MenuScene::buildStartPage() {
+    auto& a = app_;
+    const double W = gridW_, H = gridH_;
+    const double left = a.screenCX - W / 2;
+    const double top = a.screenCY - H / 4, bottom = a.screenCY + H / 4;
+    backPlace_ = {left + W / 8, top};
+    classicPlace_ = {left + W / 4 + 3 * W / 16, top};
+    standardPlace_ = {left + 5 * W / 8 + 3 * W / 16, top};
+    sandboxPlace_ = {left + 3 * W / 16, bottom};
+    onlinePlace_ = {left + 3 * W / 8 + 3 * W / 16, bottom};
+    benchmarkPlace_ = {left + 3 * W / 4 + W / 8, bottom};
+    feedbackPlace_ = {left + W - 0.15 * W, a.screenCY + H / 2 + 0.1 * H};
+
+    auto make = [&](platform::Button& b, const std::string& id, const std::string& label, double w,
+                    double fontSize, const std::string& icon, std::function<void()> fn) {
+        b = ui::newMenuButton(a, view(),
+                              {.label = label,
+                               .x = a.screenCX,
+                               .y = a.screenCY,
+                               .width = w,
+                               .height = H / 2,
+                               .fontSize = fontSize,
+                               .icon = icon,
+                               .id = id,
+                               .onRelease = debounced(std::move(fn))});
+        b.view().setAlpha(0);
+        b.view().setVisible(false);
+    };
+    make(back_, "back", "Back", W / 4, 18, "", [this] {
+        const std::string& page = app_.currentScreen;
+        if (page == "start") switchPage("main");
+        if (page == "online") switchPage("start");
+    });
+    make(classic_, "classic", "\n\n\nClassic", 3 * W / 8, 18, "images/castle.png",
+         [this] { openClassic(); });
+    make(standard_, "standard", "\n\n\nStandard", 3 * W / 8, 18,
+         "images/piecesets/default/whitePawn.png", [this] { openStandard(); });
+    make(sandbox_, "sandbox", "\n\n\nSandbox", 3 * W / 8, 18, "images/sandbox.png",
+         [this] { startSandbox(); });
+    make(online_, "online", "\n\n\nOnline", 3 * W / 8, 18, "images/icon_wifi.png",
+         [this] { openOnline(); });
+    make(benchmark_, "benchmark", "\n\n\n\nBenchmark", W / 4, 14, "images/speedometer.png",
+         [this] { runDeviceBenchmark(); });
+    feedback_ = ui::newMenuButton(a, view(),
+                                  {.label = "Feedback",
+                                   .x = feedbackPlace_.x,
+                                   .y = feedbackPlace_.y,
+                                   .width = 0.3 * W,
+                                   .height = 0.2 * H,
+                                   .fontSize = 18,
+                                   .id = "feedback",
+                                   .onRelease = debounced([this] { openFeedback(); })});
+    feedback_.view().setAlpha(0);
+    feedback_.view().setVisible(false);
+}
+
+void MenuScene::buildOnlinePage() {
+    auto& a = app_;
+    const double W = gridW_, H = gridH_;
+    const double left = a.screenCX - W / 2;
+    const double top = a.screenCY - H / 4, bottom = a.screenCY + H / 4;
+    friendsPlace_ = {left + W / 4 + 3 * W / 16, top};
+    profilePlace_ = {left + 5 * W / 8 + 3 * W / 16, top};
+    lobbyPlace_ = {left + W / 8, bottom};
+    quickMatchPlace_ = {left + W / 4 + 3 * W / 16, bottom};
+    auto comingSoon = [this](const std::string& text) {
+        return [this, text] {
+            app_.showAlert2("Coming Soon", text, std::vector<std::string>{"Okay"});
+        };
+    };
+    auto make = [&](platform::Button& b, const std::string& id, const std::string& label, double w,
+                    const std::string& icon, std::function<void()> fn) {
+        b = ui::newMenuButton(a, view(),
+                              {.label = label,
+                               .x = a.screenCX,
+                               .y = a.screenCY,
+                               .width = w,
+                               .height = H / 2,
+                               .icon = icon,
+                               .id = id,
+                               .onRelease = debounced(std::move(fn))});
+        b.view().setAlpha(0);
+        b.view().setVisible(false);
+    };
+    make(friends_, "friends", "\n\nFriends", 3 * W / 8, "images/friends.png",
+         comingSoon("Friends is still under construction."));
+    make(profile_, "profile", "\n\nProfile", 3 * W / 8, "images/profile.png",
+         comingSoon("Profile is still under construction."));
+    make(lobby_, "lobby", "\n\nLobby", W / 4, "images/list.png",
+         comingSoon("Game lobbies are still under construction."));
+    make(quickMatch_, "quickMatch", "\n\nQuick Match", 3 * W / 8, "images/fastforward.png",
+         [this] { setUpQuickMatch(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Pages
+
+void MenuScene::switchPage(const std::string& to) {
+    if (debounced_) return;
+    debounce();
+    const std::string from = app_.currentScreen;
+    app_.currentScreen = to;
+    pageOut(from, to);
+    if (to == "online") pageTitle_.setText("Online Mode");
+    pageIn(to);
+}
+
+void MenuScene::pageIn(const std::string& page) {
+    if (page == "main") mainIn();
+    if (page == "start") {
+        startIn();
+        titlesForStartPage();
+    }
+    if (page == "online") onlineIn();
+}
+
+void MenuScene::pageOut(const std::string& page, const std::string& next) {
+    if (page == "main") mainOut();
+    if (page == "start") startOut(next);
+    if (page == "online") onlineOut();
+}
+
+void MenuScene::flyIn(DisplayObject o, Place to, double fromScale, double time, double delay) {
+    auto& tr = app_.platform->transition;
+    tr.cancel(o);
+    o.setPosition(app_.screenCX, app_.screenCY);
+    o.setScale(fromScale, fromScale);
+    o.setAlpha(0);
+    o.setVisible(true);
+    tr.to(o, {.time = time,
+              .delay = delay,
+              .transition = outExpo,
+              .props = {{"x", to.x}, {"y", to.y}, {"xScale", 1}, {"yScale", 1}, {"alpha", 1}}});
+}
+
+void MenuScene::flyOut(DisplayObject o, double toScale) {
+    app_.platform->transition.to(o, {.time = kPageTime,
+                                     .transition = outExpo,
+                                     .props = {{"x", app_.screenCX},
+                                               {"y", app_.screenCY},
+                                               {"xScale", toScale},
+                                               {"yScale", toScale},
+                                               {"alpha", 0}},
+                                     .onComplete = goneFromPage});
+}
+
+void MenuScene::mainIn() {
+    auto o = start_.view();
+    app_.platform->transition.cancel(o);
+    o.setPosition(app_.screenCX, app_.screenCY);
+    o.setScale(0.1, 0.1);
+    o.setAlpha(0);
+    o.setVisible(true);
+    app_.platform->transition.to(o, {.time = kPageTime,
+                                     .transition = outExpo,
+                                     .props = {{"xScale", 1}, {"yScale", 1}, {"alpha", 1}}});
+}
+
+void MenuScene::mainOut() {
+    app_.platform->transition.to(start_.view(),
+                                 {.time = kPageTime,
+                                  .transition = outExpo,
+                                  .props = {{"xScale", 0.1}, {"yScale", 0.1}, {"alpha", 0}},
+                                  .onComplete = goneFromPage});
+}
+
+void MenuScene::startIn() {
+    auto& tr = app_.platform->transition;
+    refreshLockLabels();
+    flyIn(back_.view(), backPlace_, 1);
+    // Classic rises from the centre row at its own column.
+    auto classic = classic_.view();
+    tr.cancel(classic);
+    classic.setPosition(classicPlace_.x, app_.screenCY);
+    classic.setScale(0.1, 0.1);
+    classic.setAlpha(0);
+    classic.setVisible(true);
+    tr.to(classic, {.time = kPageTime,
+                    .transition = outExpo,
+                    .props = {{"y", classicPlace_.y}, {"xScale", 1}, {"yScale", 1}, {"alpha", 1}}});
+    flyIn(standard_.view(), standardPlace_, 1);
+    flyIn(sandbox_.view(), sandboxPlace_, 1);
+    flyIn(online_.view(), onlinePlace_, 1);
+    flyIn(benchmark_.view(), benchmarkPlace_, 1);
+    auto feedback = feedback_.view();
+    tr.cancel(feedback);
+    feedback.setPosition(app_.screenCX, app_.screenCY);
+    feedback.setScale(0.1, 0.1);
+    feedback.setAlpha(0);
+    feedback.setVisible(true);
+    tr.to(feedback,
+          {.time = kPageTime,
+           .transition = outExpo,
+           .props = {
+               {"x", feedbackPlace_.x}, {"y", feedbackPlace_.y}, {"xScale", 1}, {"yScale", 1}}});
+    tr.to(feedback, {.time = 2500, .transition = outExpo, .props = {{"alpha", 1}}});
+}
+
+void MenuScene::titlesForStartPage() {
+    auto& tr = app_.platform->transition;
+    tr.to(pageTitle_,
+          {.time = kPageTime, .transition = outExpo, .props = {{"y", app_.screenT - 100}}});
+    tr.to(productTitle_, {.time = kPageTime,
+                          .transition = outExpo,
+                          .props = {{"x", productPlace_.x}, {"y", productPlace_.y}}});
+}
+
+void MenuScene::startOut(const std::string& next) {
+    auto& tr = app_.platform->transition;
+    for (auto* b : {&back_, &classic_, &standard_, &sandbox_, &online_, &benchmark_, &feedback_})
+        tr.cancel(b->view());
+    for (auto* b : {&back_, &benchmark_, &standard_, &sandbox_, &online_}) flyOut(b->view(), 1);
+    flyOut(classic_.view(), 0.1);
+    flyOut(feedback_.view(), 0.1);
+    if (next == "main") return;
+    tr.to(pageTitle_,
+          {.time = kPageTime, .transition = outExpo, .props = {{"y", pageTitlePlace_.y}}});
+    tr.to(productTitle_,
+          {.time = kPageTime, .transition = outExpo, .props = {{"y", app_.screenT - 100}}});
+}
+
+void MenuScene::onlineIn() {
+    pageTitle_.setText("Online Mode");
+    app_.gameSettings->setData("hasBeenOnlineBefore", true);
+    flyIn(back_.view(), backPlace_, 1);
+    flyIn(friends_.view(), friendsPlace_, 0.1);
+    flyIn(profile_.view(), profilePlace_, 0.1);
+    flyIn(lobby_.view(), lobbyPlace_, 0.1);
+    flyIn(quickMatch_.view(), quickMatchPlace_, 0.1);
+}
+
+void MenuScene::onlineOut() {
+    flyOut(back_.view(), 1);
+    flyOut(profile_.view(), 1);
+    for (auto* b : {&friends_, &lobby_, &quickMatch_}) flyOut(b->view(), 0.1);
+}
+
+void MenuScene::refreshLockLabels() {
+    auto& s = *app_.gameSettings;
+    refreshStandardLabel();
+    sandbox_.setLabel(s.isTrue("sandboxUnlocked") ? "\n\n\nSandbox" : "\n\n\nLocked");
+    online_.setLabel(s.isTrue("onlineUnlocked") ? "\n\n\nOnline" : "\n\n\nLocked");
+}
+
+void MenuScene::refreshStandardLabel() {
+    standard_.setLabel(app_.gameSettings->isTrue("standardUnlocked") ? "\n\n\nStandard"
+                                                                     : "\n\n\nLocked");
+}
+
+// ---------------------------------------------------------------------------------------
+// Mode buttons
+
+void MenuScene::openClassic() {
+    auto& c = app_.platform->composer;
+    // The campaign's selection overlay comes with the campaign; until then Classic waits.
+    if (!c.isRegistered(kCampaignSelectionScene)) return;
+    app_.analytics->showOverlayTracked(kCampaignSelectionScene,
+                                       {.effect = platform::Effect::slideUp,
+                                        .time = 400,
+                                        .params = std::make_shared<platform::Params>(),
+                                        .isModal = true});
+}
+
+void MenuScene::openStandardOverlay(platform::Effect effect, double time) {
+    auto params = std::make_shared<platform::Params>();
+    App* app = &app_;
+    // The menu may be rebuilt meanwhile; the run reaches whichever menu is current.
+    params->set<RunDeviceBenchmark>(kRunDeviceBenchmarkKey, [app](const std::string& kind) {
+        auto* menu = dynamic_cast<MenuScene*>(app->platform->composer.getScene(kMenuScene));
+        if (menu) menu->runDeviceBenchmark(kind);
+    });
+    app_.analytics->showOverlayTracked(
+        kStandardLevelScene, {.effect = effect, .time = time, .params = params, .isModal = true});
+}
+
+void MenuScene::openStandard() {
+    if (!app_.gameSettings->isTrue("standardUnlocked")) {
+        lockPopup("Standard Mode", kStandardLocked);
+        return;
+    }
+    openStandardOverlay(platform::Effect::slideUp, 400);
+}
+
+void MenuScene::startSandbox() {
+    if (!app_.gameSettings->isTrue("sandboxUnlocked")) {
+        lockPopup("Sandbox Mode", kSandboxLocked);
+        return;
+    }
+    auto& m = app_.gameModel;
+    m.startWithGameDefault();
+    m.playerNum = 2;
+    m.squareSize = std::ceil(m.largestBoardSize / 8);
+    m.boardWidth = 8;
+    m.boardHeight = 8;
+    m.coolDownTime = 0;
+    m.visiblePlayers = {true, true, true, true};
+    m.controls = {0, 0, 0, 0};
+    m.mode = "sandbox";
+    auto params = std::make_shared<platform::Params>();
+    params->set("chessboard", std::string("default"));
+    app_.analytics->gotoSceneTracked(
+        kGameSceneName, {.effect = platform::Effect::fade, .time = 100, .params = params});
+}
+
+void MenuScene::openOnline() {
+    if (!app_.gameSettings->isTrue("onlineUnlocked")) {
+        lockPopup("Online Mode", kOnlineLocked);
+        return;
+    }
+    switchPage("online");
+}
+
+void MenuScene::setUpQuickMatch() {
+    auto& m = app_.gameModel;
+    m.startWithGameDefault();
+    m.playerNum = 2;
+    m.squareSize = std::ceil(m.largestBoardSize / 8);
+    m.boardWidth = 8;
+    m.boardHeight = 8;
+    m.controls = {0, 0, 0, 0};
+    m.visiblePlayers = {true, true, true, true};
+    m.isOnline = true;
+    m.onlineType = "quickMatch";
+    m.mode = "online";
+    // The quick-match panel that would open here is not built yet; the menu stays where it is.
+}
+
+bool MenuScene::searchIsUp() const {
+    return app_.multiplayerModule && !app_.multiplayerModule->uiState.empty();
+}
+
+void MenuScene::openFeedback() {
+    if (searchIsUp()) return;
+    app_.platform->native.openURL(feedbackFormUrl(app_.platform->native.systemInfo().platform));
+}
+
+void MenuScene::openPopup(ui::PopupParams params, platform::Effect effect, double time) {
+    if (!app_.platform->composer.isRegistered(kPopupScene)) return;
+    auto sp = std::make_shared<platform::Params>();
+    sp->set(ui::kPopupParamsKey, std::move(params));
+    app_.analytics->showOverlayTracked(
+        kPopupScene, {.effect = effect, .time = time, .params = sp, .isModal = true});
+}
+
+void MenuScene::lockPopup(const std::string& name, const std::string& description) {
+    ui::PopupParams params;
+    params.titleText = name + " Locked!";
+    params.bodyText = name + " " + description + " Explore other parts of the game to unlock it.";
+    auto okay = whiteButton("Okay");
+    App* app = &app_;
+    okay.buttonPushed = [app](const platform::TouchEvent& e) {
+        if (released(e)) app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+    };
+    params.button1 = okay;
+    openPopup(std::move(params), platform::Effect::slideUp, 100);
+}
+
+void MenuScene::runDeviceBenchmark(const std::string& kind) {
+    auto& a = app_;
+    if (searchIsUp()) {
+        a.showAlert2("Online search in progress",
+                     "You cannot run a device benchmark when you are searching for an online game.",
+                     std::vector<std::string>{"Okay"});
+        return;
+    }
+    a.platform->native.setActivityIndicator(true);
+    // The measurement holds the thread; the indicator gets a few frames to show first.
+    after(300, [this, kind] {
+        auto& a = app_;
+        if (!a.dirovOziveBridge) loadEngineBridge(a);
+        a.gameModel.highestDifficulty = engine::BraskChessBridge::highestDifficultyForBenchmark(
+            a.dirovOziveBridge->getDeviceBenchmark());
+        engine::storeDeviceBenchmark(*a.gameSettings, a.gameModel.highestDifficulty);
+
+        ui::PopupParams params;
+        params.titleText = "Benchmark Complete!";
+        params.bodyText = benchmarkScoreText(a.gameModel.highestDifficulty);
+        params.buttonDelay = 300;
+        auto okay = whiteButton("Okay", 17);
+        auto again = whiteButton("Run Again", 16);
+        App* app = &a;
+        okay.buttonPushed = [this, app, kind](const platform::TouchEvent& e) {
+            if (!released(e)) return;
+            app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+            if (kind == "practice")
+                after(400, [this] { openStandardOverlay(platform::Effect::slideUp, 400); });
+        };
+        again.buttonPushed = [this, app, kind](const platform::TouchEvent& e) {
+            if (!released(e)) return;
+            app->analytics->hideOverlayTracked();
+            runDeviceBenchmark(kind);
+        };
+        params.button1 = okay;
+        params.button2 = again;
+        openPopup(std::move(params), platform::Effect::fade, 100);
+        a.platform->native.setActivityIndicator(false);
+    });
+}
+
 void registerMenuScene(App& app) {
     auto& c = app.platform->composer;
-    if (c.isRegistered(kMenuScene)) return;
-    c.registerScene(kMenuScene, [&app] { return std::make_unique<MenuScene>(app); });
+    if (!c.isRegistered(kMenuScene))
+        c.registerScene(kMenuScene, [&app] { return std::make_unique<MenuScene>(app); });
+    if (!c.isRegistered(kStandardLevelScene)) registerStandardLevelScene(app);
 }
 
 }  // namespace tarvenon::scenes

@@ -1,9 +1,17 @@
 #pragma once
-// The main menu, as far as the game relies on it: it empties the game mode when shown, opens
-// on the page named by `currentScreen`, tells the user about a forfeited online game when
-// entered with "showYouCantLeaveGameLikeThat", and removes itself when hidden.
+// The main menu, the hub of the app: one scene whose pages (main, start, online) are sets of
+// its widgets that fly in from the screen centre and back out to it. `currentScreen` names
+// the page on show; the scene removes itself when hidden, so every entry builds it anew on
+// that page. The start page holds the mode buttons, the benchmark and the feedback form; the
+// online page the online buttons.
+
+#include <string>
+#include <vector>
 
 #include "platform/composer.h"
+#include "platform/runtime.h"
+#include "platform/widget.h"
+#include "ui/popupparams.h"
 
 namespace tarvenon {
 struct App;
@@ -12,6 +20,12 @@ struct App;
 namespace tarvenon::scenes {
 
 inline constexpr const char* kMenuScene = "menu";
+inline constexpr double kPageTime = 500;
+
+// The score text of the benchmark's result popup for a highest difficulty.
+std::string benchmarkScoreText(int highestDifficulty);
+// The feedback form's address with its platform field filled in.
+std::string feedbackFormUrl(const std::string& platformName);
 
 class MenuScene : public platform::Scene {
   public:
@@ -19,14 +33,88 @@ class MenuScene : public platform::Scene {
     void create(platform::SceneEvent& event) override;
     void show(platform::SceneEvent& event) override;
     void hide(platform::SceneEvent& event) override;
+    void destroy(platform::SceneEvent& event) override;
+
+    // The page switch to "main", "start" or "online"; ignored while debounced.
+    void switchPage(const std::string& to);
+    // Measures the device again and shows its score; kind "practice" returns to the standard
+    // selection afterwards.
+    void runDeviceBenchmark(const std::string& kind = "");
+    bool isDebounced() const { return debounced_; }
+    int refreshTicks() const { return refreshTicks_; }
+
     platform::DisplayObject pageTitle() const { return pageTitle_; }
+    platform::DisplayObject productTitle() const { return productTitle_; }
+    platform::DisplayObject fallingPieces() const { return falling_; }
+    platform::Button startButton() const { return start_; }
+    platform::Button backButton() const { return back_; }
+    platform::Button classicButton() const { return classic_; }
+    platform::Button standardButton() const { return standard_; }
+    platform::Button sandboxButton() const { return sandbox_; }
+    platform::Button onlineButton() const { return online_; }
+    platform::Button benchmarkButton() const { return benchmark_; }
+    platform::Button feedbackButton() const { return feedback_; }
+    platform::Button friendsButton() const { return friends_; }
+    platform::Button profileButton() const { return profile_; }
+    platform::Button lobbyButton() const { return lobby_; }
+    platform::Button quickMatchButton() const { return quickMatch_; }
 
   private:
+    struct Place {
+        double x = 0, y = 0;
+    };
+    void buildTitles();
+    void buildMainPage();
+    void buildStartPage();
+    void buildOnlinePage();
+    void debounce();
+    platform::Timer after(double ms, std::function<void()> fn, int iterations = 1);
+    // Debounced release handlers.
+    std::function<void(const platform::TouchEvent&)> debounced(std::function<void()> fn);
+
+    void pageIn(const std::string& page);
+    void pageOut(const std::string& page, const std::string& next);
+    void mainIn();
+    void mainOut();
+    void startIn();
+    void startOut(const std::string& next);
+    void onlineIn();
+    void onlineOut();
+    void flyIn(platform::DisplayObject o, Place to, double fromScale, double time = kPageTime,
+               double delay = 0);
+    void flyOut(platform::DisplayObject o, double toScale);
+    void titlesForStartPage();
+    void refreshLockLabels();
+    void refreshStandardLabel();
+
+    void openClassic();
+    void openStandard();
+    void startSandbox();
+    void openOnline();
+    void setUpQuickMatch();
+    void openFeedback();
+    void lockPopup(const std::string& name, const std::string& description);
+    void openPopup(ui::PopupParams params, platform::Effect effect, double time);
+    bool searchIsUp() const;
+    void openStandardOverlay(platform::Effect effect, double time);
+
     App& app_;
-    platform::DisplayObject pageTitle_;
+    bool debounced_ = true;
+    int refreshTicks_ = 0;
+    double gridW_ = 300, gridH_ = 200, startH_ = 110;
+    std::vector<platform::Timer> timers_;
+    platform::Timer refresh_;
+
+    platform::DisplayObject background_, productTitle_, pageTitle_, falling_;
+    Place productPlace_, pageTitlePlace_;
+    platform::Button start_, achievements_, highscores_, back_;
+    platform::Button classic_, standard_, sandbox_, online_, benchmark_, feedback_;
+    platform::Button friends_, profile_, lobby_, quickMatch_;
+    Place backPlace_, classicPlace_, standardPlace_, sandboxPlace_, onlinePlace_, benchmarkPlace_,
+        feedbackPlace_, friendsPlace_, profilePlace_, lobbyPlace_, quickMatchPlace_;
 };
 
-// Registers the menu unless a fuller one is registered already.
+// Registers the menu and the standard selection overlay it opens, each unless registered.
 void registerMenuScene(App& app);
 
 }  // namespace tarvenon::scenes

@@ -20,16 +20,20 @@ int ChessTransition::random(int lo, int hi) {
     return std::uniform_int_distribution<int>(lo, hi)(rng_);
 }
 
+std::string ChessTransition::randomPieceFile() {
+    static constexpr const char* kTypes[] = {"Pawn", "Rook", "Knight", "Bishop", "Queen", "King"};
+    // Owner first, then type, each drawn on its own.
+    const char* owner = random(1, 2) == 1 ? "white" : "black";
+    return "images/piecesets/" + app_.gameModel.pieceset + "/" + owner + kTypes[random(0, 5)] +
+           ".png";
+}
+
 void ChessTransition::cover() {
     auto& p = *app_.platform;
-    static constexpr const char* kTypes[] = {"Pawn", "Rook", "Knight", "Bishop", "Queen", "King"};
     for (int i = 0; i < kCoverPieces; ++i) {
         if (i >= static_cast<int>(pieces_.size())) {
             double side = std::ceil(app_.gameModel.largestBoardSize / 8);
-            std::string file = "images/piecesets/" + app_.gameModel.pieceset + "/" +
-                               (random(1, 2) == 1 ? "white" : "black") + kTypes[random(0, 5)] +
-                               ".png";
-            pieces_.push_back(p.display.newImageRect(coverGroup_, file, side, side));
+            pieces_.push_back(p.display.newImageRect(coverGroup_, randomPieceFile(), side, side));
         }
         auto piece = pieces_[i];
         piece.setPosition(random(-300, -100), random(static_cast<int>(app_.screenT) - 100,
@@ -54,6 +58,61 @@ void ChessTransition::cover() {
                                   .delay = 480,
                                   .transition = platform::easing::inQuint,
                                   .props = {{"alpha", 1}, {"x", app_.screenCX}, {"rotation", 0}}});
+}
+
+void ChessTransition::uncover() {
+    auto& p = *app_.platform;
+    const int right = static_cast<int>(app_.screenR);
+    for (auto& piece : pieces_) {
+        p.transition.cancel(piece);
+        p.transition.to(piece, {.time = static_cast<double>(random(500, 1000)),
+                                .delay = static_cast<double>(random(0, 100)),
+                                .transition = platform::easing::inQuint,
+                                .props = {{"alpha", 0},
+                                          {"x", random(right + 100, right + 300)},
+                                          {"xScale", 1},
+                                          {"yScale", 1},
+                                          {"rotation", random(-360, 360)}}});
+    }
+    p.transition.to(
+        coverImage_,
+        {.time = 500,
+         .delay = 230,
+         .transition = platform::easing::inQuint,
+         .props = {{"alpha", 0}, {"rotation", -15}, {"x", app_.screenCX + app_.screenAH}}});
+}
+
+platform::DisplayObject ChessTransition::getFallingPieces(int count, double speed) {
+    auto& p = *app_.platform;
+    auto group = p.display.newGroup(p.stage.sceneLayer());
+    for (int i = 0; i < count; ++i)
+        fall(p.display.newImageRect(group, randomPieceFile(), 50, 50), speed);
+    return group;
+}
+
+void ChessTransition::fall(platform::DisplayObject piece, double speed) {
+    auto& p = *app_.platform;
+    if (!piece.isValid()) return;
+    p.transition.cancel(piece);
+    const int top = static_cast<int>(app_.screenT);
+    const int bottom = static_cast<int>(app_.screenB);
+    const double x = random(static_cast<int>(app_.screenL), static_cast<int>(app_.screenR));
+    piece.setPosition(x, random(top - 200, top - 100));
+    piece.setRotation(random(-360, 360));
+    piece.setScale(1, 1);
+    // The rain fans out from the middle of the screen.
+    const double half = app_.screenAW / 2;
+    const double endX = (x - half) * random(100, 250) / 100.0 + half;
+    const double s = 1.5 + 1.5 * random(1, 100) / 100.0;
+    p.transition.to(piece,
+                    {.time = 3000 / speed,
+                     .delay = random(0, 3200) / speed,
+                     .props = {{"x", endX},
+                               {"y", random(bottom + 200, bottom + 300)},
+                               {"xScale", s},
+                               {"yScale", s},
+                               {"rotation", random(-360, 360)}},
+                     .onComplete = [this, speed](platform::DisplayObject o) { fall(o, speed); }});
 }
 
 }  // namespace tarvenon::ui

@@ -1,6 +1,7 @@
 #pragma once
 // The full-screen piece transition: a swarm of piece pictures and a cover picture that fly
-// in over every scene.
+// in over every scene and off again; and the endless rain of piece pictures that screens use
+// as a backdrop.
 
 #include <random>
 #include <vector>
@@ -22,12 +23,19 @@ class ChessTransition {
 
     // Starts the cover animation and returns at once.
     void cover();
+    // Sends the cover pieces off to the right and fades the cover picture out.
+    void uncover();
+    // A new group of `count` pieces already falling; `speed` divides every duration and delay.
+    // The pieces fall again and again until the group is removed.
+    platform::DisplayObject getFallingPieces(int count, double speed = 1);
 
     platform::DisplayObject coverImage() const { return coverImage_; }
     platform::DisplayObject coverGroup() const { return coverGroup_; }
 
   private:
     int random(int lo, int hi);
+    std::string randomPieceFile();
+    void fall(platform::DisplayObject piece, double speed);
     App& app_;
     platform::DisplayObject coverImage_;
     platform::DisplayObject coverGroup_;

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using platform::sdl::SdlBackend;
 
 void mouse(Uint32 type, platform::Point px) {
-    platform::sdl::testing::pushMouse(type, static_cast<int>(px.x), static_cast<int>(px.y));
+    ASSERT_TRUE(platform::sdl::testing::pushMouse(type, px)) << SDL_GetError();
 }
 
 double distance(platform::Color a, platform::Color b) {

@@ -26,6 +26,24 @@ inline void useHeadlessDrivers() {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 }
 
+// Pushes a left-button mouse event at a window pixel (motion events with the button held).
+inline bool pushMouse(Uint32 type, Point px) {
+    SDL_Event e{};
+    e.type = type;
+    const int x = static_cast<int>(px.x), y = static_cast<int>(px.y);
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.clicks = 1;
+    }
+    return SDL_PushEvent(&e) == 1;
+}
+
 inline fs::path generatedAssets() {
     const char* dir = std::getenv("TARVENON_ASSETS");
     return dir ? fs::path(dir) : fs::path();
@@ -63,19 +81,8 @@ inline SdlOptions testOptions(fs::path documents, int width = 360, int height = 
 
 // A left-button mouse event at window pixels, pushed onto SDL's queue; motion drags.
 inline void pushMouse(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        e.button.clicks = 1;
-    }
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    ASSERT_TRUE(pushMouse(type, Point{static_cast<double>(x), static_cast<double>(y)}))
+        << SDL_GetError();
 }
 
 struct SdlPlatform {

@@ -1,0 +1,241 @@
+#include "scenes/standardlevel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app.h"
+#include "scenes/game.h"
+#include "ui/menubutton.h"
+
+namespace tarvenon::scenes {
+
+namespace {
+
+constexpr const char* kDifficultyKey = "currentPracticeDifficulty";
+constexpr const char* kSpeedKey = "currentPracticeSpeed";
+constexpr const char* kSpeedLabels[] = {"1", "5", "15"};
+const platform::Color kBlack{0, 0, 0, 0.98f};
+const platform::Color kDarkRed{0.035f, 0, 0, 0.98f};
+const platform::Color kWhite{1, 1, 1, 1};
+const platform::Color kPalePink{1, 0.9f, 0.9f, 1};
+const platform::Color kPink{1, 0.8f, 0.8f, 1};
+
+int storedInt(const App& app, const char* key, int fallback, int lo, int hi) {
+    const auto* v = app.gameSettings ? app.gameSettings->getData(key) : nullptr;
+    if (!v || !v->is_number()) return fallback;
+    const int n = v->get<int>();
+    return n < lo || n > hi ? fallback : n;
+}
+
+}  // namespace
+
+int standardLevelOfSliderValue(int value) {
+    return std::clamp(value, 0, 100) * 8 / 100 + 1;
+}
+
+int sliderValueOfStandardLevel(int level) {
+    return static_cast<int>(std::floor((std::clamp(level, 1, 9) - 1) * 100 / 8.0 + 0.5));
+}
+
+int StandardLevelScene::level() const {
+    return storedInt(app_, kDifficultyKey, 3, 1, 9);
+}
+
+int StandardLevelScene::speed() const {
+    return storedInt(app_, kSpeedKey, 2, 1, 3);
+}
+
+void StandardLevelScene::create(platform::SceneEvent& event) {
+    auto& p = *app_.platform;
+    auto& a = app_;
+    if (event.params)
+        if (auto* run = event.params->get<RunDeviceBenchmark>(kRunDeviceBenchmarkKey))
+            runDeviceBenchmark_ = *run;
+    const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX;
+    const auto& font = a.defaultGameFont;
+
+    panel_ = p.display.newRoundedRect(view(), cx, a.screenCYWithSB, aw, a.screenAHWithSB, 30);
+    panel_.setFillColor(kBlack);
+    // The overlay is modal; the panel also keeps touches from falling through its gaps.
+    panel_.setTouchListener([](const platform::TouchEvent&) { return true; });
+
+    title_ = p.display.newText(
+        view(), {"", cx, a.screenT + 45, 0, 0, font, 42, platform::TextAlign::center});
+
+    const double rowComputer = a.screenT + ah * 0.25;
+    auto computer = p.display.newText(
+        view(), {"Computer: ", cx, rowComputer, 0, 0, font, 24, platform::TextAlign::right});
+    computer.setAnchor(1, 0.5);
+    computer.setX(cx);
+    slider_ = p.widget.newSlider(
+        view(), {.x = cx + 5 + (aw / 2 - 20) / 2,
+                 .y = rowComputer,
+                 .width = aw / 2 - 20,
+                 .height = aw / 2 * 0.225,
+                 .value = sliderValueOfStandardLevel(level()),
+                 .listener = [this](const platform::SliderEvent& e) { onSlider(e.value); }});
+    value_ = p.display.newText(view(), {std::to_string(level()), cx + aw / 4, rowComputer - 30, 0,
+                                        0, font, 22, platform::TextAlign::center});
+
+    const double rowSpeed = a.screenT + ah * 0.42;
+    auto speedLabel = p.display.newText(
+        view(), {"Game speed: ", cx, rowSpeed, 0, 0, font, 24, platform::TextAlign::right});
+    speedLabel.setAnchor(1, 0.5);
+    speedLabel.setX(cx);
+    const double third = aw / 2 / 3;
+    for (int i = 0; i < 3; ++i) {
+        speeds_[i] = ui::newMenuButton(
+            a, view(),
+            {.label = kSpeedLabels[i],
+             .x = cx + third * (i + 0.5),
+             .y = rowSpeed,
+             .width = third,
+             .height = ah / 10,
+             .cornerRadius = 5,
+             .fontSize = 24,
+             .id = std::string("speed") + kSpeedLabels[i],
+             .onRelease = [this, i](const platform::TouchEvent&) { chooseSpeed(i + 1); }});
+    }
+    const double secondsY = rowSpeed + ah / 20 + 18;
+    p.display.newText(
+        view(), {"seconds", cx + aw / 4, secondsY, 0, 0, font, 22, platform::TextAlign::center});
+
+    const double bottomY = a.screenB - ah / 20 - 10;
+    auto goal = p.display.newText(
+        view(), {"Your goal is to kill the opponent's king. No checkmate needed! Move as many "
+                 "pieces as fast as you like.",
+                 cx, (secondsY + bottomY - ah / 20) / 2, aw * 0.7, 0, a.readableTextGameFont, 18,
+                 platform::TextAlign::center});
+    goal.setName("goal");
+
+    back_ =
+        ui::newMenuButton(a, view(),
+                          {.label = "Back",
+                           .x = a.screenL + aw / 8,
+                           .y = bottomY,
+                           .width = aw / 4,
+                           .height = ah / 10,
+                           .cornerRadius = 20,
+                           .fontSize = 22,
+                           .onRelease = [&a](const platform::TouchEvent&) {
+                               a.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+                           }});
+    start_ = ui::newMenuButton(a, view(),
+                               {.label = "Start",
+                                .x = a.screenL + aw / 4 + aw * 3 / 8,
+                                .y = bottomY,
+                                .width = aw * 3 / 4,
+                                .height = ah / 10,
+                                .cornerRadius = 20,
+                                .fontSize = 22,
+                                .onRelease = [this](const platform::TouchEvent&) { onStart(); }});
+    // Built hidden: the menu's own Benchmark button is the one the user sees.
+    benchmark_ = ui::newMenuButton(a, view(),
+                                   {.label = "\n\n\n\nBenchmark",
+                                    .x = a.screenR - ah / 20,
+                                    .y = bottomY,
+                                    .width = ah / 10,
+                                    .height = ah / 10,
+                                    .fontSize = 10,
+                                    .icon = "images/speedometer.png",
+                                    .onRelease = [this](const platform::TouchEvent&) {
+                                        if (runDeviceBenchmark_) runDeviceBenchmark_("practice");
+                                    }});
+    benchmark_.view().setVisible(false);
+
+    styleSpeeds();
+    refresh();
+}
+
+void StandardLevelScene::hide(platform::SceneEvent& event) {
+    if (event.phase == platform::ScenePhase::did)
+        app_.platform->composer.removeScene(kStandardLevelScene);
+}
+
+void StandardLevelScene::onSlider(int value) {
+    const int l = standardLevelOfSliderValue(value);
+    value_.setText(std::to_string(l));
+    slider_.setValue(sliderValueOfStandardLevel(l));
+    app_.gameSettings->setData(kDifficultyKey, l);
+    refresh();
+}
+
+void StandardLevelScene::refresh() {
+    const int l = level();
+    const bool unlocked = app_.gameSettings->isThisStandardLevelUnlocked(l).value_or(false);
+    title_.setText("Level " + std::to_string(l));
+    start_.setLabel(unlocked ? "Start" : "Locked");
+    const bool tooSlow = app_.gameModel.highestDifficulty < l;
+    if (!tooSlow && unlocked) {
+        panel_.setFillColor(kBlack);
+        title_.setFillColor(kWhite);
+        value_.setFillColor(kWhite);
+        value_.setText(std::to_string(l));
+        start_.view().setAlpha(1);
+        return;
+    }
+    panel_.setFillColor(kDarkRed);
+    title_.setFillColor(kPalePink);
+    value_.setFillColor(kPink);
+    value_.setText(tooSlow ? "Device too slow" : "Locked");
+    if (tooSlow) start_.setLabel("Slow Device!");
+    start_.view().setAlpha(0.5);
+}
+
+void StandardLevelScene::chooseSpeed(int speed) {
+    app_.gameSettings->setData(kSpeedKey, speed);
+    styleSpeeds();
+}
+
+void StandardLevelScene::styleSpeeds() {
+    const int chosen = speed();
+    for (int i = 0; i < 3; ++i) {
+        const bool on = i + 1 == chosen;
+        speeds_[i].view().setAlpha(on ? 1 : 0.75);
+        speeds_[i].labelObject().setAlpha(on ? 1 : 0.3);
+    }
+}
+
+void StandardLevelScene::onStart() {
+    auto& a = app_;
+    const int l = level();
+    if (!a.gameSettings->isThisStandardLevelUnlocked(l).value_or(false)) {
+        a.platform->native.showAlert("Level locked!",
+                                     "You must complete level " + std::to_string(l - 2) + " or " +
+                                         std::to_string(l - 1) + " to unlock level " +
+                                         std::to_string(l) + ".",
+                                     {"OK"});
+        return;
+    }
+    if (a.gameModel.highestDifficulty < l) {
+        a.platform->native.showAlert(
+            "Device too slow!",
+            "Your device is only capable of running the computer at level " +
+                std::to_string(a.gameModel.highestDifficulty) +
+                " and lower. You can run the benchmark to see if your device can perform higher "
+                "levels than first calculated.",
+            {"OK"});
+        return;
+    }
+    auto& m = a.gameModel;
+    m.startWithGameDefault();
+    m.playerNum = 2;
+    m.squareSize = std::ceil(m.largestBoardSize / 8);
+    m.boardWidth = 8;
+    m.boardHeight = 8;
+    m.coolDownTime = m.currentSpeedToCoolDownTime(speed()).value_or(5);
+    m.controls = {0, l, 0, 0};
+    m.visiblePlayers = {true, false, true, true};
+    m.mode = "standard";
+    auto params = std::make_shared<platform::Params>();
+    params->set("chessboard", std::string("default"));
+    a.analytics->gotoSceneTracked(
+        kGameSceneName, {.effect = platform::Effect::crossFade, .time = 100, .params = params});
+}
+
+void registerStandardLevelScene(App& app) {
+    app.platform->composer.registerScene(
+        kStandardLevelScene, [&app] { return std::make_unique<StandardLevelScene>(app); });
+}
+
+}  // namespace tarvenon::scenes
