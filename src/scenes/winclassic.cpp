@@ -34,8 +34,10 @@ void WinClassicScene::create(platform::SceneEvent&) {
     auto view = this->view();
     auto back = d.newRect(view, app_.screenCX, app_.screenCY, app_.screenAW, app_.screenAHWithSB);
     back.setFillColor(0, 0, 0, 1);
-    // The falling pieces' place, behind everything else.
-    auto falling = d.newGroup(view);
+    // The falling pieces, behind everything else.
+    platform::DisplayObject falling =
+        app_.chessTransition ? app_.chessTransition->getFallingPieces(40) : d.newGroup(view);
+    view.insert(falling);
     falling.setAlpha(0.2);
     falling.setName("fallingPieces");
 
@@ -110,17 +112,7 @@ void WinClassicScene::create(platform::SceneEvent&) {
 
 void WinClassicScene::uncover() {
     // Sends the cover the final win drew away, so this screen shows through.
-    if (!app_.chessTransition) return;
-    auto& t = app_.platform->transition;
-    auto image = app_.chessTransition->coverImage();
-    t.to(image, {.time = 800,
-                 .transition = platform::easing::inQuint,
-                 .props = {{"alpha", 0}, {"x", app_.screenCX + 1.5 * app_.screenAH}}});
-    auto group = app_.chessTransition->coverGroup();
-    for (int i = 0; i < group.numChildren(); ++i)
-        t.to(group.child(i), {.time = 800,
-                              .transition = platform::easing::inQuint,
-                              .props = {{"alpha", 0}, {"x", app_.screenR + 300}}});
+    if (app_.chessTransition) app_.chessTransition->uncover();
 }
 
 void WinClassicScene::show(platform::SceneEvent& event) {

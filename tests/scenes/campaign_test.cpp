@@ -395,9 +395,15 @@ TEST(Campaign, WinningTheSixthLevelReachesTheCompleteScreenAndItsBackStrip) {
     EXPECT_EQ(w->clock().text(), "12:34");
     EXPECT_TRUE(f.fixture.consoleHas("Value: \t754000"));
     EXPECT_EQ(w->picture().node()->image, "imagesforgameservices/lead_classic_medium.jpg");
-    // The cover clears away from the screen.
+    // The cover clears away from the screen, over forty faint falling pieces.
     f.runFor(1000);
     EXPECT_EQ(f.app.chessTransition->coverImage().alpha(), 0);
+    platform::DisplayObject falling;
+    for (int i = 0; i < w->view().numChildren(); ++i)
+        if (w->view().child(i).name() == "fallingPieces") falling = w->view().child(i);
+    ASSERT_TRUE(falling.isValid());
+    EXPECT_EQ(falling.numChildren(), 40);
+    EXPECT_FLOAT_EQ(falling.alpha(), 0.2f);
 
     // The difficulty chosen later in the overlay does not change it.
     f.app.gameSettings->setData("currentDifficultySelectedClassic", 3);
