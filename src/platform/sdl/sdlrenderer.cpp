@@ -134,6 +134,25 @@ Mesh& StageRenderer::batch(SDL_Texture* t) {
     return mesh_;
 }
 
+void StageRenderer::keepUvInside(UvMap& uv, SDL_Texture* tex, const std::vector<Point>& local,
+                                 const Affine& m) const {
+    // Textures drawn turned or reaching off the target keep their coordinates a hair inside
+    // the edges: at exactly 0 or 1 the software renderer can sample past their memory.
+    bool onTarget = axisAligned(m);
+    for (size_t k = 0; onTarget && k < local.size(); ++k) {
+        Point p = m.apply(local[k]);
+        onTarget = p.x >= 0 && p.y >= 0 && p.x <= targetW_ && p.y <= targetH_;
+    }
+    int tw = 0, th = 0;
+    if (onTarget || SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0 || tw <= 0 || th <= 0)
+        return;
+    const double du = 0.01 / tw, dv = 0.01 / th;
+    uv.u0 = std::clamp(uv.u0, du, 1 - du);
+    uv.u1 = std::clamp(uv.u1, du, 1 - du);
+    uv.v0 = std::clamp(uv.v0, dv, 1 - dv);
+    uv.v1 = std::clamp(uv.v1, dv, 1 - dv);
+}
+
 void StageRenderer::flush() {
     if (!mesh_.i.empty()) {
         scratch_.resize(mesh_.v.size());
@@ -267,6 +286,7 @@ void StageRenderer::fillPaint(const Node& n, const Contour& localIn, const Bound
             }
         }
     }
+    if (tex) keepUvInside(uv, tex, local, m);
     Mesh& mesh = batch(tex);
     if (p.effect == effects::kVignetteMask) {
         std::pair<double, double> radii{param(p, effects::kInnerRadius, 0.25),
@@ -368,7 +388,9 @@ void StageRenderer::drawText(const Node& n, const Affine& m, double alpha) {
             y0 += (std::round(p.y) - p.y) / m.d;
         }
         UvMap uv{x0, y0, w, h};
-        fillContour(batch(t->texture), rectContour(x0, y0, x0 + w, y0 + h), m, color, aa, &uv);
+        Contour quad = rectContour(x0, y0, x0 + w, y0 + h);
+        keepUvInside(uv, t->texture, quad, m);
+        fillContour(batch(t->texture), quad, m, color, aa, &uv);
     }
 }
 

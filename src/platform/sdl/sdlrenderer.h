@@ -82,6 +82,9 @@ class StageRenderer {
     std::uint64_t frame_ = 0;
     std::set<std::string> warned_;
 
+    void keepUvInside(UvMap& uv, SDL_Texture* tex, const std::vector<Point>& local,
+                      const Affine& m) const;
+
     Mesh mesh_;
     SDL_Texture* meshTexture_ = nullptr;
     std::vector<SDL_Vertex> scratch_;
