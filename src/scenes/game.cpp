@@ -8,6 +8,7 @@
 #include "scenes/popup.h"
 #include "scenes/restart.h"
 #include "ui/livesleftobject.h"
+#include "ui/logstrip.h"
 
 namespace tarvenon::scenes {
 
@@ -291,18 +292,12 @@ void GameScene::buildHud(double boardH) {
 
     // The log strip above the board.
     const double stripY = gameGroup_.wantedY - boardH / 2 - 10;
-    stripBack_ = display.newRect(hud_, s.screenCX, stripY, s.screenAW, 20);
-    stripBack_.setFillColor(0.066f, 0.065f, 0.06f, 1);
-    stripBack_.setAlpha(0.65);
-    tickerBack_ = display.newRect(hud_, s.screenCX, stripY, s.screenAW, 20);
-    tickerBack_.setFillColor(0.264f, 0.26f, 0.24f, 1);
-    tickerBack_.setAlpha(0.65);
-    logClip_ = display.newContainer(hud_, s.screenAW, 20);
-    logClip_.setPosition(s.screenCX, stripY);
-    logText_ = display.newText(logClip_, {.text = "Game start",
-                                          .font = app_.readableTextGameFont,
-                                          .fontSize = 8,
-                                          .align = platform::TextAlign::center});
+    auto strip =
+        ui::newLogStrip(display, hud_, s.screenCX, stripY, s.screenAW, app_.readableTextGameFont);
+    stripBack_ = strip.back;
+    tickerBack_ = strip.tickerBack;
+    logClip_ = strip.clip;
+    logText_ = strip.text;
 
     // Exit / Pause.
     exit_ = widget.newButton(hud_, {.id = "exit",

@@ -9,6 +9,7 @@
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/restart.h"
+#include "ui/logstrip.h"
 
 namespace tarvenon::scenes {
 
@@ -262,18 +263,12 @@ void ReplayScene::buildTicker(double upperEdge) {
     const App& s = app_;
     auto& display = app_.platform->display;
     const double y = upperEdge - 10;
-    stripBack_ = display.newRect(ui_, s.screenCX, y, s.screenAW, 20);
-    stripBack_.setFillColor(0.066f, 0.065f, 0.06f, 1);
-    stripBack_.setAlpha(0.65);
-    tickerBack_ = display.newRect(ui_, s.screenCX, y, s.screenAW, 20);
-    tickerBack_.setFillColor(0.264f, 0.26f, 0.24f, 1);
-    tickerBack_.setAlpha(0.65);
-    logClip_ = display.newContainer(ui_, s.screenAW, 20);
-    logClip_.setPosition(s.screenCX, y);
-    logText_ = display.newText(logClip_, {.text = "Game start",
-                                          .font = app_.readableTextGameFont,
-                                          .fontSize = 8,
-                                          .align = platform::TextAlign::center});
+    auto strip =
+        ui::newLogStrip(display, ui_, s.screenCX, y, s.screenAW, app_.readableTextGameFont);
+    stripBack_ = strip.back;
+    tickerBack_ = strip.tickerBack;
+    logClip_ = strip.clip;
+    logText_ = strip.text;
 }
 
 void ReplayScene::buildSwitches(double stripY) {
