@@ -36,17 +36,7 @@ class ChessAIController : public ComputerController {
     std::unique_ptr<ai::ChessAI> ai_;
 };
 
-ui::PopupButton popupButton(std::string title, std::vector<float> color,
-                            std::function<void()> action, double fontSize = 20) {
-    ui::PopupButton b;
-    b.title = std::move(title);
-    b.color = std::move(color);
-    b.fontSize = fontSize;
-    b.buttonPushed = [action = std::move(action)](const platform::TouchEvent& e) {
-        if (e.phase == TouchPhase::ended && action) action();
-    };
-    return b;
-}
+using ui::popupButton;
 
 platform::Color rgb(float r, float g, float b) {
     return {r, g, b, 1};

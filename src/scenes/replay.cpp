@@ -21,17 +21,7 @@ namespace {
 constexpr platform::Color kPlayGreen{0.7f, 1, 0.7f, 1};
 constexpr platform::Color kPausePink{1, 0.7f, 0.7f, 1};
 
-ui::PopupButton popupButton(std::string title, std::vector<float> color,
-                            std::function<void()> action, std::optional<double> fontSize = {}) {
-    ui::PopupButton b;
-    b.title = std::move(title);
-    b.color = std::move(color);
-    b.fontSize = fontSize;
-    b.buttonPushed = [action = std::move(action)](const platform::TouchEvent& e) {
-        if (e.phase == TouchPhase::ended && action) action();
-    };
-    return b;
-}
+using ui::popupButton;
 
 }  // namespace
 
@@ -152,19 +142,7 @@ void ReplayScene::create(platform::SceneEvent& event) {
     app_.movequeue.reset();
     gameGroup_.group.setTouchListener([](const platform::TouchEvent&) { return true; });
 
-    exit_ = widget.newButton(ui_, {.id = "exit",
-                                   .x = s.screenL + 30,
-                                   .y = s.screenT + 20,
-                                   .width = 60,
-                                   .height = 40,
-                                   .shape = platform::ButtonShape::roundedRect,
-                                   .cornerRadius = 20,
-                                   .label = "Exit",
-                                   .font = app_.defaultGameFont,
-                                   .fontSize = 18,
-                                   .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
-                                   .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
-                                   .onRelease = [this](const auto&) { onExit(); }});
+    exit_ = newExitButton([this] { onExit(); });
 
     title_.toFront();
     lastFrameMs_ = app_.platform->runtime.getTimer();
@@ -177,6 +155,24 @@ void ReplayScene::create(platform::SceneEvent& event) {
     buildPieces();
     frameListener_ =
         app_.platform->runtime.addFrameListener([this](const platform::FrameEvent&) { onFrame(); });
+}
+
+platform::Button ReplayScene::newExitButton(std::function<void()> onTap) {
+    const App& s = app_;
+    return app_.platform->widget.newButton(
+        ui_, {.id = "exit",
+              .x = s.screenL + 30,
+              .y = s.screenT + 20,
+              .width = 60,
+              .height = 40,
+              .shape = platform::ButtonShape::roundedRect,
+              .cornerRadius = 20,
+              .label = "Exit",
+              .font = app_.defaultGameFont,
+              .fontSize = 18,
+              .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
+              .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
+              .onRelease = [onTap = std::move(onTap)](const auto&) { onTap(); }});
 }
 
 void ReplayScene::buildError(const std::string& message) {
@@ -195,19 +191,7 @@ void ReplayScene::buildError(const std::string& message) {
                                       .fontSize = 16,
                                       .align = platform::TextAlign::center});
     text.setName("replayError");
-    exit_ = app_.platform->widget.newButton(ui_, {.id = "exit",
-                                                  .x = s.screenL + 30,
-                                                  .y = s.screenT + 20,
-                                                  .width = 60,
-                                                  .height = 40,
-                                                  .shape = platform::ButtonShape::roundedRect,
-                                                  .cornerRadius = 20,
-                                                  .label = "Exit",
-                                                  .font = app_.defaultGameFont,
-                                                  .fontSize = 18,
-                                                  .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
-                                                  .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
-                                                  .onRelease = [this](const auto&) { goMenu(); }});
+    exit_ = newExitButton([this] { goMenu(); });
 }
 
 void ReplayScene::buildControls(double lowerEdge) {

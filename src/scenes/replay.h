@@ -10,6 +10,7 @@
 // what is wrong with it and the way back to the menu.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,7 @@ class ReplayScene : public platform::Scene {
   private:
     void buildError(const std::string& message);
     void buildControls(double lowerEdge);
+    platform::Button newExitButton(std::function<void()> onTap);
     void buildScrubber(double lowerEdge);
     void buildTicker(double upperEdge);
     void buildSwitches(double stripY);

@@ -22,6 +22,20 @@ struct PopupButton {
     std::optional<double> weight;  // relative width (alert popup only)
 };
 
+// A dialog button that runs `action` once its touch ends on it.
+inline PopupButton popupButton(std::string title, std::vector<float> color,
+                               std::function<void()> action,
+                               std::optional<double> fontSize = {}) {
+    PopupButton b;
+    b.title = std::move(title);
+    b.color = std::move(color);
+    b.fontSize = fontSize;
+    b.buttonPushed = [action = std::move(action)](const platform::TouchEvent& e) {
+        if (e.phase == platform::TouchPhase::ended && action) action();
+    };
+    return b;
+}
+
 struct PopupParams {
     std::string titleText;
     std::optional<std::string> bodyText;
