@@ -30,23 +30,30 @@ std::unique_ptr<Arrow> Arrow::create(const Options& options) {
     return std::make_unique<Arrow>(options);
 }
 
+ArrowShapes newArrowShapes(platform::Display& display, platform::DisplayObject layer, double s) {
+    ArrowShapes a;
+    a.group = display.newGroup(layer);
+    a.circle = display.newCircle(a.group, 0, s, 0.25 * s);
+    a.circle.setAlpha(0);
+    a.circle.setScale(0.5, 0.5);
+    // Anchored at its start, so that the length factor stretches it away from the piece and
+    // the rotation turns it about the piece's centre.
+    a.line = display.newLine(a.group, 0, 0, 0, s);
+    a.line.setAnchor(0.5, 0);
+    a.line.setPosition(0, 0);
+    a.line.setYScale(0.01);
+    a.line.setStrokeWidth(1);
+    a.line.setAlpha(0);
+    return a;
+}
+
 Arrow::Arrow(const Options& options)
     : platform_(options.platform), gameModel_(options.gameModel), parent_(options.parent) {
     if (!platform_) return;
-    const double s = squareSize();
-    auto& display = platform_->display;
-    group = display.newGroup(options.layer);
-    circle = display.newCircle(group, 0, s, 0.25 * s);
-    circle.setAlpha(0);
-    circle.setScale(0.5, 0.5);
-    // Anchored at its start, so that the length factor stretches it away from the piece and
-    // the rotation turns it about the piece's centre.
-    line = display.newLine(group, 0, 0, 0, s);
-    line.setAnchor(0.5, 0);
-    line.setPosition(0, 0);
-    line.setYScale(0.01);
-    line.setStrokeWidth(1);
-    line.setAlpha(0);
+    auto shapes = newArrowShapes(platform_->display, options.layer, squareSize());
+    group = shapes.group;
+    circle = shapes.circle;
+    line = shapes.line;
     setColor(Rgb{0, 0, 0}, 0);
 }
 

@@ -19,6 +19,14 @@ namespace tarvenon::game {
 class ChessPiece;
 class GameModel;
 
+// The arrow's drawing, hidden: a group holding the target circle and the line, which points
+// down one square from the piece's centre.
+struct ArrowShapes {
+    platform::DisplayObject group, circle, line;
+};
+ArrowShapes newArrowShapes(platform::Display& display, platform::DisplayObject layer,
+                           double squareSize);
+
 class Arrow {
   public:
     static constexpr double kTime = 1000;

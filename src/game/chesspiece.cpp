@@ -147,6 +147,10 @@ OwnerLook ownerLook(int owner) {
 
 }  // namespace
 
+std::string pieceTexture(const std::string& pieceset, int owner, PieceType type) {
+    return "images/piecesets/" + pieceset + "/" + colourWord(owner) + imageWord(type) + ".png";
+}
+
 ChessPiece::ChessPiece(const CreateParams& params)
     : chessPieceID(params.chessPieceID),
       id(params.id),
@@ -159,8 +163,8 @@ ChessPiece::ChessPiece(const CreateParams& params)
     value = pieceValue(pieceType);
     description = std::string(colourWord(playerOwnershipID)) + " " + descriptionWord(pieceType);
     const GameModel* model = board_ ? &board_->gameModel() : nullptr;
-    texture = "images/piecesets/" + (model ? model->pieceset : std::string("default")) + "/" +
-              colourWord(playerOwnershipID) + imageWord(pieceType) + ".png";
+    texture = pieceTexture(model ? model->pieceset : std::string("default"), playerOwnershipID,
+                           pieceType);
     double offset = model && model->playerNum == 4 ? 7.5 : 4.5;
     translateOffsetX = offset;
     translateOffsetY = offset;

@@ -66,6 +66,8 @@ std::optional<PieceType> pieceTypeFromLetter(char letter);
 char pieceLetter(PieceType type);
 // 1, 5, 3, 3, 9, 100.
 int pieceValue(PieceType type);
+// The picture of a piece of `owner` (1 white, 2 black, 3 red, 4 blue) in a piece set.
+std::string pieceTexture(const std::string& pieceset, int owner, PieceType type);
 
 enum class CastleSide { KingSide, QueenSide };
 

@@ -26,20 +26,10 @@ ArrowTrans::ArrowTrans(const Options& options)
       gameModel_(options.gameModel),
       parentDying_(options.parentDying) {
     if (!platform_) return;
-    const double s = squareSize();
-    auto& display = platform_->display;
-    group = display.newGroup(options.layer);
-    circle = display.newCircle(group, 0, s, 0.25 * s);
-    circle.setAlpha(0);
-    circle.setScale(0.5, 0.5);
-    // Anchored at its start: the length factor stretches it away from the piece and the
-    // rotation turns it about the piece's centre.
-    line = display.newLine(group, 0, 0, 0, s);
-    line.setAnchor(0.5, 0);
-    line.setPosition(0, 0);
-    line.setYScale(0.01);
-    line.setStrokeWidth(1);
-    line.setAlpha(0);
+    auto shapes = game::newArrowShapes(platform_->display, options.layer, squareSize());
+    group = shapes.group;
+    circle = shapes.circle;
+    line = shapes.line;
     setColor(game::Rgb{0, 0, 0}, 0);
 }
 

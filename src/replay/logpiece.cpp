@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/arrow.h"
+#include "game/chesspiece.h"
 #include "game/conflictgroups.h"
 #include "game/gamemodel.h"
 #include "platform/platform.h"
@@ -16,37 +17,6 @@ using platform::Color;
 using platform::DisplayObject;
 
 namespace {
-
-const char* colourWord(int owner) {
-    switch (owner) {
-        case 1:
-            return "white";
-        case 2:
-            return "black";
-        case 3:
-            return "red";
-        default:
-            return "blue";
-    }
-}
-
-const char* typeWord(const std::string& type) {
-    const char c = type.empty() ? 'p' : type[0];
-    switch (c) {
-        case 'r':
-            return "Rook";
-        case 'n':
-            return "Knight";
-        case 'b':
-            return "Bishop";
-        case 'q':
-            return "Queen";
-        case 'k':
-            return "King";
-        default:
-            return "Pawn";
-    }
-}
 
 // Badge box and text colours by owner.
 std::pair<Color, Color> badgeColours(int owner) {
@@ -78,8 +48,9 @@ LogPiece::LogPiece(const LogPieceServices& services, const CreateParams& params)
     const game::GameModel& model = *services_.gameModel;
     pieceType = moveData->pieceType;
     playerOwnershipID = moveData->playerOwnershipID;
-    texture = "images/piecesets/" + model.pieceset + "/" + colourWord(playerOwnershipID) +
-              typeWord(pieceType) + ".png";
+    texture = game::pieceTexture(model.pieceset, playerOwnershipID,
+                                 game::pieceTypeFromLetter(pieceType.empty() ? 'p' : pieceType[0])
+                                     .value_or(game::PieceType::Pawn));
     const double offset = model.playerNum == 4 ? 7.5 : 4.5;
     translateOffsetX = offset;
     translateOffsetY = offset;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "game/chesspiece.h"
 #include "platform/easing.h"
 #include "scenes/campaignui.h"
 #include "scenes/game.h"
@@ -59,25 +60,6 @@ std::string introTapLabel(IntroState state) {
 }
 
 namespace {
-
-const char* pieceName(char letter) {
-    switch (letter) {
-        case 'p':
-            return "Pawn";
-        case 'r':
-            return "Rook";
-        case 'n':
-            return "Knight";
-        case 'b':
-            return "Bishop";
-        case 'q':
-            return "Queen";
-        case 'k':
-            return "King";
-        default:
-            return nullptr;
-    }
-}
 
 int settingNumber(App& app, const char* key, int fallback) {
     if (!app.gameSettings) return fallback;
@@ -282,14 +264,12 @@ void ClassicModeSetupScene::buildPreview(double side, const game::CoolDownGrid* 
     for (std::size_t r = 0; r < position_.size() && r < 8; ++r) {
         for (std::size_t col = 0; col < position_[r].size() && col < 8; ++col) {
             const std::string& code = position_[r][col];
-            const char* name = code.size() == 2 ? pieceName(code[1]) : nullptr;
-            if (!name) continue;
+            const auto type = code.size() == 2 ? game::pieceTypeFromLetter(code[1]) : std::nullopt;
+            if (!type) continue;
             const double x = (static_cast<double>(col) + 1 - 4.5) * tile;
             const double y = (static_cast<double>(r) + 1 - 4.5) * tile;
-            auto piece = d.newImageRect(preview_,
-                                        std::string("images/piecesets/default/") +
-                                            (code[0] == 'w' ? "white" : "black") + name + ".png",
-                                        tile, tile);
+            auto piece = d.newImageRect(
+                preview_, game::pieceTexture("default", code[0] == 'w' ? 1 : 2, *type), tile, tile);
             piece.setPosition(x, y);
             piece.setName("tile");
             piece.setAlpha(0);

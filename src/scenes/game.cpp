@@ -121,12 +121,7 @@ void GameScene::create(platform::SceneEvent& event) {
     gameGroup_.wantedY = fit.wantedY;
     gameGroup_.wantedRotation = 0;
     const double boardH = n * fit.squareSize;
-    boardImage_ =
-        display.newImageRect(lower_,
-                             "images/chessboards/" + model.chessboard +
-                                 (model.playerNum == 2 ? "/chessboard.png" : "/chessboard2.png"),
-                             boardH, boardH);
-    boardImage_.setFillColor(0.9f, 0.9f, 0.9f);
+    boardImage_ = newBoardImage(display, lower_, model, boardH);
     gameGroup_.group.setTouchListener([this](const platform::TouchEvent& e) {
         if (e.phase == TouchPhase::ended && gameGroup_.pieceSelected) deselect();
         return true;
@@ -1120,6 +1115,17 @@ void GameScene::destroy(platform::SceneEvent&) {
 }
 
 // ---------------------------------------------------------------------------------------
+
+platform::DisplayObject newBoardImage(platform::Display& display, platform::DisplayObject parent,
+                                      const game::GameModel& model, double side) {
+    auto image =
+        display.newImageRect(parent,
+                             "images/chessboards/" + model.chessboard +
+                                 (model.playerNum == 2 ? "/chessboard.png" : "/chessboard2.png"),
+                             side, side);
+    image.setFillColor(0.9f, 0.9f, 0.9f);
+    return image;
+}
 
 void registerGameScene(App& app, ComputerFactory computers) {
     app.platform->composer.registerScene(

@@ -170,12 +170,15 @@ class GameScene : public platform::Scene {
     std::vector<platform::Switch> switches_;
 };
 
+// The board picture of the configured board set, `side` units square, under the pieces.
+platform::DisplayObject newBoardImage(platform::Display& display, platform::DisplayObject parent,
+                                      const game::GameModel& model, double side);
+
 // Registers the game scene on the app's scene manager; computers replaces the app's own
 // computer opponent (tests).
 void registerGameScene(App& app, ComputerFactory computers = nullptr);
 
-// Until the menu exists: a game between two local players (or a sandbox) straight after
-// start-up.
+// A game between two local players (or a sandbox) from wherever the app stands.
 void startLocalGame(App& app, const std::string& mode = "");
 
 }  // namespace tarvenon::scenes

@@ -83,12 +83,7 @@ void ReplayScene::create(platform::SceneEvent& event) {
 
     const int n = model.playerNum == 2 ? 8 : 14;
     const double boardH = n * model.squareSize;
-    boardImage_ =
-        display.newImageRect(lower_,
-                             "images/chessboards/" + model.chessboard +
-                                 (model.playerNum == 2 ? "/chessboard.png" : "/chessboard2.png"),
-                             boardH, boardH);
-    boardImage_.setFillColor(0.9f, 0.9f, 0.9f);
+    boardImage_ = newBoardImage(display, lower_, model, boardH);
 
     // Title with its shadow.
     auto shadow = display.newText(ui_, {.text = "Replay",
