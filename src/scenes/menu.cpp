@@ -7,7 +7,9 @@
 #include "engine/braskchessbridge.h"
 #include "scenes/game.h"
 #include "scenes/loading.h"
+#include "scenes/credits.h"
 #include "scenes/popup.h"
+#include "scenes/replaysscreen.h"
 #include "scenes/standardlevel.h"
 #include "ui/menubutton.h"
 
@@ -645,6 +647,8 @@ void registerMenuScene(App& app) {
     if (!c.isRegistered(kMenuScene))
         c.registerScene(kMenuScene, [&app] { return std::make_unique<MenuScene>(app); });
     if (!c.isRegistered(kStandardLevelScene)) registerStandardLevelScene(app);
+    registerCreditsScene(app);
+    registerReplaysScreenScene(app);
 }
 
 }  // namespace tarvenon::scenes

@@ -114,7 +114,8 @@ class MenuScene : public platform::Scene {
         feedbackPlace_, friendsPlace_, profilePlace_, lobbyPlace_, quickMatchPlace_;
 };
 
-// Registers the menu and the standard selection overlay it opens, each unless registered.
+// Registers the menu and the overlays it opens (standard selection, credits, saved replays),
+// each unless registered.
 void registerMenuScene(App& app);
 
 }  // namespace tarvenon::scenes
