@@ -167,6 +167,12 @@ std::string Button::label() const {
 void Button::setLabel(const std::string& text) {
     if (auto d = data<ButtonData>(view_)) d->label.setText(text);
 }
+void Button::setFillColor(StateColors colors) {
+    if (auto d = data<ButtonData>(view_)) {
+        d->options.fillColor = colors;
+        styleButton(*d);
+    }
+}
 bool Button::isEnabled() const {
     auto d = data<ButtonData>(view_);
     return d && d->enabled;

@@ -60,6 +60,8 @@ class Button {
     std::string id() const;
     std::string label() const;
     void setLabel(const std::string& text);
+    // New fill colours for a shape button (at rest and while pressed), shown at once.
+    void setFillColor(StateColors colors);
     bool isEnabled() const;
     void setEnabled(bool enabled);
     bool isPressed() const;

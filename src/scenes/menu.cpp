@@ -5,9 +5,11 @@
 
 #include "app/app.h"
 #include "engine/braskchessbridge.h"
+#include "scenes/credits.h"
 #include "scenes/game.h"
 #include "scenes/loading.h"
 #include "scenes/popup.h"
+#include "scenes/replaysscreen.h"
 #include "scenes/standardlevel.h"
 #include "ui/menubutton.h"
 
@@ -87,9 +89,12 @@ void MenuScene::create(platform::SceneEvent&) {
     });
 
     buildTitles();
+    buildMakerLine();
     buildMainPage();
     buildStartPage();
     buildOnlinePage();
+    buildLinks();
+    buildMorePage();
 
     refresh_.cancel();
     // The tick keeps the economy's counters and badge current; while the economy is hidden
@@ -104,6 +109,8 @@ void MenuScene::create(platform::SceneEvent&) {
         startIn();
     } else if (page == "online") {
         onlineIn();
+    } else if (page == "more") {
+        moreIn();
     }
 }
 
@@ -273,6 +280,7 @@ void MenuScene::buildStartPage() {
         const std::string& page = app_.currentScreen;
         if (page == "start") switchPage("main");
         if (page == "online") switchPage("start");
+        if (page == "more") switchPage("start");
     });
     make(classic_, "classic", "\n\n\nClassic", 3 * W / 8, 18, "images/castle.png",
          [this] { openClassic(); });
@@ -355,12 +363,14 @@ void MenuScene::pageIn(const std::string& page) {
         titlesForStartPage();
     }
     if (page == "online") onlineIn();
+    if (page == "more") moreIn();
 }
 
 void MenuScene::pageOut(const std::string& page, const std::string& next) {
     if (page == "main") mainOut();
     if (page == "start") startOut(next);
     if (page == "online") onlineOut();
+    if (page == "more") moreOut();
 }
 
 void MenuScene::flyIn(DisplayObject o, Place to, double fromScale, double time, double delay) {
@@ -425,6 +435,7 @@ void MenuScene::startIn() {
     flyIn(sandbox_.view(), sandboxPlace_, 1);
     flyIn(online_.view(), onlinePlace_, 1);
     flyIn(benchmark_.view(), benchmarkPlace_, 1);
+    infoIn();
     auto feedback = feedback_.view();
     tr.cancel(feedback);
     feedback.setPosition(app_.screenCX, app_.screenCY);
@@ -455,6 +466,7 @@ void MenuScene::startOut(const std::string& next) {
     for (auto* b : {&back_, &benchmark_, &standard_, &sandbox_, &online_}) flyOut(b->view(), 1);
     flyOut(classic_.view(), 0.1);
     flyOut(feedback_.view(), 0.1);
+    infoOut();
     if (next == "main") return;
     tr.to(pageTitle_,
           {.time = kPageTime, .transition = outExpo, .props = {{"y", pageTitlePlace_.y}}});
@@ -466,6 +478,7 @@ void MenuScene::onlineIn() {
     pageTitle_.setText("Online Mode");
     app_.gameSettings->setData("hasBeenOnlineBefore", true);
     flyIn(back_.view(), backPlace_, 1);
+    linksIn();
     flyIn(friends_.view(), friendsPlace_, 0.1);
     flyIn(profile_.view(), profilePlace_, 0.1);
     flyIn(lobby_.view(), lobbyPlace_, 0.1);
@@ -475,6 +488,7 @@ void MenuScene::onlineIn() {
 void MenuScene::onlineOut() {
     flyOut(back_.view(), 1);
     flyOut(profile_.view(), 1);
+    linksOut();
     for (auto* b : {&friends_, &lobby_, &quickMatch_}) flyOut(b->view(), 0.1);
 }
 
@@ -645,6 +659,8 @@ void registerMenuScene(App& app) {
     if (!c.isRegistered(kMenuScene))
         c.registerScene(kMenuScene, [&app] { return std::make_unique<MenuScene>(app); });
     if (!c.isRegistered(kStandardLevelScene)) registerStandardLevelScene(app);
+    registerCreditsScene(app);
+    registerReplaysScreenScene(app);
 }
 
 }  // namespace tarvenon::scenes

@@ -4,6 +4,8 @@
 // the page on show; the scene removes itself when hidden, so every entry builds it anew on
 // that page. The start page holds the mode buttons, the benchmark and the feedback form; the
 // online page the online buttons.
+// The maker line, the "i" button (credits), the social links and the More page (which no
+// control opens) are in menulinks.cpp.
 
 #include <string>
 #include <vector>
@@ -35,7 +37,7 @@ class MenuScene : public platform::Scene {
     void hide(platform::SceneEvent& event) override;
     void destroy(platform::SceneEvent& event) override;
 
-    // The page switch to "main", "start" or "online"; ignored while debounced.
+    // The page switch to "main", "start", "online" or "more"; ignored while debounced.
     void switchPage(const std::string& to);
     // Measures the device again and shows its score; kind "practice" returns to the standard
     // selection afterwards.
@@ -58,6 +60,14 @@ class MenuScene : public platform::Scene {
     platform::Button profileButton() const { return profile_; }
     platform::Button lobbyButton() const { return lobby_; }
     platform::Button quickMatchButton() const { return quickMatch_; }
+    platform::DisplayObject makerLine() const { return makerLine_; }
+    platform::Button infoButton() const { return info_; }
+    platform::Button facebookButton() const { return facebook_; }
+    platform::Button twitterButton() const { return twitter_; }
+    platform::Button replaysButton() const { return replays_; }
+    platform::Button moreBenchmarkButton() const { return moreBenchmark_; }
+    platform::Button puzzlesButton() const { return puzzles_; }
+    platform::Button survivalButton() const { return survival_; }
 
   private:
     struct Place {
@@ -98,6 +108,21 @@ class MenuScene : public platform::Scene {
     bool searchIsUp() const;
     void openStandardOverlay(platform::Effect effect, double time);
 
+    // Links, the credits and the More page.
+    void buildMakerLine();
+    void buildLinks();
+    void buildMorePage();
+    void infoIn();
+    void infoOut();
+    void linksIn();
+    void linksOut();
+    void moreIn();
+    void moreOut();
+    void openMakerAlert();
+    void openCredits();
+    void openReplays();
+    void infoPopup(const std::string& title, const std::string& body);
+
     App& app_;
     bool debounced_ = true;
     int refreshTicks_ = 0;
@@ -112,9 +137,14 @@ class MenuScene : public platform::Scene {
     platform::Button friends_, profile_, lobby_, quickMatch_;
     Place backPlace_, classicPlace_, standardPlace_, sandboxPlace_, onlinePlace_, benchmarkPlace_,
         feedbackPlace_, friendsPlace_, profilePlace_, lobbyPlace_, quickMatchPlace_;
+    platform::DisplayObject makerLine_;
+    platform::Button info_, facebook_, twitter_, replays_, moreBenchmark_, puzzles_, survival_;
+    Place infoPlace_, facebookPlace_, twitterPlace_, moreBackPlace_, replaysPlace_,
+        moreBenchmarkPlace_, puzzlesPlace_, survivalPlace_;
 };
 
-// Registers the menu and the standard selection overlay it opens, each unless registered.
+// Registers the menu and the overlays it opens (standard selection, credits, saved replays),
+// each unless registered.
 void registerMenuScene(App& app);
 
 }  // namespace tarvenon::scenes

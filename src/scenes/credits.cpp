@@ -1,0 +1,70 @@
+#include "scenes/credits.h"
+
+#include "app/app.h"
+
+namespace tarvenon::scenes {
+
+const std::string& creditsText() {
+    // Groups are separated by a blank line; every line under a heading begins with a blank.
+    static const std::string text =
+        "Developed by Maelwick\n"
+        "\n"
+        "Default chess set images\n"
+        " The DejaVu team, from GitHub\n"
+        " https://dejavu-fonts.github.io\n"
+        "\n"
+        "Chess engine: a port of Brask\n"
+        " Brask by Halvard Neumann, 2011\n"
+        "\n"
+        "Other Icons\n"
+        " Lumen Glyphs' Speedometer\n"
+        " Lumen Glyphs' Castle\n"
+        " Lumen Glyphs' Sandbox\n"
+        " Orrin Vale's Fast Forward\n"
+        " Petra Holm's Profile\n"
+        " Lumen Glyphs' Friends Icon\n"
+        " Lumen Glyphs' Poker Heart\n"
+        " Lumen Glyphs' Crown";
+    return text;
+}
+
+void CreditsScene::create(platform::SceneEvent&) {
+    auto& p = *app_.platform;
+    const App& a = app_;
+
+    panel_ = p.display.newRoundedRect(view(), a.screenCX, a.screenCY, a.screenAW, a.screenAH, 30);
+    panel_.setFillColor(0, 0, 0);
+    panel_.setAlpha(0.75);
+    panel_.setName("creditsPanel");
+
+    platform::ButtonOptions back;
+    back.id = "creditsBack";
+    back.x = a.screenCX;
+    back.y = a.screenB - 60 + 15;  // its top 60 above the bottom edge
+    back.width = a.screenAW;
+    back.height = 30;
+    back.label = "BACK";
+    back.font = a.readableTextGameFont;
+    back.fontSize = 16;
+    back.labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}};
+    back.fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}};
+    back.strokeColor = {{1, 1, 1, 0}, {1, 1, 1, 0.1f}};
+    back.strokeWidth = 1;
+    App* app = &app_;
+    back.onRelease = [app](const platform::TouchEvent&) {
+        app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+    };
+    back_ = p.widget.newButton(view(), std::move(back));
+
+    text_ = p.display.newText(view(), {creditsText(), a.screenCX, a.screenCY, a.screenAW - 20, 0,
+                                       a.readableTextGameFont, 16, platform::TextAlign::left});
+    text_.setName("creditsText");
+}
+
+void registerCreditsScene(App& app) {
+    auto& c = app.platform->composer;
+    if (!c.isRegistered(kCreditsScene))
+        c.registerScene(kCreditsScene, [&app] { return std::make_unique<CreditsScene>(app); });
+}
+
+}  // namespace tarvenon::scenes
