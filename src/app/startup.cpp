@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "scenes/campaignui.h"
 #include "scenes/menu.h"
+#include "scenes/modes.h"
 #include "scenes/popup.h"
 #include "scenes/replay.h"
 #include "scenes/restart.h"
@@ -52,6 +53,7 @@ void registerStartUpScenes(App& app) {
     scenes::registerMenuScene(app);
     scenes::registerCampaignScenes(app);
     scenes::registerReplayScene(app);
+    scenes::registerModeScenes(app);
 }
 
 void startUp(App& app, StartUpOptions options) {

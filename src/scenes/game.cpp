@@ -422,6 +422,10 @@ void GameScene::setUpBoard(const platform::ParamsRef& params) {
     };
     if (model.isInTutorialMode) {
         board.createTutorialBoard(creator);
+        // The lesson's box and arm lie over the pieces, under the move dots.
+        tutorial_ = std::make_unique<Tutorial>(app_);
+        auto group = tutorial_->start(creator, gameGroup_.group);
+        gameGroup_.group.insert(pieceLayer_.indexInParent() + 1, group);
     } else if (model.mode == "classic") {
         buildCampaignClock();
         if (level) {
@@ -1103,6 +1107,10 @@ void GameScene::destroy(platform::SceneEvent&) {
     // Tweens this game paused outside its own view would otherwise stay paused for good.
     if (pausedTweens_) app_.platform->transition.resumeAll();
     pausedTweens_ = false;
+
+    // The lesson stops with its game: no more step tests or pending removals.
+    if (tutorial_) tutorial_->destroy();
+    tutorial_.reset();
 
     app_.moves.hooks.kingCaptured = nullptr;
     app_.moves.hooks.moveExecuted = nullptr;

@@ -21,6 +21,7 @@
 #include "platform/runtime.h"
 #include "platform/widget.h"
 #include "scenes/gamesteps.h"
+#include "scenes/tutorial.h"
 #include "ui/popupparams.h"
 
 namespace tarvenon {
@@ -113,6 +114,8 @@ class GameScene : public platform::Scene {
     platform::DisplayObject playersLabel() const { return playersLabel_; }
     const std::vector<platform::Switch>& queueSwitches() const { return switches_; }
     bool isPaused() const { return paused_; }
+    // The lesson in a tutorial game; nothing otherwise.
+    Tutorial* tutorial() const { return tutorial_.get(); }
 
   private:
     void buildHud(double boardHeight);
@@ -168,6 +171,7 @@ class GameScene : public platform::Scene {
     platform::DisplayObject clockText_, hearts_, playersLabel_;
     platform::Button exit_, prioritize_, dequeue_, deselect_, createReplay_, sandboxTitle_;
     std::vector<platform::Switch> switches_;
+    std::unique_ptr<Tutorial> tutorial_;
 };
 
 // The board picture of the configured board set, `side` units square, under the pieces.

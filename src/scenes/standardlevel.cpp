@@ -37,8 +37,41 @@ int sliderValueOfStandardLevel(int level) {
     return static_cast<int>(std::floor((std::clamp(level, 1, 9) - 1) * 100 / 8.0 + 0.5));
 }
 
+int storedPracticeDifficulty(const App& app) {
+    return storedInt(app, kDifficultyKey, 3, 1, 9);
+}
+
+bool isStandardLevelUnlocked(const App& app, int level) {
+    return app.gameSettings && app.gameSettings->isThisStandardLevelUnlocked(level).value_or(false);
+}
+
+void showLevelLockedAlert(App& app, int level) {
+    app.platform->native.showAlert("Level locked!",
+                                   "You must complete level " + std::to_string(level - 2) + " or " +
+                                       std::to_string(level - 1) + " to unlock level " +
+                                       std::to_string(level) + ".",
+                                   {"OK"});
+}
+
+void startStandardGame(App& app, int level, double coolDownTime) {
+    auto& m = app.gameModel;
+    m.startWithGameDefault();
+    m.playerNum = 2;
+    m.squareSize = std::ceil(m.largestBoardSize / 8);
+    m.boardWidth = 8;
+    m.boardHeight = 8;
+    m.coolDownTime = coolDownTime;
+    m.controls = {0, level, 0, 0};
+    m.visiblePlayers = {true, false, true, true};
+    m.mode = "standard";
+    auto params = std::make_shared<platform::Params>();
+    params->set("chessboard", std::string("default"));
+    app.analytics->gotoSceneTracked(
+        kGameSceneName, {.effect = platform::Effect::crossFade, .time = 100, .params = params});
+}
+
 int StandardLevelScene::level() const {
-    return storedInt(app_, kDifficultyKey, 3, 1, 9);
+    return storedPracticeDifficulty(app_);
 }
 
 int StandardLevelScene::speed() const {
@@ -199,12 +232,8 @@ void StandardLevelScene::styleSpeeds() {
 void StandardLevelScene::onStart() {
     auto& a = app_;
     const int l = level();
-    if (!a.gameSettings->isThisStandardLevelUnlocked(l).value_or(false)) {
-        a.platform->native.showAlert("Level locked!",
-                                     "You must complete level " + std::to_string(l - 2) + " or " +
-                                         std::to_string(l - 1) + " to unlock level " +
-                                         std::to_string(l) + ".",
-                                     {"OK"});
+    if (!isStandardLevelUnlocked(a, l)) {
+        showLevelLockedAlert(a, l);
         return;
     }
     if (a.gameModel.highestDifficulty < l) {
@@ -217,20 +246,7 @@ void StandardLevelScene::onStart() {
             {"OK"});
         return;
     }
-    auto& m = a.gameModel;
-    m.startWithGameDefault();
-    m.playerNum = 2;
-    m.squareSize = std::ceil(m.largestBoardSize / 8);
-    m.boardWidth = 8;
-    m.boardHeight = 8;
-    m.coolDownTime = m.currentSpeedToCoolDownTime(speed()).value_or(5);
-    m.controls = {0, l, 0, 0};
-    m.visiblePlayers = {true, false, true, true};
-    m.mode = "standard";
-    auto params = std::make_shared<platform::Params>();
-    params->set("chessboard", std::string("default"));
-    a.analytics->gotoSceneTracked(
-        kGameSceneName, {.effect = platform::Effect::crossFade, .time = 100, .params = params});
+    startStandardGame(a, l, a.gameModel.currentSpeedToCoolDownTime(speed()).value_or(5));
 }
 
 void registerStandardLevelScene(App& app) {

@@ -27,6 +27,15 @@ int standardLevelOfSliderValue(int value);
 // so that the value maps back to the same level.
 int sliderValueOfStandardLevel(int level);
 
+// The stored computer level of standard games (currentPracticeDifficulty), 3 when missing.
+int storedPracticeDifficulty(const App& app);
+bool isStandardLevelUnlocked(const App& app, int level);
+// The native alert that refuses a level still locked.
+void showLevelLockedAlert(App& app, int level);
+// Writes the configuration of a standard game against the computer at that level and cool-down
+// and enters the game scene.
+void startStandardGame(App& app, int level, double coolDownTime);
+
 class StandardLevelScene : public platform::Scene {
   public:
     explicit StandardLevelScene(App& app) : app_(app) {}

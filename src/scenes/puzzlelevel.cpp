@@ -1,0 +1,85 @@
+#include "scenes/puzzlelevel.h"
+
+#include "app/app.h"
+#include "scenes/standardlevel.h"
+
+namespace tarvenon::scenes {
+
+namespace {
+
+void disable(platform::Button& b) {
+    b.setEnabled(false);
+    b.view().setAlpha(0.5);
+}
+
+}  // namespace
+
+void PuzzleLevelScene::create(platform::SceneEvent& event) {
+    auto& a = app_;
+    auto& display = a.platform->display;
+    level_ = modeLevelChosen(a, event.params);
+    const bool unlocked = isStandardLevelUnlocked(a, level_);
+    const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX;
+
+    panel_ = buildModePanel(a, view(), "Puzzle Mode", unlocked);
+
+    // Start would play a standard game without cool-down, as on the survival screen.
+    bottom_ = buildModeBottomRow(
+        a, view(), unlocked, [this] { close(); },
+        [this] {
+            if (!isStandardLevelUnlocked(app_, level_)) {
+                showLevelLockedAlert(app_, level_);
+                return;
+            }
+            startStandardGame(app_, level_, 0);
+        });
+    disable(bottom_.scores);
+    disable(bottom_.start);
+
+    const double rowY = a.screenT + ah / 4;
+    auto label = display.newText(view(), {.text = "Daily puzzle: ",
+                                          .x = cx,
+                                          .y = rowY,
+                                          .font = a.defaultGameFont,
+                                          .fontSize = 24,
+                                          .align = platform::TextAlign::right});
+    label.setAnchor(1, 0.5);
+    label.setX(cx);
+    attempt_ =
+        newModeImageButton(a, view(), "Attempt", cx + aw / 4, rowY, aw / 2, ah / 10, 24, nullptr);
+    disable(attempt_);
+
+    lists_.build(a, view(), rowY + ah / 20 + 10, a.screenB - ah / 10 - 15, false,
+                 [this] { close(); });
+
+    // The notice over all of it; it takes every touch but Back's.
+    cover_ = display.newRoundedRect(view(), cx, a.screenCYWithSB, aw, a.screenAHWithSB, 30);
+    cover_.setFillColor(0, 0, 0, 0.75f);
+    cover_.setAlpha(0.75);
+    cover_.setTouchListener([](const platform::TouchEvent&) { return true; });
+    auto notice = display.newText(view(), {.text = "Under development.\n\nPuzzle mode coming soon.",
+                                           .x = cx,
+                                           .y = a.screenCY,
+                                           .font = a.readableTextGameFont,
+                                           .fontSize = 16,
+                                           .align = platform::TextAlign::center});
+    notice.setName("notice");
+    bottom_.back.view().toFront();
+    bottom_.back.view().setX(cx);
+}
+
+void PuzzleLevelScene::hide(platform::SceneEvent& event) {
+    if (event.phase == platform::ScenePhase::did)
+        app_.platform->composer.removeScene(kPuzzleLevelScene);
+}
+
+void PuzzleLevelScene::close() {
+    app_.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+}
+
+void registerPuzzleLevelScene(App& app) {
+    app.platform->composer.registerScene(
+        kPuzzleLevelScene, [&app] { return std::make_unique<PuzzleLevelScene>(app); });
+}
+
+}  // namespace tarvenon::scenes
