@@ -5,12 +5,15 @@
 // that page. The start page holds the mode buttons, the benchmark and the feedback form; the
 // online page the online buttons.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/composer.h"
 #include "platform/runtime.h"
 #include "platform/widget.h"
+#include "scenes/store.h"
+#include "ui/crownsobject.h"
 #include "ui/popupparams.h"
 
 namespace tarvenon {
@@ -59,6 +62,19 @@ class MenuScene : public platform::Scene {
     platform::Button lobbyButton() const { return lobby_; }
     platform::Button quickMatchButton() const { return quickMatch_; }
 
+    // The economy's face: counters, the store button with its freebie badge, the store page.
+    ui::Counter& pointsCounter() const { return *pointsCounter_; }
+    ui::Counter& crownsCounter() const { return *crownsCounter_; }
+    platform::Button storeButton() const { return storeButton_; }
+    platform::DisplayObject freebieBadge() const { return badge_; }
+    platform::DisplayObject badgeFirstLine() const { return badgeFirst_; }
+    platform::DisplayObject badgeSecondLine() const { return badgeSecond_; }
+    platform::DisplayObject freebieText() const { return freebieText_; }
+    platform::DisplayObject pointsHeading() const { return pointsHeading_; }
+    platform::DisplayObject crownsHeading() const { return crownsHeading_; }
+    platform::Button storeBackButton() const { return storeBack_; }
+    std::shared_ptr<StorePanel> storePanel() const { return storePanel_.lock(); }
+
   private:
     struct Place {
         double x = 0, y = 0;
@@ -98,6 +114,15 @@ class MenuScene : public platform::Scene {
     bool searchIsUp() const;
     void openStandardOverlay(platform::Effect effect, double time);
 
+    // The economy (menustore.cpp).
+    void buildEconomy();
+    void refreshEconomy();
+    void economyStartIn();
+    void economyStartOut();
+    void storeIn();
+    void storeOut();
+    void onStorePanel(const StorePanelEvent& e);
+
     App& app_;
     bool debounced_ = true;
     int refreshTicks_ = 0;
@@ -112,6 +137,13 @@ class MenuScene : public platform::Scene {
     platform::Button friends_, profile_, lobby_, quickMatch_;
     Place backPlace_, classicPlace_, standardPlace_, sandboxPlace_, onlinePlace_, benchmarkPlace_,
         feedbackPlace_, friendsPlace_, profilePlace_, lobbyPlace_, quickMatchPlace_;
+
+    std::unique_ptr<ui::Counter> pointsCounter_, crownsCounter_;
+    platform::Button storeButton_, storeBack_;
+    platform::DisplayObject badge_, badgeFirst_, badgeSecond_, freebieText_, pointsHeading_,
+        crownsHeading_;
+    Place pointsPlace_, crownsPlace_, storeButtonPlace_;
+    std::weak_ptr<StorePanel> storePanel_;
 };
 
 // Registers the menu and the standard selection overlay it opens, each unless registered.
