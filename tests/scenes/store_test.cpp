@@ -67,6 +67,21 @@ struct Store {
     }
 };
 
+TEST(StorePanel, OneOfAnItemIsNamedInTheSingular) {
+    struct Case {
+        long long amount;
+        const char* item;
+        const char* title;
+        const char* name;
+    };
+    for (const Case c :
+         {Case{1, "crowns", "1 Crown", "crown"}, Case{2, "crowns", "2 Crowns", "crowns"},
+          Case{375, "points", "375 Points", "points"}, Case{1, "points", "1 Point", "point"}}) {
+        EXPECT_EQ(storeCardTitle(c.amount, c.item), c.title);
+        EXPECT_EQ(storeItemName(c.amount, c.item), c.name);
+    }
+}
+
 TEST(StorePage, HiddenEconomyKeepsEveryWidgetOutOfSightWhileTheTickRuns) {
     Store s(false);
     auto& m = s.menu();
