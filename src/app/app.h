@@ -45,6 +45,8 @@ struct DeveloperSwitches {
     bool skipLoading = false;
     bool showFps = false;
     bool unlockEverything = false;
+    bool freebiesEvery10Seconds = false;     // the next freebie a minute after a collection
+    bool freebiesExpireIn30Seconds = false;  // an available freebie expires after 30 s
 };
 
 // The screen metrics are members under their own names (app.screenCX, ...).

@@ -63,8 +63,8 @@ void startUp(App& app, StartUpOptions options) {
 
     p.audio.setAmbientMix(true);
     app.gameDataStore = std::make_unique<game::GameDataStore>(p.files, console);
-    app.NotificationManager =
-        std::make_unique<services::NotificationManager>(*app.gameDataStore, console);
+    app.NotificationManager = std::make_unique<services::NotificationManager>(
+        *app.gameDataStore, console, &p.native, &p.runtime);
     app.NotificationManager->init();
     if (auto launched = p.native.launchNotification())
         app.NotificationManager->onNotification(*launched);
@@ -148,7 +148,12 @@ void startUp(App& app, StartUpOptions options) {
     app.analytics->setUpUser(*app.gameSettings, options.seed);
     app.isGamePause = true;
     app.alertPopup = std::make_unique<ui::AlertPopup>(app);
-    app.storeManager = std::make_unique<services::StoreManager>(*app.gameDataStore);
+    services::FreebieTiming timing;
+    if (app.developerSwitches.freebiesEvery10Seconds) timing.interval = 60;
+    if (app.developerSwitches.freebiesExpireIn30Seconds) timing.window = 30;
+    platform::Runtime* runtime = &p.runtime;
+    app.storeManager = std::make_unique<services::StoreManager>(
+        *app.gameDataStore, [runtime] { return runtime->calendarTime(); }, console, timing);
     app.storeManager->init();
     app.currentScreen = "main";
 

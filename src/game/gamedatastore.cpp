@@ -52,7 +52,7 @@ const nlohmann::json* GameDataStore::getData(const std::string& key) const {
     return it == cache_.end() ? nullptr : &it->second;
 }
 
-const nlohmann::json* GameDataStore::getFreshData(const std::string& key) {
+const nlohmann::json* GameDataStore::getFreshData(const std::string& key, std::string* error) {
     cache_.erase(key);
     const std::string name = fileName(key);
     if (!files_.exists(name)) return nullptr;
@@ -62,10 +62,16 @@ const nlohmann::json* GameDataStore::getFreshData(const std::string& key) {
         if (print_)
             print_("Named record " + key + " cannot be read (" + r.message + ")" +
                    (aside ? "; kept as " + *aside : std::string()));
+        if (error) *error = r.message + (aside ? "; kept as " + *aside : "; no copy could be made");
         return nullptr;
     }
     if (r.value->is_null()) return nullptr;
     return &(cache_[key] = std::move(*r.value));
+}
+
+std::optional<std::string> GameDataStore::keepAside(const std::string& key) {
+    if (!files_.exists(fileName(key))) return std::nullopt;
+    return keepUnreadableFileAside(files_, fileName(key));
 }
 
 void GameDataStore::setData(const std::string& key, std::optional<nlohmann::json> record) {

@@ -41,7 +41,12 @@ class GameDataStore {
     // The cached record, or nothing; never reads the file.
     const nlohmann::json* getData(const std::string& key) const;
     // Reads the key's file into the cache; nothing when there is no file (or no record in it).
-    const nlohmann::json* getFreshData(const std::string& key);
+    // A file that cannot be read is kept aside and gives nothing; `error`, when given, then
+    // says why and where the copy went.
+    const nlohmann::json* getFreshData(const std::string& key, std::string* error = nullptr);
+    // Copies the key's file aside (see keepUnreadableFileAside) before a caller writes fresh
+    // content over a record it cannot use.
+    std::optional<std::string> keepAside(const std::string& key);
     // Caches the record and writes it at once; nothing empties the entry and the file.
     void setData(const std::string& key, std::optional<nlohmann::json> record);
 

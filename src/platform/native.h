@@ -96,6 +96,10 @@ class Native {
         notificationListener_ = std::move(fn);
     }
 
+    // The number on the app's icon.
+    void setIconBadgeNumber(int n) { iconBadge_ = n; }
+    int iconBadgeNumber() const { return iconBadge_; }
+
     // The notification the app was launched from ({"alert", "badge", "sound", "custom"}), if
     // any; a malformed launch payload counts as none and writes a console line.
     std::optional<Notification> launchNotification() const;
@@ -131,6 +135,7 @@ class Native {
     std::vector<Notification> notifications_;
     std::uint64_t nextNotificationId_ = 1;
     std::function<void(const Notification&)> notificationListener_;
+    int iconBadge_ = 0;
 };
 
 }  // namespace tarvenon::platform

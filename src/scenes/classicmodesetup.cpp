@@ -192,6 +192,7 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
         if (e.phase == platform::TouchPhase::ended) pause();
         return true;
     });
+    buildCounters();
 
     const double side = std::min(0.75 * app_.screenAW, 0.5 * app_.screenAH);
     buildPreview(side, coolDowns_ ? &*coolDowns_ : nullptr);
@@ -246,6 +247,22 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
 
     countdownTimer_ = p.runtime.performWithDelay(
         1000, [this](const platform::TimerEvent&) { tick(); }, count);
+}
+
+void ClassicModeSetupScene::buildCounters() {
+    const ui::CounterOptions options{.height = 30, .fontSize = 18, .imageHeightMod = 0.75};
+    crowns_ = ui::newCounter(app_, view(), "crowns", options);
+    points_ = ui::newCounter(app_, view(), "points", options);
+    const double top = pause_.contentBounds().yMax + 5;
+    crowns_->group().setPosition(app_.screenL + 5, top + 15);
+    points_->group().setPosition(app_.screenL + 5, top + 15 + 35);
+    const services::StoreManager* store = app_.storeManager.get();
+    crowns_->set(store ? store->getCrowns() : 0);
+    points_->set(store ? store->getPoints() : 0);
+    for (ui::Counter* c : {crowns_.get(), points_.get()}) {
+        c->group().setVisible(!app_.hideEconomy);
+        fadeIn(app_, c->group(), 300, 750, true);
+    }
 }
 
 void ClassicModeSetupScene::buildPreview(double side, const game::CoolDownGrid* coolDowns) {
@@ -351,6 +368,7 @@ void ClassicModeSetupScene::startLevel() {
 void ClassicModeSetupScene::pause() {
     if (acted_ || !countdownTimer_.isActive()) return;
     countdownTimer_.pause();
+    for (ui::Counter* c : {crowns_.get(), points_.get()}) c->pause();
     ui::PopupButton resume;
     resume.title = "Resume";
     resume.color = std::vector<float>{0.5f, 1, 0.5f};
@@ -363,6 +381,7 @@ void ClassicModeSetupScene::pause() {
                     {resume, quit}, [this](int index) {
                         if (index == 1) {
                             countdownTimer_.resume();
+                            for (ui::Counter* c : {crowns_.get(), points_.get()}) c->resume();
                             return;
                         }
                         countdownTimer_.cancel();

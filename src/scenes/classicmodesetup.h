@@ -14,6 +14,7 @@
 #include "game/chessboard.h"
 #include "platform/composer.h"
 #include "platform/runtime.h"
+#include "ui/crownsobject.h"
 #include "ui/livesleftobject.h"
 
 namespace tarvenon {
@@ -54,9 +55,13 @@ class ClassicModeSetupScene : public platform::Scene {
     platform::DisplayObject preview() const { return preview_; }
     platform::DisplayObject clock() const { return clock_; }
     const ui::LivesLeft* hearts() const { return hearts_.get(); }
+    // The economy's balances under PAUSE, hidden while the economy is.
+    ui::Counter* crownsCounter() const { return crowns_.get(); }
+    ui::Counter* pointsCounter() const { return points_.get(); }
 
   private:
     void buildPreview(double side, const game::CoolDownGrid* coolDowns);
+    void buildCounters();
     void tick();
     void act();
     void startLevel();
@@ -74,6 +79,7 @@ class ClassicModeSetupScene : public platform::Scene {
     platform::DisplayObject title_, clock_, pause_, preview_, message_, countdown_, tapLabel_,
         strip_;
     std::unique_ptr<ui::LivesLeft> hearts_;
+    std::unique_ptr<ui::Counter> crowns_, points_;
 };
 
 void registerClassicModeSetupScene(App& app);

@@ -95,12 +95,25 @@ void MenuScene::create(platform::SceneEvent&) {
     buildOnlinePage();
     buildLinks();
     buildMorePage();
+    buildEconomy();
 
     refresh_.cancel();
     // The tick keeps the economy's counters and badge current; while the economy is hidden
     // nothing of it is on screen.
     refresh_ = p.runtime.performWithDelay(
-        1000, [this](const platform::TimerEvent&) { ++refreshTicks_; }, 0);
+        1000,
+        [this](const platform::TimerEvent&) {
+            ++refreshTicks_;
+            refreshEconomy();
+        },
+        0);
+    pointsCounter_->set(a.storeManager ? a.storeManager->getPoints() : 0);
+    crownsCounter_->set(a.storeManager ? a.storeManager->getCrowns() : 0);
+    if (a.hideEconomy) {
+        storeButton_.view().setVisible(false);
+        pointsCounter_->group().setVisible(false);
+        crownsCounter_->group().setVisible(false);
+    }
 
     const std::string& page = a.currentScreen;
     if (page == "main" || page.empty()) {
@@ -154,6 +167,7 @@ void MenuScene::hide(platform::SceneEvent& event) {
 
 void MenuScene::destroy(platform::SceneEvent&) {
     refresh_.cancel();
+    if (auto panel = storePanel_.lock()) panel->clearListener();
     for (auto& t : timers_) t.cancel();
     timers_.clear();
     app_.platform->native.setActivityIndicator(false);
@@ -364,6 +378,7 @@ void MenuScene::pageIn(const std::string& page) {
     }
     if (page == "online") onlineIn();
     if (page == "more") moreIn();
+    if (page == "store") storeIn();
 }
 
 void MenuScene::pageOut(const std::string& page, const std::string& next) {
@@ -371,6 +386,7 @@ void MenuScene::pageOut(const std::string& page, const std::string& next) {
     if (page == "start") startOut(next);
     if (page == "online") onlineOut();
     if (page == "more") moreOut();
+    if (page == "store") storeOut();
 }
 
 void MenuScene::flyIn(DisplayObject o, Place to, double fromScale, double time, double delay) {
@@ -448,6 +464,7 @@ void MenuScene::startIn() {
            .props = {
                {"x", feedbackPlace_.x}, {"y", feedbackPlace_.y}, {"xScale", 1}, {"yScale", 1}}});
     tr.to(feedback, {.time = 2500, .transition = outExpo, .props = {{"alpha", 1}}});
+    economyStartIn();
 }
 
 void MenuScene::titlesForStartPage() {
@@ -467,6 +484,7 @@ void MenuScene::startOut(const std::string& next) {
     flyOut(classic_.view(), 0.1);
     flyOut(feedback_.view(), 0.1);
     infoOut();
+    economyStartOut();
     if (next == "main") return;
     tr.to(pageTitle_,
           {.time = kPageTime, .transition = outExpo, .props = {{"y", pageTitlePlace_.y}}});

@@ -5,14 +5,18 @@
 // that page. The start page holds the mode buttons, the benchmark and the feedback form; the
 // online page the online buttons.
 // The maker line, the "i" button (credits), the social links and the More page (which no
-// control opens) are in menulinks.cpp.
+// control opens) are in menulinks.cpp; the economy's counters, store button and store page
+// (hidden while the economy is) in menustore.cpp.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/composer.h"
 #include "platform/runtime.h"
 #include "platform/widget.h"
+#include "scenes/store.h"
+#include "ui/crownsobject.h"
 #include "ui/popupparams.h"
 
 namespace tarvenon {
@@ -69,6 +73,19 @@ class MenuScene : public platform::Scene {
     platform::Button puzzlesButton() const { return puzzles_; }
     platform::Button survivalButton() const { return survival_; }
 
+    // The economy's face: counters, the store button with its freebie badge, the store page.
+    ui::Counter& pointsCounter() const { return *pointsCounter_; }
+    ui::Counter& crownsCounter() const { return *crownsCounter_; }
+    platform::Button storeButton() const { return storeButton_; }
+    platform::DisplayObject freebieBadge() const { return badge_; }
+    platform::DisplayObject badgeFirstLine() const { return badgeFirst_; }
+    platform::DisplayObject badgeSecondLine() const { return badgeSecond_; }
+    platform::DisplayObject freebieText() const { return freebieText_; }
+    platform::DisplayObject pointsHeading() const { return pointsHeading_; }
+    platform::DisplayObject crownsHeading() const { return crownsHeading_; }
+    platform::Button storeBackButton() const { return storeBack_; }
+    std::shared_ptr<StorePanel> storePanel() const { return storePanel_.lock(); }
+
   private:
     struct Place {
         double x = 0, y = 0;
@@ -122,6 +139,14 @@ class MenuScene : public platform::Scene {
     void openCredits();
     void openReplays();
     void infoPopup(const std::string& title, const std::string& body);
+    // The economy (menustore.cpp).
+    void buildEconomy();
+    void refreshEconomy();
+    void economyStartIn();
+    void economyStartOut();
+    void storeIn();
+    void storeOut();
+    void onStorePanel(const StorePanelEvent& e);
 
     App& app_;
     bool debounced_ = true;
@@ -141,6 +166,13 @@ class MenuScene : public platform::Scene {
     platform::Button info_, facebook_, twitter_, replays_, moreBenchmark_, puzzles_, survival_;
     Place infoPlace_, facebookPlace_, twitterPlace_, moreBackPlace_, replaysPlace_,
         moreBenchmarkPlace_, puzzlesPlace_, survivalPlace_;
+
+    std::unique_ptr<ui::Counter> pointsCounter_, crownsCounter_;
+    platform::Button storeButton_, storeBack_;
+    platform::DisplayObject badge_, badgeFirst_, badgeSecond_, freebieText_, pointsHeading_,
+        crownsHeading_;
+    Place pointsPlace_, crownsPlace_, storeButtonPlace_;
+    std::weak_ptr<StorePanel> storePanel_;
 };
 
 // Registers the menu and the overlays it opens (standard selection, credits, saved replays),

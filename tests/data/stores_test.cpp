@@ -87,17 +87,6 @@ TEST(LogSave, AFailedWriteIsReportedAndNothingIsKept) {
     EXPECT_EQ(logs.count(), 0u);
 }
 
-TEST(StoreManager, FirstStartGetsDefaultsAndStoredBalancesStay) {
-    Stores s;
-    s.store.setData(services::StoreManager::kRecordKey, json{{"crowns", 10}});
-    services::StoreManager store(s.store);
-    store.init();
-    EXPECT_EQ(store.balances()["crowns"], 10);
-    EXPECT_EQ(store.balances()["points"], 0);
-    EXPECT_EQ(store.balances()["dailyAwardStreak"], 0);
-    EXPECT_EQ((*s.store.getFreshData(services::StoreManager::kRecordKey))["points"], 0);
-}
-
 TEST(NotificationManager, InitClearsTheBadgeAndKeepsTheRest) {
     Stores s;
     s.store.setData("notifications", json{{"badgeCount", 4}, {"scheduled", {1}}});

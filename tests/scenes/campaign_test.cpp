@@ -321,6 +321,35 @@ TEST(Campaign, PauseQuitLeavesForTheMenuWithoutSpendingAnything) {
     EXPECT_EQ(camp.lives, 0);
 }
 
+TEST(Campaign, IntroCountersHoldTheBalancesHiddenAndPauseWithTheScreen) {
+    for (const bool hidden : {true, false}) {
+        Campaign f;
+        f.campaign().init(1, 2);
+        f.app.storeManager->setBalance("points", 120);
+        f.app.hideEconomy = hidden;
+        f.openIntro();
+        auto* intro = f.intro();
+        ASSERT_NE(intro, nullptr);
+        auto* crowns = intro->crownsCounter();
+        auto* points = intro->pointsCounter();
+        EXPECT_EQ(crowns->amountText().text(), "3");
+        EXPECT_EQ(points->amountText().text(), "120");
+        f.runFor(1200);
+        EXPECT_EQ(crowns->group().isShownOnStage(), !hidden);
+        EXPECT_EQ(points->group().isShownOnStage(), !hidden);
+        // Under PAUSE, at the left edge.
+        EXPECT_GT(crowns->group().y(), intro->pauseLabel().y());
+        EXPECT_GT(points->group().y(), crowns->group().y());
+        f.tapObject(intro->pauseLabel());
+        const double held = crowns->emblem().rotation();
+        f.runFor(500);
+        EXPECT_DOUBLE_EQ(crowns->emblem().rotation(), held);
+        f.tapLabel("Resume");
+        f.runFor(500);
+        EXPECT_NE(crowns->emblem().rotation(), held);
+    }
+}
+
 TEST(Campaign, WonLevelsShowTheirUnlockCardsInOrderThenTheNextIntro) {
     struct Case {
         int diff;
