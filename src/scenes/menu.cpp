@@ -333,6 +333,17 @@ void MenuScene::buildOnlinePage() {
          comingSoon("Game lobbies are still under construction."));
     make(quickMatch_, "quickMatch", "\n\nQuick Match", 3 * W / 8, "images/fastforward.png",
          [this] { setUpQuickMatch(); });
+    logoutPlace_ = {a.screenCX + 0.325 * W, a.screenCY + 0.425 * H};
+    logout_ = ui::newMenuButton(a, view(),
+                                {.label = "Logout",
+                                 .x = a.screenCX,
+                                 .y = a.screenCY,
+                                 .width = 0.4 * W,
+                                 .height = 0.25 * H,
+                                 .id = "logout",
+                                 .onRelease = debounced([this] { logout(); })});
+    logout_.view().setAlpha(0);
+    logout_.view().setVisible(false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -354,7 +365,12 @@ void MenuScene::pageIn(const std::string& page) {
         startIn();
         titlesForStartPage();
     }
-    if (page == "online") onlineIn();
+    if (page == "online") {
+        if (app_.gameSettings->getUserName().value_or("").empty())
+            showAccountForm();
+        else
+            onlineIn();
+    }
 }
 
 void MenuScene::pageOut(const std::string& page, const std::string& next) {
@@ -470,12 +486,15 @@ void MenuScene::onlineIn() {
     flyIn(profile_.view(), profilePlace_, 0.1);
     flyIn(lobby_.view(), lobbyPlace_, 0.1);
     flyIn(quickMatch_.view(), quickMatchPlace_, 0.1);
+    flyIn(logout_.view(), logoutPlace_, 0.1);
+    if (accountForm_) accountForm_->putAway();
 }
 
 void MenuScene::onlineOut() {
     flyOut(back_.view(), 1);
     flyOut(profile_.view(), 1);
-    for (auto* b : {&friends_, &lobby_, &quickMatch_}) flyOut(b->view(), 0.1);
+    for (auto* b : {&friends_, &lobby_, &quickMatch_, &logout_}) flyOut(b->view(), 0.1);
+    if (accountForm_) accountForm_->putAway();
 }
 
 void MenuScene::refreshLockLabels() {
@@ -566,6 +585,30 @@ void MenuScene::setUpQuickMatch() {
     m.onlineType = "quickMatch";
     m.mode = "online";
     // The quick-match panel that would open here is not built yet; the menu stays where it is.
+}
+
+void MenuScene::showAccountForm() {
+    if (!accountForm_)
+        accountForm_ = std::make_unique<AccountForm>(
+            app_, view(),
+            AccountFormHooks{.screen = view(),
+                             .pageTitle = pageTitle_,
+                             .isDebounced = [this] { return debounced_; },
+                             .back = [this] { switchPage("start"); },
+                             .loggedIn = [this] { onlineIn(); }});
+    accountForm_->show();
+}
+
+void MenuScene::logout() {
+    if (searchIsUp()) {
+        app_.showAlert2("Online search in progress",
+                        "You cannot logout when you are searching for an online game.",
+                        std::vector<std::string>{"Okay"});
+        return;
+    }
+    app_.gameSettings->logout();
+    app_.backendClient->endSession();
+    switchPage("start");
 }
 
 bool MenuScene::searchIsUp() const {

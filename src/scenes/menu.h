@@ -5,12 +5,14 @@
 // that page. The start page holds the mode buttons, the benchmark and the feedback form; the
 // online page the online buttons.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/composer.h"
 #include "platform/runtime.h"
 #include "platform/widget.h"
+#include "scenes/accountform.h"
 #include "ui/popupparams.h"
 
 namespace tarvenon {
@@ -58,6 +60,9 @@ class MenuScene : public platform::Scene {
     platform::Button profileButton() const { return profile_; }
     platform::Button lobbyButton() const { return lobby_; }
     platform::Button quickMatchButton() const { return quickMatch_; }
+    platform::Button logoutButton() const { return logout_; }
+    // The account form, once the online page has needed it in this build.
+    AccountForm* accountForm() const { return accountForm_.get(); }
 
   private:
     struct Place {
@@ -97,6 +102,8 @@ class MenuScene : public platform::Scene {
     void openPopup(ui::PopupParams params, platform::Effect effect, double time);
     bool searchIsUp() const;
     void openStandardOverlay(platform::Effect effect, double time);
+    void showAccountForm();
+    void logout();
 
     App& app_;
     bool debounced_ = true;
@@ -112,6 +119,9 @@ class MenuScene : public platform::Scene {
     platform::Button friends_, profile_, lobby_, quickMatch_;
     Place backPlace_, classicPlace_, standardPlace_, sandboxPlace_, onlinePlace_, benchmarkPlace_,
         feedbackPlace_, friendsPlace_, profilePlace_, lobbyPlace_, quickMatchPlace_;
+    platform::Button logout_;
+    Place logoutPlace_;
+    std::unique_ptr<AccountForm> accountForm_;
 };
 
 // Registers the menu and the standard selection overlay it opens, each unless registered.

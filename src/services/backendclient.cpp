@@ -31,9 +31,9 @@ bool BackendClient::isEmailAddress(const std::string& email) {
 template <typename T>
 void BackendClient::refuse(const std::string& operation, BackendHandler<T> h, std::string message) {
     (void)operation;
-    pending_.push_back([h = std::move(h), message = std::move(message)] {
+    pending_.push_back({[h = std::move(h), message = std::move(message)] {
         if (h.onFailure) h.onFailure(BackendError{message, std::nullopt, 0, ""});
-    });
+    }});
 }
 
 template <typename T>
@@ -47,20 +47,24 @@ void BackendClient::answer(const std::string& operation, BackendHandler<T> h,
     }
     // The service answers now; the handler hears of it at the next pump, as over a network.
     auto result = std::make_shared<BackendAnswer<T>>(call(*service_));
-    pending_.push_back([h = std::move(h), result] {
+    pending_.push_back({[h = std::move(h), result] {
         if (auto* ok = std::get_if<T>(result.get())) {
             if (h.onSuccess) h.onSuccess(*ok);
         } else if (h.onFailure) {
             h.onFailure(std::get<BackendError>(*result));
         }
-    });
+    }});
 }
 
 void BackendClient::pump() {
-    // Answers queued by handlers run at the next pump.
-    auto batch = std::move(pending_);
-    pending_.clear();
-    for (auto& fn : batch) fn();
+    // Requests that handlers send now wait for later pumps.
+    std::vector<std::function<void()>> due;
+    while (!pending_.empty() && pending_.front().ready) {
+        due.push_back(std::move(pending_.front().deliver));
+        pending_.pop_front();
+    }
+    for (auto& p : pending_) p.ready = true;
+    for (auto& fn : due) fn();
 }
 
 // ---------------------------------------------------------------------------------------

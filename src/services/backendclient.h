@@ -92,7 +92,8 @@ class BackendClient {
                              BackendHandler<BuddyRecord> h);
     void getAllFriends(const std::string& userName, BackendHandler<std::vector<BuddyRecord>> h);
 
-    // Delivers the answers of the requests sent since the last pump.
+    // Delivers the answers of the requests sent before the last pump, so an answer always
+    // comes at least one frame after its request.
     void pump();
     size_t pendingAnswers() const { return pending_.size(); }
 
@@ -119,7 +120,11 @@ class BackendClient {
     platform::Files* sessionFiles_ = nullptr;
     Headers headers_;
     std::vector<Sent> sent_;
-    std::deque<std::function<void()>> pending_;
+    struct Pending {
+        std::function<void()> deliver;
+        bool ready = false;
+    };
+    std::deque<Pending> pending_;
 };
 
 }  // namespace tarvenon::services

@@ -176,6 +176,7 @@ TEST_F(Accounts, TheServiceKeepsItsAccountsAndSessionsAcrossRuns) {
                                         ok = e.appErrorCode == 4604;  // no friends, but allowed
                                     }});
         again.pump();
+        again.pump();
         EXPECT_TRUE(ok);
     }
     // A damaged file is kept aside and the service starts empty.
