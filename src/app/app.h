@@ -125,6 +125,8 @@ struct App : app::ScreenMetrics {
     std::unique_ptr<ui::AlertPopup> alertPopup;  // showAlert2 is defined once this is set
     std::unique_ptr<services::StoreManager> storeManager;
     std::string currentScreen;
+    // What the profile overlay's opener runs after the account has been deleted.
+    std::function<void()> onlineToStart;
 
     // Set by the loading scene.
     std::unique_ptr<data::Unlockables> unlockables;

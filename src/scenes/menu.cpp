@@ -5,9 +5,11 @@
 
 #include "app/app.h"
 #include "engine/braskchessbridge.h"
+#include "scenes/friendslist.h"
 #include "scenes/game.h"
 #include "scenes/loading.h"
 #include "scenes/popup.h"
+#include "scenes/profilescreen.h"
 #include "scenes/standardlevel.h"
 #include "ui/menubutton.h"
 
@@ -688,6 +690,9 @@ void registerMenuScene(App& app) {
     if (!c.isRegistered(kMenuScene))
         c.registerScene(kMenuScene, [&app] { return std::make_unique<MenuScene>(app); });
     if (!c.isRegistered(kStandardLevelScene)) registerStandardLevelScene(app);
+    // The friends and profile overlays stand, though no button of the menu opens them yet.
+    registerFriendsScenes(app);
+    registerProfileScene(app);
 }
 
 }  // namespace tarvenon::scenes
