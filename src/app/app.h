@@ -95,6 +95,9 @@ struct App : app::ScreenMetrics {
     std::unique_ptr<game::GameSettings> gameSettings;
     std::unique_ptr<data::LogSave> logSave;
     std::unique_ptr<services::BackendClient> backendClient;
+    // The back-end the client talks to; start-up makes one on the documents folder unless a
+    // test has put a shared one here first.
+    std::shared_ptr<services::BackendService> backendService;
     std::string defaultGameFont;
     std::string readableTextGameFont;
     std::string readableTextGameFontBold;
@@ -124,6 +127,8 @@ struct App : app::ScreenMetrics {
     std::unique_ptr<ui::AlertPopup> alertPopup;  // showAlert2 is defined once this is set
     std::unique_ptr<services::StoreManager> storeManager;
     std::string currentScreen;
+    // What the profile overlay's opener runs after the account has been deleted.
+    std::function<void()> onlineToStart;
 
     // Set by the loading scene.
     std::unique_ptr<data::Unlockables> unlockables;

@@ -96,6 +96,16 @@ void startUp(App& app, StartUpOptions options) {
     app.backendClient->buildUserService();
     app.backendClient->currentUserName.clear();
     app.backendClient->sessionId.clear();
+    if (!app.backendService)
+        app.backendService = std::make_shared<services::BackendService>(
+            p.files,
+            services::BackendServiceOptions{
+                .calendarSeconds = [&p] { return p.runtime.calendarTime(); }, .print = console});
+    app.backendClient->connect(app.backendService);
+    // The session of the last log-in on this device goes on with the stored user name.
+    app.backendClient->useSessionFile(p.files);
+    services::BackendClient* backend = app.backendClient.get();
+    p.runtime.addFrameListener([backend](const platform::FrameEvent&) { backend->pump(); });
 
     static_cast<app::ScreenMetrics&>(app) =
         app::computeScreenMetrics(p.native.screen(), p.native.safeAreaInsets());
@@ -123,7 +133,8 @@ void startUp(App& app, StartUpOptions options) {
     game::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
     app.multiplayerModule->buildUI();
     app.multiplayerModule->setupUIScreenHeightChanges();
-    app.playerData = std::make_unique<online::PlayerData>(p.files, *app.backendClient, console);
+    app.playerData = std::make_unique<online::PlayerData>(p.files, *app.backendClient, console,
+                                                          app.gameSettings.get());
     app.playerData->init();
 
     App* a = &app;

@@ -6,9 +6,11 @@
 #include "app/app.h"
 #include "engine/braskchessbridge.h"
 #include "scenes/credits.h"
+#include "scenes/friendslist.h"
 #include "scenes/game.h"
 #include "scenes/loading.h"
 #include "scenes/popup.h"
+#include "scenes/profilescreen.h"
 #include "scenes/replaysscreen.h"
 #include "scenes/standardlevel.h"
 #include "ui/menubutton.h"
@@ -355,6 +357,17 @@ void MenuScene::buildOnlinePage() {
          comingSoon("Game lobbies are still under construction."));
     make(quickMatch_, "quickMatch", "\n\nQuick Match", 3 * W / 8, "images/fastforward.png",
          [this] { setUpQuickMatch(); });
+    logoutPlace_ = {a.screenCX + 0.325 * W, a.screenCY + 0.425 * H};
+    logout_ = ui::newMenuButton(a, view(),
+                                {.label = "Logout",
+                                 .x = a.screenCX,
+                                 .y = a.screenCY,
+                                 .width = 0.4 * W,
+                                 .height = 0.25 * H,
+                                 .id = "logout",
+                                 .onRelease = debounced([this] { logout(); })});
+    logout_.view().setAlpha(0);
+    logout_.view().setVisible(false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -376,7 +389,12 @@ void MenuScene::pageIn(const std::string& page) {
         startIn();
         titlesForStartPage();
     }
-    if (page == "online") onlineIn();
+    if (page == "online") {
+        if (app_.gameSettings->getUserName().value_or("").empty())
+            showAccountForm();
+        else
+            onlineIn();
+    }
     if (page == "more") moreIn();
     if (page == "store") storeIn();
 }
@@ -501,13 +519,16 @@ void MenuScene::onlineIn() {
     flyIn(profile_.view(), profilePlace_, 0.1);
     flyIn(lobby_.view(), lobbyPlace_, 0.1);
     flyIn(quickMatch_.view(), quickMatchPlace_, 0.1);
+    flyIn(logout_.view(), logoutPlace_, 0.1);
+    if (accountForm_) accountForm_->putAway();
 }
 
 void MenuScene::onlineOut() {
     flyOut(back_.view(), 1);
     flyOut(profile_.view(), 1);
     linksOut();
-    for (auto* b : {&friends_, &lobby_, &quickMatch_}) flyOut(b->view(), 0.1);
+    for (auto* b : {&friends_, &lobby_, &quickMatch_, &logout_}) flyOut(b->view(), 0.1);
+    if (accountForm_) accountForm_->putAway();
 }
 
 void MenuScene::refreshLockLabels() {
@@ -600,6 +621,30 @@ void MenuScene::setUpQuickMatch() {
     // The quick-match panel that would open here is not built yet; the menu stays where it is.
 }
 
+void MenuScene::showAccountForm() {
+    if (!accountForm_)
+        accountForm_ = std::make_unique<AccountForm>(
+            app_, view(),
+            AccountFormHooks{.screen = view(),
+                             .pageTitle = pageTitle_,
+                             .isDebounced = [this] { return debounced_; },
+                             .back = [this] { switchPage("start"); },
+                             .loggedIn = [this] { onlineIn(); }});
+    accountForm_->show();
+}
+
+void MenuScene::logout() {
+    if (searchIsUp()) {
+        app_.showAlert2("Online search in progress",
+                        "You cannot logout when you are searching for an online game.",
+                        std::vector<std::string>{"Okay"});
+        return;
+    }
+    app_.gameSettings->logout();
+    app_.backendClient->endSession();
+    switchPage("start");
+}
+
 bool MenuScene::searchIsUp() const {
     return app_.multiplayerModule && !app_.multiplayerModule->uiState.empty();
 }
@@ -679,6 +724,9 @@ void registerMenuScene(App& app) {
     if (!c.isRegistered(kStandardLevelScene)) registerStandardLevelScene(app);
     registerCreditsScene(app);
     registerReplaysScreenScene(app);
+    // The friends and profile overlays stand, though no button of the menu opens them yet.
+    registerFriendsScenes(app);
+    registerProfileScene(app);
 }
 
 }  // namespace tarvenon::scenes

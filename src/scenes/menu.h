@@ -15,6 +15,7 @@
 #include "platform/composer.h"
 #include "platform/runtime.h"
 #include "platform/widget.h"
+#include "scenes/accountform.h"
 #include "scenes/store.h"
 #include "ui/crownsobject.h"
 #include "ui/popupparams.h"
@@ -86,6 +87,10 @@ class MenuScene : public platform::Scene {
     platform::Button storeBackButton() const { return storeBack_; }
     std::shared_ptr<StorePanel> storePanel() const { return storePanel_.lock(); }
 
+    platform::Button logoutButton() const { return logout_; }
+    // The account form, once the online page has needed it in this build.
+    AccountForm* accountForm() const { return accountForm_.get(); }
+
   private:
     struct Place {
         double x = 0, y = 0;
@@ -124,6 +129,8 @@ class MenuScene : public platform::Scene {
     void openPopup(ui::PopupParams params, platform::Effect effect, double time);
     bool searchIsUp() const;
     void openStandardOverlay(platform::Effect effect, double time);
+    void showAccountForm();
+    void logout();
 
     // Links, the credits and the More page.
     void buildMakerLine();
@@ -173,6 +180,10 @@ class MenuScene : public platform::Scene {
         crownsHeading_;
     Place pointsPlace_, crownsPlace_, storeButtonPlace_;
     std::weak_ptr<StorePanel> storePanel_;
+
+    platform::Button logout_;
+    Place logoutPlace_;
+    std::unique_ptr<AccountForm> accountForm_;
 };
 
 // Registers the menu and the overlays it opens (standard selection, credits, saved replays),

@@ -355,6 +355,7 @@ TEST(MenuScene, SearchUnderWayRefusesBenchmarkAndFeedback) {
 
 TEST(MenuScene, OnlinePageOnceUnlocked) {
     MenuFixture m{"onlineUnlocked"};
+    m.f.app.gameSettings->setUserName("ana");
     m.toStartPage();
     m.press(m.menu().onlineButton());
     m.f.p.runFor(600);

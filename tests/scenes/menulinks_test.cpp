@@ -147,6 +147,7 @@ TEST(MenuLinks, SocialButtonsComeAndGoWithTheOnlinePage) {
     LinksFixture m({}, {"onlineUnlocked"});
     auto& menu = m.menu();
     EXPECT_FALSE(menu.facebookButton().view().isVisible());
+    m.f.app.gameSettings->setUserName("ana");  // logged in: the page, not the account form
     m.toPage("start");
     m.press(menu.onlineButton());
     m.f.p.runFor(600);

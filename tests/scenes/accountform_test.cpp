@@ -1,0 +1,162 @@
+#include "scenes/accountform.h"
+
+#include <gtest/gtest.h>
+
+#include "../support/appfixture.h"
+#include "scenes/menu.h"
+#include "support/backendfixture.h"
+
+namespace tarvenon::scenes {
+namespace {
+
+using testing::AppFixture;
+
+// A started app on the menu's online page, with a back-end of the test's own.
+struct FormFixture {
+    testing::DocumentsFixture serverFolder;
+    std::shared_ptr<services::BackendService> service = testing::quickBackend(serverFolder.files);
+    AppFixture f;
+
+    explicit FormFixture(bool beenOnline = false) {
+        f.app.backendService = service;
+        f.start();
+        f.app.analytics->hideOverlayTracked();
+        f.app.gameSettings->setData("onlineUnlocked", true);
+        f.app.gameSettings->setData("hasBeenOnlineBefore", beenOnline);
+        f.app.analytics->gotoSceneTracked(kMenuScene);
+        f.p.runFor(600);
+        press(menu().startButton());
+        press(menu().onlineButton());
+    }
+    MenuScene& menu() { return *dynamic_cast<MenuScene*>(f.p.composer.getScene(kMenuScene)); }
+    AccountForm& form() { return *menu().accountForm(); }
+    void press(const platform::Button& b) {
+        f.tapObject(b.face());
+        f.p.runFor(600);
+    }
+    void type(platform::TextField field, const std::string& text) {
+        f.tapObject(field.view());
+        f.p.runFor(200);  // the screen has lifted
+        f.hb.typeText(text);
+        f.p.frames(3);
+    }
+    // The newest alert's title; the alert is answered, as a user would.
+    std::string lastAlert() {
+        const auto& h = f.p.native.alertHistory();
+        const std::string title = h.empty() ? "" : h.back().title;
+        while (f.p.native.pressAlertButton(1)) f.p.frames(1);
+        return title;
+    }
+    std::string title() { return menu().pageTitle().text(); }
+};
+
+TEST(AccountForm, RegistersAndLogsOutThenLogsInWithTheEmail) {
+    FormFixture m;
+    ASSERT_NE(m.menu().accountForm(), nullptr);
+    EXPECT_EQ(m.title(), "Register");
+    EXPECT_EQ(m.form().hint().text(), "Have an account?");
+    EXPECT_FALSE(m.menu().quickMatchButton().view().isVisible());
+
+    m.type(m.form().userField(), "ana");
+    m.type(m.form().emailField(), "ana@example.com");
+    m.type(m.form().passwordField(), "pass word");
+    m.press(m.form().registerButton());
+    EXPECT_EQ(m.f.app.gameSettings->getUserName(), "ana");
+    EXPECT_EQ(m.title(), "Online Mode");
+    EXPECT_TRUE(m.menu().quickMatchButton().view().isVisible());
+    EXPECT_FALSE(m.form().userField().view().isVisible());
+    EXPECT_TRUE(m.f.app.gameSettings->isTrue("hasBeenOnlineBefore"));
+
+    m.press(m.menu().logoutButton());
+    EXPECT_EQ(m.f.app.currentScreen, "start");
+    EXPECT_FALSE(m.f.app.gameSettings->getUserName());
+    m.press(m.menu().onlineButton());
+    EXPECT_EQ(m.title(), "Login");
+    EXPECT_EQ(m.form().userLabel().text(), "User/email:");
+    // The fields keep their texts; log-in ignores the e-mail field.
+    m.form().userField().setText("");
+    m.form().emailField().setText("");
+    m.type(m.form().userField(), "ana@example.com");
+    m.press(m.form().loginButton());
+    EXPECT_EQ(m.f.app.gameSettings->getUserName(), "ana");
+    EXPECT_TRUE(m.menu().logoutButton().view().isVisible());
+}
+
+TEST(AccountForm, RefusesMissingOrBadInputAndShowsTheServicesMessage) {
+    FormFixture m;
+    auto& form = m.form();
+    // Register pressed in register mode with an empty e-mail: the missing input comes first.
+    m.type(form.userField(), "bad*name");
+    m.type(form.passwordField(), "pw");
+    m.press(form.registerButton());
+    EXPECT_EQ(m.lastAlert(), "You must enter a username, password, and email");
+    m.type(form.emailField(), "x@example.com");
+    m.press(form.registerButton());
+    EXPECT_EQ(m.lastAlert(), "Username too long or has bad symbols");
+    EXPECT_TRUE(m.serverFolder.files.readText(services::BackendService::kFile).isError);
+
+    // Login pressed in register mode only switches the mode.
+    m.press(form.loginButton());
+    EXPECT_EQ(m.title(), "Login");
+    form.userField().setText("nobody");
+    form.passwordField().setText("wrong");
+    m.press(form.loginButton());
+    EXPECT_EQ(m.f.p.native.alertHistory().back().message, "Please try again.");
+    EXPECT_EQ(m.lastAlert(), "Username does not exist");
+    EXPECT_FALSE(form.isBusy());
+    EXPECT_TRUE(form.loginButton().isEnabled());
+    EXPECT_EQ(form.userField().text(), "nobody");
+    EXPECT_EQ(m.title(), "Login");
+    form.passwordField().setText("");
+    m.press(form.loginButton());
+    EXPECT_EQ(m.lastAlert(), "You must enter a username and password");
+}
+
+TEST(AccountForm, ButtonsWaitWhileARequestRuns) {
+    FormFixture m(true);
+    auto& form = m.form();
+    EXPECT_EQ(m.title(), "Login");
+    form.userField().setText("nobody");
+    form.passwordField().setText("pw");
+    // The answer comes at the next frame; until then the buttons do nothing.
+    m.f.tapObject(form.loginButton().face());
+    EXPECT_TRUE(form.isBusy());
+    EXPECT_DOUBLE_EQ(form.backButton().view().alpha(), 0.5);
+    m.f.p.runFor(600);
+    EXPECT_FALSE(form.isBusy());
+    EXPECT_EQ(m.lastAlert(), "Username does not exist");
+    m.press(form.backButton());
+    EXPECT_EQ(m.f.app.currentScreen, "start");
+    EXPECT_FALSE(form.userField().view().isVisible());
+}
+
+TEST(AccountForm, UserNamesAreHeldTo25BytesWithoutCuttingACharacter) {
+    EXPECT_EQ(cutToBytes(std::string(30, 'a'), 25), std::string(25, 'a'));
+    // 24 bytes and then a two-byte letter: the letter goes whole.
+    EXPECT_EQ(cutToBytes(std::string(24, 'a') + "\xC3\xA9", 25), std::string(24, 'a'));
+    EXPECT_FALSE(isBadUserName(std::string(25, 'a')));
+    EXPECT_TRUE(isBadUserName(std::string(26, 'a')));
+    for (char c : std::string("!/|~*,#")) EXPECT_TRUE(isBadUserName(std::string("a") + c)) << c;
+
+    FormFixture m;
+    m.type(m.form().userField(), std::string(26, 'b'));
+    EXPECT_EQ(m.form().userField().text(), std::string(25, 'b'));
+}
+
+TEST(AccountForm, TheKeyboardLiftsTheScreenUntilTheLastFieldLetsGo) {
+    FormFixture m;
+    m.f.app.virtualKeyBoardSize = 100;
+    auto screen = m.menu().view();
+    m.f.tapObject(m.form().userField().view());
+    m.f.p.runFor(300);
+    EXPECT_DOUBLE_EQ(screen.y(), -m.f.app.virtualKeyBoardSize);
+    m.f.tapObject(m.form().passwordField().view());
+    m.f.p.runFor(300);
+    EXPECT_DOUBLE_EQ(screen.y(), -m.f.app.virtualKeyBoardSize);
+    m.f.p.widget.setKeyboardFocus({});
+    m.f.p.runFor(300);
+    EXPECT_DOUBLE_EQ(screen.y(), 0);
+}
+
+}  // namespace
+}  // namespace tarvenon::scenes

@@ -1,0 +1,163 @@
+// The friends list, add-friend and profile overlays, with two devices on one back-end.
+
+#include <gtest/gtest.h>
+
+#include "../support/appfixture.h"
+#include "scenes/friendslist.h"
+#include "scenes/menu.h"
+#include "scenes/popup.h"
+#include "scenes/profilescreen.h"
+#include "support/backendfixture.h"
+
+namespace tarvenon::scenes {
+namespace {
+
+using testing::AppFixture;
+using testing::findAllByName;
+
+struct Phone {
+    AppFixture f;
+    explicit Phone(std::shared_ptr<services::BackendService> service) {
+        f.app.backendService = std::move(service);
+        f.start();
+        f.app.analytics->hideOverlayTracked();
+        f.app.analytics->gotoSceneTracked(kMenuScene);
+        f.p.runFor(600);
+    }
+    void signUp(const std::string& name) {
+        bool done = false;
+        f.app.playerData->signUpPlayer(name, "pw " + name, name + "@example.com",
+                                       [&](const online::PlayerDataResult& r) {
+                                           EXPECT_FALSE(r.isError);
+                                           done = true;
+                                       });
+        f.p.runFor(100);
+        ASSERT_TRUE(done);
+    }
+    void open(const char* scene, platform::ParamsRef params = nullptr) {
+        f.app.analytics->showOverlayTracked(
+            scene, {.effect = platform::Effect::slideUp,
+                    .time = 400,
+                    .params = params ? params : std::make_shared<platform::Params>(),
+                    .isModal = true});
+        f.p.runFor(600);
+    }
+    template <typename S>
+    S* overlay(const char* name) {
+        if (f.p.composer.overlayName() != name) return nullptr;
+        return dynamic_cast<S*>(f.p.composer.getScene(name));
+    }
+    void press(const platform::Button& b) {
+        f.tapObject(b.face());
+        f.p.runFor(900);
+    }
+    std::vector<std::string> texts(platform::DisplayObject root, const std::string& name) {
+        std::vector<std::string> out;
+        for (auto o : findAllByName(root, name)) out.push_back(o.text());
+        return out;
+    }
+    PopupScene* popup() { return overlay<PopupScene>(kPopupScene); }
+};
+
+struct Friends : ::testing::Test {
+    testing::DocumentsFixture serverFolder;
+    std::shared_ptr<services::BackendService> service = testing::quickBackend(serverFolder.files);
+};
+
+TEST_F(Friends, TwoPlayersBefriendEachOtherThroughTheOverlays) {
+    Phone ana(service), bo(service);
+    ana.signUp("ana");
+    bo.signUp("bo");
+
+    ana.open(kFriendsListScene);
+    auto* list = ana.overlay<FriendsListScene>(kFriendsListScene);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(testing::findByName(list->friendsArea().view(), "fetching").isValid());
+    ana.press(list->addFriendButton());
+    auto* add = ana.overlay<AddFriendScene>(kAddFriendScene);
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->searchField().hasFocus());
+    ana.f.hb.typeText("b");
+    ana.f.p.runFor(100);
+    ASSERT_EQ(add->addButtons().size(), 1u);
+    EXPECT_EQ(ana.texts(add->resultsArea().view(), "user"), std::vector<std::string>{"bo"});
+    ana.press(add->addButtons()[0]);
+    ASSERT_NE(ana.popup(), nullptr);
+    ana.f.p.runFor(200);
+    ana.press(ana.popup()->dialog().buttons[0]);
+    EXPECT_EQ(ana.f.p.native.toastHistory().back(), "Friend request to bo successfully sent.");
+    // Back on a fresh add-friend overlay, whose Back returns to the friends list.
+    add = ana.overlay<AddFriendScene>(kAddFriendScene);
+    ASSERT_NE(add, nullptr);
+    ana.press(add->backButton());
+    list = ana.overlay<FriendsListScene>(kFriendsListScene);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ana.texts(list->requestsArea().view(), "message"),
+              std::vector<std::string>{"Request sent. Pending response..."});
+
+    bo.open(kFriendsListScene);
+    auto* boList = bo.overlay<FriendsListScene>(kFriendsListScene);
+    ASSERT_EQ(boList->acceptButtons().size(), 1u);
+    EXPECT_EQ(bo.texts(boList->requestsArea().view(), "message"),
+              std::vector<std::string>{"Hello bo, it's ana!"});
+    EXPECT_EQ(bo.texts(boList->friendsArea().view(), "name"), std::vector<std::string>{});
+    bo.press(boList->acceptButtons()[0]);
+    EXPECT_EQ(bo.texts(boList->friendsArea().view(), "name"), std::vector<std::string>{"ana"});
+    EXPECT_EQ(bo.texts(boList->friendsArea().view(), "rating"),
+              (std::vector<std::string>{"1000", "1000", "1000"}));
+
+    // Ana sees bo among her friends, and he leaves her pending list.
+    ana.press(list->backButton());
+    ana.open(kFriendsListScene);
+    list = ana.overlay<FriendsListScene>(kFriendsListScene);
+    EXPECT_EQ(ana.texts(list->friendsArea().view(), "name"), std::vector<std::string>{"bo"});
+    EXPECT_EQ(*ana.f.app.gameSettings->getData("pendingFriendRequests"), nlohmann::json::array());
+    EXPECT_TRUE(findAllByName(list->requestsArea().view(), "pendingRow").empty());
+}
+
+TEST(FriendsRows, NamesAndRatingColours) {
+    EXPECT_EQ(shortRowName(std::string(17, 'a')), std::string(17, 'a'));
+    EXPECT_EQ(shortRowName(std::string(18, 'a')), std::string(14, 'a') + "...");
+    const platform::Color high = ratingColor(1500), low = ratingColor(500), mid = ratingColor(1000);
+    EXPECT_FLOAT_EQ(high.r, 0.5f);
+    EXPECT_FLOAT_EQ(high.g, 1);
+    EXPECT_FLOAT_EQ(low.g, 0.5f);
+    EXPECT_FLOAT_EQ(low.r, 1);
+    EXPECT_FLOAT_EQ(mid.b, 1);
+}
+
+TEST_F(Friends, ProfileDeletesTheAccountOnlyWithTheRightPassword) {
+    Phone ana(service);
+    ana.signUp("ana");
+    ana.f.app.gameSettings->setData("pendingFriendRequests", nlohmann::json::array({"bo"}));
+    int started = 0;
+    auto params = std::make_shared<platform::Params>();
+    params->set<OnlineToStart>(kOnlineToStartKey, [&] { ++started; });
+    ana.open(kProfileScene, params);
+    auto* profile = ana.overlay<ProfileScene>(kProfileScene);
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->emailValue().text(), "ana@example.com");
+    EXPECT_EQ(profile->ratingValue(2).text(), "1000");
+
+    struct Case {
+        std::string password, alert;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"", "Please enter password to confirm account deletion."},
+                           {"wrong", "Username/Password did not match"}}) {
+        deleteAccountWithPassword(ana.f.app, c.password);
+        ana.f.p.runFor(100);
+        EXPECT_EQ(ana.f.p.native.alertHistory().back().title, c.alert);
+        while (ana.f.p.native.pressAlertButton(1)) ana.f.p.frames(1);
+        EXPECT_EQ(ana.f.app.gameSettings->getUserName(), "ana");
+    }
+    deleteAccountWithPassword(ana.f.app, "pw ana");
+    ana.f.p.runFor(600);
+    EXPECT_EQ(started, 1);
+    EXPECT_FALSE(ana.f.app.gameSettings->getUserName());
+    EXPECT_EQ(*ana.f.app.gameSettings->getData("pendingFriendRequests"), nlohmann::json::array());
+    EXPECT_TRUE(std::holds_alternative<services::BackendError>(service->getUser("ana")));
+}
+
+}  // namespace
+}  // namespace tarvenon::scenes
