@@ -737,7 +737,9 @@ TEST(GameSceneTest, TheComputerOpponentPlaysThroughItsPieces) {
     scenes::loadEngineBridge(f.app);
     f.start("standard", 1);
     ASSERT_EQ(f.game().controllers()[1].type, "ai");
-    f.runFor(30000);
+    // Its choices are random, so stop at its first move: given long enough against a side
+    // that never moves it would take the king and end the game.
+    for (double t = 0; t < 30000 && f.app.logs.playerMoveNumberOf(2) == 0; t += 100) f.runFor(100);
     EXPECT_GT(f.app.logs.playerMoveNumberOf(2), 0);
     EXPECT_EQ(f.app.logs.playerMoveNumberOf(1), 0);
     // Quit drops it with the scene.
