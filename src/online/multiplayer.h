@@ -1,16 +1,20 @@
 #pragma once
-// The online match module, as far as start-up and a game use it: the shared tables of the
-// match, the room connection state, the quick-match panel kept above every scene, the move
-// messages the pieces send, and their delivery back to the pieces.
+// The online match module: the shared tables of the match, the room connection and the
+// matchmaking, the pairing that fixes player numbers and colours, the ready and start
+// messages, the move messages the pieces send and their delivery back to the pieces, and the
+// quick-match panel kept above every scene. Only player 1, the host, orders executions.
 
 #include <array>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "game/chessmath.h"
 #include "platform/display.h"
+#include "platform/runtime.h"
 
 namespace tarvenon {
 struct App;
@@ -20,6 +24,9 @@ class ChessPiece;
 }
 
 namespace tarvenon::online {
+
+// The ready screen that a found opponent leads to.
+inline constexpr const char* kReadyScreenScene = "onlinetransitionscreen";
 
 // The digit that opens each kind of peer message.
 struct ChessMultStatics {
@@ -49,8 +56,15 @@ class RoomConnection {
   public:
     explicit RoomConnection(MultiplayerModule& owner) : owner_(owner) {}
     std::string state = "offline";
+    // Run once after the next successful connect.
+    std::function<void()> finishedConnectingCallback;
+    nlohmann::json quickMatchProperties = nlohmann::json::object();
+    // Connects under the stored user name when offline.
+    void connect();
     // Asks the service to disconnect when online; the state changes when it answers.
     void disconnect();
+    // Connects if need be, then joins the first matching room or creates one.
+    void startQuickMatch();
 
   private:
     MultiplayerModule& owner_;
@@ -66,8 +80,9 @@ struct PeerMoveHandlers {
 
 class MultiplayerModule {
   public:
-    // Registers the module's callbacks on the room client.
+    // Registers the module's listeners on the room client.
     explicit MultiplayerModule(App& app);
+    void registerListeners();
 
     ChessMultStatics CHESS_MULT_STATICS;
     StaticGameData STATIC_GAME_DATA;
@@ -97,8 +112,18 @@ class MultiplayerModule {
     void queueMoveToFront(const game::ChessPiece& piece, game::Square target);
     void dequeueMove(const game::ChessPiece& piece);
     void executeMove(const game::ChessPiece& piece, game::Square target);
-    // A message the room delivered (this device's own included).
-    void onUpdatePeersReceived(const std::string& message);
+    // A message the room delivered from one of its members (this device's own included).
+    void onUpdatePeersReceived(const std::string& sender, const std::string& message);
+    // The member already in the room pairs with the one who joined.
+    void onUserJoinedRoom(const std::string& user, const std::string& roomId);
+    // A status text: to the console and to an online game's players line.
+    void updateUIText(const std::string& text);
+    // Closes the room connection, then runs onDone.
+    void disconnect(const std::function<void()>& onDone);
+    // The pairing message has come: the countdown to the ready screen.
+    void foundOppenent(const std::string& name);
+    // Draws who plays white in the next pairing.
+    std::mt19937 random{std::random_device{}()};
 
     // Builds a move message: kind, from square, target (none for a dequeue), piece number.
     static std::string moveMessage(char kind, game::Square from, std::optional<game::Square> to,
@@ -107,7 +132,14 @@ class MultiplayerModule {
 
   private:
     friend class RoomConnection;
+    std::string ownName() const;
+    void ignore(const std::string& why, const std::string& message);
+    void onPairing(const std::string& sender, const std::string& message);
+    void onSetup(const std::string& sender, const std::string& message);
+    void onMove(const std::string& sender, const std::string& message);
     App& app_;
+    platform::Timer countdownTimer_;
+    int countdown_ = 0;
     platform::DisplayObject panel_;
     platform::DisplayObject spinner_;
     double barHeight_ = 0;
