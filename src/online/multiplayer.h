@@ -15,6 +15,8 @@
 #include "game/chessmath.h"
 #include "platform/display.h"
 #include "platform/runtime.h"
+#include "platform/transition.h"
+#include "platform/widget.h"
 
 namespace tarvenon {
 struct App;
@@ -97,7 +99,19 @@ class MultiplayerModule {
     // The quick-match panel, built once above every scene, hidden.
     void buildUI();
     platform::DisplayObject panel() const { return panel_; }
+    platform::DisplayObject card() const { return card_; }
+    platform::DisplayObject title() const { return title_; }
+    platform::DisplayObject countdownText() const { return countText_; }
+    platform::DisplayObject opponentText() const { return nameText_; }
     double minimisedBarHeight() const { return barHeight_; }
+    // The panel's states; each sets uiState.
+    void showQuickMatchUI();
+    void startQuickMatchSearch();
+    void hideQuickMatchSearchAndShowSetup();
+    void hideQuickMatchSearchAndSetup();
+    void failedQuickMatch() { hideQuickMatchSearchAndSetup(); }
+    void minimizeQuickMatchSearch();
+    void maximizeQuickMatchSearch();
     // Records the screen metrics for the normal and the minimised search.
     void setupUIScreenHeightChanges();
     struct Heights {
@@ -137,12 +151,24 @@ class MultiplayerModule {
     void onPairing(const std::string& sender, const std::string& message);
     void onSetup(const std::string& sender, const std::string& message);
     void onMove(const std::string& sender, const std::string& message);
+    void useMetrics(const Heights& h);
+    void drawSpeedButtons();
+    void spin(bool on);
+    // Moves the card to a size and the panel to a place over 500 ms.
+    void shapeCard(double w, double h, double cardY, double panelY, bool ease);
+    void growIn(platform::DisplayObject view, double from, double time);
     App& app_;
     platform::Timer countdownTimer_;
     int countdown_ = 0;
-    platform::DisplayObject panel_;
+    platform::DisplayObject panel_, backdrop_, card_, title_, countText_, nameText_;
+    platform::DisplayObject setupView_, searchView_;
+    std::vector<platform::Button> speedButtons_;
     platform::DisplayObject spinner_;
     double barHeight_ = 0;
+    double h_ = 20;  // one line of 18-point text
+    double setupW_ = 0, setupH_ = 0, spinnerSide_ = 0;
+    bool atRest_ = true;
+    platform::Tween spinTween_;
     Heights normal_, minimised_;
 };
 

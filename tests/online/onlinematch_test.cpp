@@ -106,6 +106,7 @@ TEST(OnlineMatch, TwoAppsPlayToAKingCaptureWithIdenticalBoards) {
         g.frames(5);
     }
     ASSERT_EQ(g.b.facts().THIS_DEVICE_PLAYER_NUMBER, 2);
+    g.runFor(2100);  // the found-opponent countdown
     for (OnlineDevice* d : {&g.a, &g.b}) readyForGame(*d);
     g.b.module().send("12");
     g.a.module().send("11");
