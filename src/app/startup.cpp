@@ -4,6 +4,7 @@
 #include "scenes/campaignui.h"
 #include "scenes/menu.h"
 #include "scenes/popup.h"
+#include "scenes/readyscreen.h"
 #include "scenes/replay.h"
 #include "scenes/restart.h"
 #include "scenes/standin.h"
@@ -52,6 +53,7 @@ void registerStartUpScenes(App& app) {
     scenes::registerMenuScene(app);
     scenes::registerCampaignScenes(app);
     scenes::registerReplayScene(app);
+    scenes::registerReadyScreen(app);
 }
 
 void startUp(App& app, StartUpOptions options) {

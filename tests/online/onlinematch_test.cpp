@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "scenes/readyscreen.h"
 #include "support/onlinefixture.h"
 
 namespace tarvenon::online {
@@ -74,46 +75,43 @@ struct Match : OnlinePair {
     }
 };
 
-// What the ready screen leaves each device with: the online configuration and, on the start
-// message, the game scene on the standard position.
-void readyForGame(OnlineDevice& d) {
-    auto& m = d.app.gameModel;
-    m.startWithGameDefault();
-    m.playerNum = 2;
-    m.squareSize = std::ceil(m.largestBoardSize / 8);
-    m.boardWidth = 8;
-    m.boardHeight = 8;
-    m.controls = {0, 0, 0, 0};
-    m.visiblePlayers = {true, true, true, true};
-    m.isOnline = true;
-    m.onlineType = "quickMatch";
-    m.mode = "online";
-    App* app = &d.app;
-    d.module().STATIC_GAME_DATA.SETUP_SCREEN_FUNCTION_LEAVE = [app] {
-        auto params = std::make_shared<platform::Params>();
-        params->set(scenes::kCustomLevelKey, app->levelData.standardSetup);
-        app->platform->composer.gotoScene(scenes::kGameSceneName, {.params = params});
-    };
+// The shown text with this label, or an inert handle.
+platform::DisplayObject shownText(platform::DisplayObject root, const std::string& text) {
+    if (root.kind() == platform::Kind::text && root.text() == text && root.isShownOnStage())
+        return root;
+    for (int i = root.numChildren() - 1; i >= 0; --i)
+        if (auto found = shownText(root.child(i), text)) return found;
+    return {};
+}
+
+scenes::ReadyScreen* readyScreenOf(OnlineDevice& d) {
+    return dynamic_cast<scenes::ReadyScreen*>(d.app.platform->composer.getScene(kReadyScreenScene));
 }
 
 TEST(OnlineMatch, TwoAppsPlayToAKingCaptureWithIdenticalBoards) {
     Match g;
+    // Both open the quick-match panel and search; the second finds the first one's room.
     for (OnlineDevice* d : {&g.a, &g.b}) {
         d->app.gameSettings->setData("premoves", true);
         d->app.gameSettings->setData("queueMoves", true);
-        d->module().backend.quickMatchProperties = {{"numPlayers", 2}, {"rated", true}};
-        d->module().backend.startQuickMatch();
-        g.frames(5);
+        d->module().showQuickMatchUI();
+        g.runFor(300);
+        g.tap(*d, testing::centreOf(shownText(d->module().panel(), "Start Search")));
+        g.runFor(300);
     }
+    ASSERT_EQ(g.a.facts().THIS_DEVICE_PLAYER_NUMBER, 1);
     ASSERT_EQ(g.b.facts().THIS_DEVICE_PLAYER_NUMBER, 2);
-    g.runFor(2100);  // the found-opponent countdown
-    for (OnlineDevice* d : {&g.a, &g.b}) readyForGame(*d);
-    g.b.module().send("12");
-    g.a.module().send("11");
-    g.frames(2);
-    ASSERT_EQ(g.a.facts().PLAYERS_READY, (std::array<bool, 2>{true, true}));
-    g.a.module().send("10");
-    g.frames(3);
+    g.runFor(2000);  // the found-opponent countdown
+    for (OnlineDevice* d : {&g.a, &g.b}) {
+        ASSERT_NE(readyScreenOf(*d), nullptr);
+        EXPECT_EQ(d->app.gameModel.mode, "online");
+    }
+    // Both declare themselves ready; player 1's next tick starts the game on both.
+    g.runFor(1800);
+    for (OnlineDevice* d : {&g.a, &g.b}) g.tap(*d, testing::centreOf(readyScreenOf(*d)->strip()));
+    g.runFor(1000);
+    EXPECT_EQ(g.a.fixture.consoleCount("PEER RECEIVED UPDATE: 10"), 1);
+    g.runFor(1000);
     ASSERT_NE(gameOf(g.a), nullptr);
     ASSERT_NE(gameOf(g.b), nullptr);
     for (OnlineDevice* d : {&g.a, &g.b}) {
