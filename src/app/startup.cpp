@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "scenes/campaignui.h"
 #include "scenes/menu.h"
+#include "scenes/onlinescenes.h"
 #include "scenes/popup.h"
 #include "scenes/readyscreen.h"
 #include "scenes/replay.h"
@@ -54,6 +55,7 @@ void registerStartUpScenes(App& app) {
     scenes::registerCampaignScenes(app);
     scenes::registerReplayScene(app);
     scenes::registerReadyScreen(app);
+    scenes::registerOnlineScenes(app);
 }
 
 void startUp(App& app, StartUpOptions options) {
