@@ -37,8 +37,9 @@ void MultiplayerModule::registerListeners() {
     if (!app_.roomClient) return;
     services::RoomListeners l;
     l.onConnect = [this](int code) {
+        // A connect refused because one is open or on its way leaves that one's state.
         if (code != 0) {
-            backend.state = "offline";
+            if (!app_.roomClient->isConnected()) backend.state = "offline";
             return;
         }
         backend.state = "online";

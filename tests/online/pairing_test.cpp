@@ -126,5 +126,19 @@ TEST(Pairing, CancelWhileConnectingClosesTheConnectionOnceItOpens) {
     EXPECT_FALSE(g.a.fixture.consoleHas("Connected..."));
 }
 
+TEST(Pairing, ARefusedSecondConnectKeepsTheOpenConnection) {
+    OnlinePair g;
+    auto& backend = g.a.module().backend;
+    search(g.a);
+    g.frames(4);
+    ASSERT_EQ(backend.state, "online");
+    g.a.app.roomClient->connect("alice");
+    g.frames(2);
+    EXPECT_EQ(backend.state, "online");
+    backend.disconnect();
+    g.frames(2);
+    EXPECT_EQ(backend.state, "offline");
+}
+
 }  // namespace
 }  // namespace tarvenon::online
