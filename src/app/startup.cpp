@@ -4,7 +4,9 @@
 #include "scenes/campaignui.h"
 #include "scenes/menu.h"
 #include "scenes/modes.h"
+#include "scenes/onlinescenes.h"
 #include "scenes/popup.h"
+#include "scenes/readyscreen.h"
 #include "scenes/replay.h"
 #include "scenes/restart.h"
 #include "scenes/standin.h"
@@ -54,6 +56,8 @@ void registerStartUpScenes(App& app) {
     scenes::registerCampaignScenes(app);
     scenes::registerReplayScene(app);
     scenes::registerModeScenes(app);
+    scenes::registerReadyScreen(app);
+    scenes::registerOnlineScenes(app);
 }
 
 void startUp(App& app, StartUpOptions options) {

@@ -1,16 +1,22 @@
 #pragma once
-// The online match module, as far as start-up and a game use it: the shared tables of the
-// match, the room connection state, the quick-match panel kept above every scene, the move
-// messages the pieces send, and their delivery back to the pieces.
+// The online match module: the shared tables of the match, the room connection and the
+// matchmaking, the pairing that fixes player numbers and colours, the ready and start
+// messages, the move messages the pieces send and their delivery back to the pieces, and the
+// quick-match panel kept above every scene. Only player 1, the host, orders executions.
 
 #include <array>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "game/chessmath.h"
 #include "platform/display.h"
+#include "platform/runtime.h"
+#include "platform/transition.h"
+#include "platform/widget.h"
 
 namespace tarvenon {
 struct App;
@@ -20,6 +26,9 @@ class ChessPiece;
 }
 
 namespace tarvenon::online {
+
+// The ready screen that a found opponent leads to.
+inline constexpr const char* kReadyScreenScene = "onlinetransitionscreen";
 
 // The digit that opens each kind of peer message.
 struct ChessMultStatics {
@@ -49,8 +58,15 @@ class RoomConnection {
   public:
     explicit RoomConnection(MultiplayerModule& owner) : owner_(owner) {}
     std::string state = "offline";
+    // Run once after the next successful connect.
+    std::function<void()> finishedConnectingCallback;
+    nlohmann::json quickMatchProperties = nlohmann::json::object();
+    // Connects under the stored user name when offline.
+    void connect();
     // Asks the service to disconnect when online; the state changes when it answers.
     void disconnect();
+    // Connects if need be, then joins the first matching room or creates one.
+    void startQuickMatch();
 
   private:
     MultiplayerModule& owner_;
@@ -66,8 +82,9 @@ struct PeerMoveHandlers {
 
 class MultiplayerModule {
   public:
-    // Registers the module's callbacks on the room client.
+    // Registers the module's listeners on the room client.
     explicit MultiplayerModule(App& app);
+    void registerListeners();
 
     ChessMultStatics CHESS_MULT_STATICS;
     StaticGameData STATIC_GAME_DATA;
@@ -82,7 +99,19 @@ class MultiplayerModule {
     // The quick-match panel, built once above every scene, hidden.
     void buildUI();
     platform::DisplayObject panel() const { return panel_; }
+    platform::DisplayObject card() const { return card_; }
+    platform::DisplayObject title() const { return title_; }
+    platform::DisplayObject countdownText() const { return countText_; }
+    platform::DisplayObject opponentText() const { return nameText_; }
     double minimisedBarHeight() const { return barHeight_; }
+    // The panel's states; each sets uiState.
+    void showQuickMatchUI();
+    void startQuickMatchSearch();
+    void hideQuickMatchSearchAndShowSetup();
+    void hideQuickMatchSearchAndSetup();
+    void failedQuickMatch() { hideQuickMatchSearchAndSetup(); }
+    void minimizeQuickMatchSearch();
+    void maximizeQuickMatchSearch();
     // Records the screen metrics for the normal and the minimised search.
     void setupUIScreenHeightChanges();
     struct Heights {
@@ -97,8 +126,18 @@ class MultiplayerModule {
     void queueMoveToFront(const game::ChessPiece& piece, game::Square target);
     void dequeueMove(const game::ChessPiece& piece);
     void executeMove(const game::ChessPiece& piece, game::Square target);
-    // A message the room delivered (this device's own included).
-    void onUpdatePeersReceived(const std::string& message);
+    // A message the room delivered from one of its members (this device's own included).
+    void onUpdatePeersReceived(const std::string& sender, const std::string& message);
+    // The member already in the room pairs with the one who joined.
+    void onUserJoinedRoom(const std::string& user, const std::string& roomId);
+    // A status text: to the console and to an online game's players line.
+    void updateUIText(const std::string& text);
+    // Closes the room connection, then runs onDone.
+    void disconnect(const std::function<void()>& onDone);
+    // The pairing message has come: the countdown to the ready screen.
+    void foundOppenent(const std::string& name);
+    // Draws who plays white in the next pairing.
+    std::mt19937 random{std::random_device{}()};
 
     // Builds a move message: kind, from square, target (none for a dequeue), piece number.
     static std::string moveMessage(char kind, game::Square from, std::optional<game::Square> to,
@@ -107,10 +146,29 @@ class MultiplayerModule {
 
   private:
     friend class RoomConnection;
+    std::string ownName() const;
+    void ignore(const std::string& why, const std::string& message);
+    void onPairing(const std::string& sender, const std::string& message);
+    void onSetup(const std::string& sender, const std::string& message);
+    void onMove(const std::string& sender, const std::string& message);
+    void useMetrics(const Heights& h);
+    void drawSpeedButtons();
+    void spin(bool on);
+    // Moves the card to a size and the panel to a place over 500 ms.
+    void shapeCard(double w, double h, double cardY, double panelY, bool ease);
+    void growIn(platform::DisplayObject view, double from, double time);
     App& app_;
-    platform::DisplayObject panel_;
+    platform::Timer countdownTimer_;
+    int countdown_ = 0;
+    platform::DisplayObject panel_, backdrop_, card_, title_, countText_, nameText_;
+    platform::DisplayObject setupView_, searchView_;
+    std::vector<platform::Button> speedButtons_;
     platform::DisplayObject spinner_;
     double barHeight_ = 0;
+    double h_ = 20;  // one line of 18-point text
+    double setupW_ = 0, setupH_ = 0, spinnerSide_ = 0;
+    bool atRest_ = true;
+    platform::Tween spinTween_;
     Heights normal_, minimised_;
 };
 

@@ -618,7 +618,7 @@ void MenuScene::setUpQuickMatch() {
     m.isOnline = true;
     m.onlineType = "quickMatch";
     m.mode = "online";
-    // The quick-match panel that would open here is not built yet; the menu stays where it is.
+    if (app_.multiplayerModule) app_.multiplayerModule->showQuickMatchUI();
 }
 
 void MenuScene::showAccountForm() {

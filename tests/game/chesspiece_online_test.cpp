@@ -30,7 +30,10 @@ struct Device {
         App& app = f.app;
         app.roomClient = std::make_unique<services::RoomClient>();
         app.multiplayerModule = std::make_unique<online::MultiplayerModule>(app);
-        app.multiplayerModule->STATIC_GAME_DATA.THIS_DEVICE_PLAYER_NUMBER = number;
+        auto& facts = app.multiplayerModule->STATIC_GAME_DATA;
+        facts.THIS_DEVICE_PLAYER_NUMBER = number;
+        facts.PLAYERS = {"host", "guest"};
+        facts.P1_IS_WHITE = true;
         f.model.isOnline = true;
         f.model.allowLocalMoves = false;
         f.model.queueMoves = true;

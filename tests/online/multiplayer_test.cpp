@@ -27,6 +27,8 @@ struct OnlineFixture : BoardFixture {
                ". . . . . . . .", ". . . . . . . .", "wp . . . . . . .", "wr . . . wk . . wr"});
         app.roomClient = std::make_unique<services::RoomClient>();
         module = std::make_unique<MultiplayerModule>(app);
+        module->STATIC_GAME_DATA.PLAYERS = {"p1", "p2"};
+        module->STATIC_GAME_DATA.P1_IS_WHITE = true;
         auto& h = module->peerMoveHandlers;
         h.executeMoveFromOnline = [this](game::ChessPiece& p, Square t) {
             heard.push_back({"execute", p.chessPieceID, t});
@@ -57,10 +59,14 @@ TEST(MultiplayerModule, DeliveredMessagesReachOnlyTheMatchingPiece) {
     ASSERT_NE(pawn, nullptr);
     const int id = pawn->chessPieceID;
     const Square from = pawn->pos;
-    f.module->onUpdatePeersReceived(MultiplayerModule::moveMessage('3', from, Square{1, 5}, id));
-    f.module->onUpdatePeersReceived(MultiplayerModule::moveMessage('4', from, Square{1, 6}, id));
-    f.module->onUpdatePeersReceived(MultiplayerModule::moveMessage('5', from, std::nullopt, id));
-    f.module->onUpdatePeersReceived(MultiplayerModule::moveMessage('2', from, Square{1, 5}, id));
+    f.module->onUpdatePeersReceived("p1",
+                                    MultiplayerModule::moveMessage('3', from, Square{1, 5}, id));
+    f.module->onUpdatePeersReceived("p1",
+                                    MultiplayerModule::moveMessage('4', from, Square{1, 6}, id));
+    f.module->onUpdatePeersReceived("p1",
+                                    MultiplayerModule::moveMessage('5', from, std::nullopt, id));
+    f.module->onUpdatePeersReceived("p1",
+                                    MultiplayerModule::moveMessage('2', from, Square{1, 5}, id));
     ASSERT_EQ(f.heard.size(), 4u);
     EXPECT_EQ(f.heard[0].kind, "queue");
     EXPECT_EQ(f.heard[0].target, (Square{1, 5}));
@@ -74,7 +80,7 @@ TEST(MultiplayerModule, DeliveredMessagesReachOnlyTheMatchingPiece) {
           MultiplayerModule::moveMessage('3', {4, 4}, Square{4, 5}, id), std::string("0abc"),
           std::string("3"), std::string("31x15") + std::to_string(id), std::string(),
           std::string("31715") + std::string(40, '9')})
-        f.module->onUpdatePeersReceived(m);
+        f.module->onUpdatePeersReceived("p1", m);
     EXPECT_EQ(f.heard.size(), 4u);
 }
 
@@ -87,15 +93,17 @@ TEST(MultiplayerModule, HostCountsExecuteMessagesBackAndScansAtZero) {
     EXPECT_EQ(f.module->numberOfMovesNeedingToBeExecuted, 2);
     // One that is applied, one that is dropped: both count.
     f.module->onUpdatePeersReceived(
-        MultiplayerModule::moveMessage('2', pawn->pos, Square{1, 6}, pawn->chessPieceID));
+        "p1", MultiplayerModule::moveMessage('2', pawn->pos, Square{1, 6}, pawn->chessPieceID));
     EXPECT_EQ(f.scans, 0);
-    f.module->onUpdatePeersReceived(MultiplayerModule::moveMessage('2', {5, 5}, Square{5, 4}, 99));
+    f.module->onUpdatePeersReceived("p1",
+                                    MultiplayerModule::moveMessage('2', {5, 5}, Square{5, 4}, 99));
     EXPECT_EQ(f.module->numberOfMovesNeedingToBeExecuted, 0);
     EXPECT_EQ(f.scans, 1);
 
     // The other device does not count.
     f.module->STATIC_GAME_DATA.THIS_DEVICE_PLAYER_NUMBER = 2;
-    f.module->onUpdatePeersReceived(MultiplayerModule::moveMessage('2', {5, 5}, Square{5, 4}, 99));
+    f.module->onUpdatePeersReceived("p1",
+                                    MultiplayerModule::moveMessage('2', {5, 5}, Square{5, 4}, 99));
     EXPECT_EQ(f.module->numberOfMovesNeedingToBeExecuted, 0);
 }
 

@@ -388,6 +388,9 @@ TEST(MenuScene, OnlinePageOnceUnlocked) {
     EXPECT_EQ(g.onlineType, "quickMatch");
     EXPECT_DOUBLE_EQ(g.coolDownTime, 5);
     EXPECT_EQ(m.f.p.composer.currentSceneName(), kMenuScene);
+    // The quick-match panel opens over the menu; its Cancel closes it.
+    EXPECT_EQ(m.f.app.multiplayerModule->uiState, "quickMatchSetup");
+    m.f.app.multiplayerModule->hideQuickMatchSearchAndSetup();
 
     // A rebuilt menu comes back on the online page without titles moving in.
     m.f.app.analytics->gotoSceneTracked(kGameSceneName);

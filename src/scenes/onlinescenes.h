@@ -1,0 +1,58 @@
+#pragma once
+// Three small online scenes that no screen of the game opens yet: the lobby overlay that
+// announces lobbies to come, a log-in splash that passes straight on to the menu, and a
+// room-test scene that joins a room under a random name and exchanges chat texts.
+
+#include <string>
+
+#include "platform/composer.h"
+#include "platform/runtime.h"
+
+namespace tarvenon {
+struct App;
+}
+
+namespace tarvenon::scenes {
+
+inline constexpr const char* kLobbyScene = "lobbyscreen";
+inline constexpr const char* kLoginScene = "login";
+inline constexpr const char* kRoomTestScene = "multiplayer";
+inline constexpr const char* kLobbyEmptyText = "Lobby system coming soon.";
+
+// Parameter: "levelChosen" (int, a standard level number).
+class LobbyScene : public platform::Scene {
+  public:
+    explicit LobbyScene(App& app) : app_(app) {}
+    void create(platform::SceneEvent& event) override;
+
+  private:
+    App& app_;
+};
+
+class LoginScene : public platform::Scene {
+  public:
+    explicit LoginScene(App& app) : app_(app) {}
+    void create(platform::SceneEvent& event) override;
+    void show(platform::SceneEvent& event) override;
+
+  private:
+    App& app_;
+};
+
+class RoomTestScene : public platform::Scene {
+  public:
+    RoomTestScene(App& app, std::string userName) : app_(app), userName_(std::move(userName)) {}
+    void create(platform::SceneEvent& event) override;
+    void show(platform::SceneEvent& event) override;
+    platform::DisplayObject status() const { return status_; }
+
+  private:
+    App& app_;
+    std::string userName_;
+    platform::DisplayObject status_;
+};
+
+// Registers the three; the room-test scene's random name is drawn here, once per run.
+void registerOnlineScenes(App& app);
+
+}  // namespace tarvenon::scenes

@@ -1,0 +1,235 @@
+#include "scenes/readyscreen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app.h"
+#include "platform/easing.h"
+#include "scenes/campaignui.h"
+#include "scenes/game.h"
+
+namespace tarvenon::scenes {
+
+namespace {
+
+std::string pieceImage(const std::string& code) {
+    if (code.size() < 2) return {};
+    std::string type;
+    switch (code[1]) {
+        case 'p':
+            type = "Pawn";
+            break;
+        case 'r':
+            type = "Rook";
+            break;
+        case 'n':
+            type = "Knight";
+            break;
+        case 'b':
+            type = "Bishop";
+            break;
+        case 'q':
+            type = "Queen";
+            break;
+        case 'k':
+            type = "King";
+            break;
+        default:
+            return {};
+    }
+    return std::string("images/piecesets/default/") + (code[0] == 'w' ? "white" : "black") + type +
+           ".png";
+}
+
+}  // namespace
+
+void ReadyScreen::create(platform::SceneEvent&) {
+    auto& p = *app_.platform;
+    auto& d = p.display;
+    auto& tr = p.transition;
+    auto& facts = app_.multiplayerModule->STATIC_GAME_DATA;
+    std::vector<std::string> players = facts.PLAYERS;
+    players.resize(2);
+    const std::string names = players[0] + "     vs.     " + players[1];
+
+    auto& m = app_.gameModel;
+    m.startWithGameDefault();
+    m.playerNum = 2;
+    m.squareSize = std::ceil(m.largestBoardSize / 8);
+    m.boardWidth = 8;
+    m.boardHeight = 8;
+    m.controls = {0, 0, 0, 0};
+    m.visiblePlayers = {true, true, true, true};
+    m.isOnline = true;
+    m.onlineType = "quickMatch";
+    m.mode = "online";
+
+    auto view = this->view();
+    auto title = d.newText(view, {.text = "Multiplayer Match",
+                                  .x = app_.screenCX,
+                                  .y = 0.4 * (app_.screenCY + app_.screenT),
+                                  .font = app_.defaultGameFont,
+                                  .fontSize = 36,
+                                  .align = platform::TextAlign::center});
+    title.setFillColor(1, 1, 1);
+    titleFlyIn(app_, title, 0.15 * (app_.screenT + app_.screenCY));
+
+    const double side = std::min(0.75 * app_.screenAW, 0.5 * app_.screenAH);
+    board_ = d.newGroup(view);
+    board_.setName("preview");
+    board_.setPosition(app_.screenCX, app_.screenCY);
+    board_.setRotation(-5);
+    tr.to(board_,
+          {.time = 1200, .transition = platform::easing::outQuad, .props = {{"rotation", 0}}});
+    auto image = d.newImageRect(board_, "images/chessboards/" + m.chessboard + "/chessboard.png",
+                                side, side);
+    image.setAlpha(0.5f);
+    const int me = facts.THIS_DEVICE_PLAYER_NUMBER;
+    const bool black = (me == 1 && !facts.P1_IS_WHITE) || (me == 2 && facts.P1_IS_WHITE);
+    const double sq = side / 8;
+    int k = 0;
+    const auto& setup = app_.levelData.standardSetup;
+    for (std::size_t r = 0; r < setup.size(); ++r) {
+        for (std::size_t c = 0; c < setup[r].size(); ++c) {
+            const std::string file = pieceImage(setup[r][c]);
+            if (file.empty()) continue;
+            auto piece = d.newImageRect(board_, file, sq, sq);
+            piece.setName("previewPiece");
+            const double dx = static_cast<double>(c + 1) - 4.5;
+            const double dy = static_cast<double>(r + 1) - 4.5;
+            piece.setPosition((black ? -dx : dx) * sq, (black ? -dy : dy) * sq);
+            piece.setAlpha(0);
+            tr.to(piece, {.time = 300,
+                          .delay = 300.0 + 50.0 * k,
+                          .transition = platform::easing::outQuad,
+                          .props = {{"alpha", 0.5}}});
+            ++k;
+        }
+    }
+    tr.to(board_, {.time = 10000, .props = {{"xScale", 1.05}, {"yScale", 1.05}}});
+
+    auto namesText = d.newText(view, {.text = names,
+                                      .x = app_.screenCX,
+                                      .width = app_.screenAW - 50,
+                                      .fontSize = 14,
+                                      .align = platform::TextAlign::center});
+    namesText.setName("names");
+    namesText.setFillColor(1, 1, 1, 0.85f);
+    const double boardTop = app_.screenCY - side / 2;
+    const double boardBottom = app_.screenCY + side / 2;
+    namesText.setY(boardTop - 30);
+    namesText.setAlpha(0);
+    tr.to(namesText, {.time = 1000, .delay = 1200, .props = {{"alpha", 1}, {"y", boardTop - 40}}});
+
+    count_ = d.newText(view, {.text = "10",
+                              .x = app_.screenCX,
+                              .y = boardBottom + 30,
+                              .font = app_.readableTextGameFont,
+                              .fontSize = 14,
+                              .align = platform::TextAlign::center});
+    count_.setFillColor(1, 1, 1, 0.85f);
+    count_.setName("countdown");
+    fadeIn(app_, count_, 1000, 300, false);
+
+    std::weak_ptr<bool> alive = alive_;
+    facts.SETUP_SCREEN_FUNCTION_LEAVE = [this, alive] {
+        if (auto a = alive.lock(); a && *a) leave();
+    };
+
+    countdown_ = p.runtime.performWithDelay(
+        1000, [this](const platform::TimerEvent&) { tick(); }, 10);
+
+    ready_ = d.newText(view, {.text = kReadyScreenText,
+                              .x = app_.screenCX,
+                              .font = app_.readableTextGameFont,
+                              .fontSize = 14,
+                              .align = platform::TextAlign::center});
+    ready_.setAnchor(0.5, 0);
+    ready_.setY(count_.contentBounds().yMax + 20);
+    ready_.setFillColor(1, 1, 1);
+    ready_.setName("ready");
+    fadeIn(app_, ready_, 300, 1750, true);
+    strip_ = tapStrip(app_, view, ready_, [this] { tapReady(); });
+}
+
+void ReadyScreen::tick() {
+    --count_left_;
+    count_.setText(std::to_string(count_left_));
+    auto& facts = app_.multiplayerModule->STATIC_GAME_DATA;
+    auto& module = *app_.multiplayerModule;
+    if (facts.THIS_DEVICE_PLAYER_NUMBER == 1) {
+        if ((facts.PLAYERS_READY[0] && facts.PLAYERS_READY[1]) || count_left_ <= 0) {
+            module.send(std::string(1, module.CHESS_MULT_STATICS.ID.GAME_SETUP) + "0");
+            countdown_.cancel();
+        }
+    } else if (count_left_ <= 0) {
+        sendReady();
+        countdown_.cancel();
+    }
+}
+
+void ReadyScreen::sendReady() {
+    if (readySent_) return;
+    readySent_ = true;
+    auto& module = *app_.multiplayerModule;
+    module.send(std::string(1, module.CHESS_MULT_STATICS.ID.GAME_SETUP) +
+                std::to_string(module.STATIC_GAME_DATA.THIS_DEVICE_PLAYER_NUMBER));
+}
+
+void ReadyScreen::tapReady() {
+    if (tapped_) return;
+    tapped_ = true;
+    auto& rt = app_.platform->runtime;
+    for (int i = 0; i <= 6; ++i) {
+        auto text = ready_;
+        const float a = i % 2 == 0 ? 0.0f : 1.0f;
+        blink_.push_back(rt.performWithDelay(
+            20.0 * i, [text, a](const platform::TimerEvent&) mutable { text.setAlpha(a); }));
+    }
+    auto text = ready_;
+    auto strip = strip_;
+    blink_.push_back(rt.performWithDelay(120, [text, strip](const platform::TimerEvent&) mutable {
+        text.setText("waiting for opponent...");
+        strip.setAlpha(0.02f);
+    }));
+    blink_.push_back(rt.performWithDelay(
+        140, [text](const platform::TimerEvent&) mutable { text.setAlpha(1); }));
+    sendReady();
+}
+
+void ReadyScreen::leave() {
+    if (leaving_) return;
+    leaving_ = true;
+    auto& p = *app_.platform;
+    const double s = board_.xScale() * 4.0 / 3.0;
+    p.transition.to(
+        board_,
+        {.time = 400,
+         .props = {{"y", app_.screenCY - 0.025 * app_.screenAH}, {"xScale", s}, {"yScale", s}}});
+    leaveTimer_ = p.runtime.performWithDelay(200, [this](const platform::TimerEvent&) {
+        auto params = std::make_shared<platform::Params>();
+        params->set("chessboard", std::string("default"));
+        params->set(kCustomLevelKey, app_.levelData.standardSetup);
+        goTo(app_, kGameSceneName,
+             {.effect = platform::Effect::crossFade, .time = 400, .params = params});
+    });
+}
+
+void ReadyScreen::hide(platform::SceneEvent& event) {
+    if (event.phase == platform::ScenePhase::did)
+        app_.platform->composer.removeScene(online::kReadyScreenScene);
+}
+
+void ReadyScreen::destroy(platform::SceneEvent&) {
+    *alive_ = false;
+    countdown_.cancel();
+    leaveTimer_.cancel();
+    for (auto& t : blink_) t.cancel();
+}
+
+void registerReadyScreen(App& app) {
+    app.platform->composer.registerScene(online::kReadyScreenScene,
+                                         [&app] { return std::make_unique<ReadyScreen>(app); });
+}
+
+}  // namespace tarvenon::scenes

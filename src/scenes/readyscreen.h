@@ -1,0 +1,47 @@
+#pragma once
+// The online ready screen, entered on both devices when the found-opponent countdown ends:
+// it sets up the online game, shows both names and the start position from this device's
+// side, and gives the players ten seconds to declare themselves ready. Player 1 then sends
+// the start message, whose arrival takes each device into the game.
+
+#include <memory>
+
+#include "platform/composer.h"
+#include "platform/runtime.h"
+
+namespace tarvenon {
+struct App;
+}
+
+namespace tarvenon::scenes {
+
+inline constexpr const char* kReadyScreenText = "READY?";
+
+class ReadyScreen : public platform::Scene {
+  public:
+    explicit ReadyScreen(App& app) : app_(app) {}
+    void create(platform::SceneEvent& event) override;
+    void hide(platform::SceneEvent& event) override;
+    void destroy(platform::SceneEvent& event) override;
+    platform::DisplayObject strip() const { return strip_; }
+    platform::DisplayObject preview() const { return board_; }
+    platform::DisplayObject countdownText() const { return count_; }
+
+  private:
+    void tick();
+    void sendReady();
+    void tapReady();
+    void leave();
+    App& app_;
+    platform::DisplayObject board_, count_, ready_, strip_;
+    platform::Timer countdown_, leaveTimer_;
+    std::vector<platform::Timer> blink_;
+    int count_left_ = 10;
+    bool readySent_ = false, tapped_ = false, leaving_ = false;
+    // The start message may come after this screen is gone; it must not touch it then.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+void registerReadyScreen(App& app);
+
+}  // namespace tarvenon::scenes
