@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/app.h"
+#include "online/playerdata.h"
 
 namespace tarvenon::online {
 
@@ -576,6 +577,11 @@ void MultiplayerModule::onPairing(const std::string& sender, const std::string& 
     app_.print("  p1 " + p1);
     app_.print("  p2 " + p2);
     app_.print(std::string("  p1IsWhite ") + (g.P1_IS_WHITE ? "true" : "false"));
+    // Only fills the local cache; nothing waits on the answers.
+    if (app_.playerData) {
+        app_.playerData->downloadToCache(p1);
+        app_.playerData->downloadToCache(p2);
+    }
     if (p1 == me) {
         g.THIS_DEVICE_PLAYER_NUMBER = 1;
         foundOppenent(p2);

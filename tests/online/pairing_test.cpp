@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/backendfixture.h"
 #include "support/onlinefixture.h"
 
 namespace tarvenon::online {
@@ -77,6 +78,37 @@ TEST(Pairing, ReadyAndStartMessagesComeOnlyFromTheirPlayers) {
     EXPECT_EQ(g.b.facts().PLAYERS_READY, (std::array<bool, 2>{true, true}));
     EXPECT_EQ(leftA, 1);
     EXPECT_EQ(leftB, 1);
+}
+
+TEST(Pairing, FetchesBothPlayersDocumentsIntoEachDevicesCache) {
+    testing::DocumentsFixture serviceDocs;
+    auto service = testing::quickBackend(serviceDocs.files);
+    services::RoomHub hub;
+    testing::OnlineDevice a{hub, "alice", service}, b{hub, "bob", service};
+    const auto signUp = [](testing::OnlineDevice& d, const std::string& name) {
+        bool answered = false;
+        d.app.playerData->signUpPlayer(name, "secret-" + name, name + "@example.com",
+                                       [&](const PlayerDataResult& r) {
+                                           EXPECT_FALSE(r.isError) << r.message.value_or("");
+                                           answered = true;
+                                       });
+        for (int i = 0; i < 10 && !answered; ++i) d.app.platform->frame();
+        ASSERT_TRUE(answered);
+    };
+    signUp(a, "alice");
+    signUp(b, "bob");
+    ASSERT_FALSE(a.app.playerData->getCache("bob"));
+    ASSERT_FALSE(b.app.playerData->getCache("alice"));
+
+    search(a);
+    for (int i = 0; i < 4; ++i) a.app.platform->frame(), b.app.platform->frame();
+    search(b);
+    for (int i = 0; i < 10; ++i) a.app.platform->frame(), b.app.platform->frame();
+    ASSERT_EQ(a.facts().PLAYERS, (std::vector<std::string>{"alice", "bob"}));
+    for (auto* d : {&a, &b})
+        for (const char* name : {"alice", "bob"})
+            EXPECT_TRUE(d->app.playerData->getCache(name))
+                << d->app.gameSettings->getUserName().value_or("") << " lacks " << name;
 }
 
 TEST(Pairing, ForgedOrMalformedPairingsAreIgnored) {

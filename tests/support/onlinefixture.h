@@ -3,16 +3,21 @@
 // two devices of an online match. Their virtual clocks move together, frame by frame, so
 // what one sends reaches the other at its next frame.
 
+#include <memory>
 #include <string>
 
 #include "scenes/game.h"
+#include "services/backendservice.h"
 #include "services/roomhub.h"
 #include "support/appfixture.h"
 
 namespace tarvenon::testing {
 
 struct OnlineDevice {
-    OnlineDevice(services::RoomHub& hub, const std::string& user) {
+    // Without a back-end service, each device gets one of its own.
+    OnlineDevice(services::RoomHub& hub, const std::string& user,
+                 std::shared_ptr<services::BackendService> backend = nullptr) {
+        fixture.app.backendService = std::move(backend);
         fixture.start();
         app.gameSettings->setUserName(user);
         app.roomClient->useHub(&hub);
