@@ -48,6 +48,8 @@ TEST(MenuSmoke, LoadingOpensTheMenuAndTheMouseStartsASandboxGame) {
 
     auto* menu = dynamic_cast<scenes::MenuScene*>(p.composer.getScene(scenes::kMenuScene));
     ASSERT_NE(menu, nullptr);
+    // The rising pieces behind the menu fall at random places; keep them off the samples.
+    menu->fallingPieces().setVisible(false);
     auto capture = [&](const std::string& png) {
         sdl.setCaptureFrames(true);
         p.frame();

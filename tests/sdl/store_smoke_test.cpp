@@ -24,6 +24,8 @@ TEST(StoreSmoke, TheStorePageDrawsItsCountersAndCards) {
     auto* menu = dynamic_cast<scenes::MenuScene*>(p.composer.getScene(scenes::kMenuScene));
     ASSERT_NE(menu, nullptr);
     menu->switchPage("store");
+    // The rising pieces behind the menu fall at random places; keep them off the samples.
+    menu->fallingPieces().setVisible(false);
     const auto& frame = s.capture(2500, "sdl_menu_store.png");
     auto panel = menu->storePanel();
     ASSERT_TRUE(panel);
