@@ -2,11 +2,27 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "app/app.h"
+#include "game/gamemodel.h"
 #include "online/playerdata.h"
+#include "ui/menubutton.h"
 
 namespace tarvenon::online {
+
+void configureQuickMatchGame(game::GameModel& m) {
+    m.startWithGameDefault();
+    m.playerNum = 2;
+    m.squareSize = std::ceil(m.largestBoardSize / 8);
+    m.boardWidth = 8;
+    m.boardHeight = 8;
+    m.controls = {0, 0, 0, 0};
+    m.visiblePlayers = {true, true, true, true};
+    m.isOnline = true;
+    m.onlineType = "quickMatch";
+    m.mode = "online";
+}
 
 void RoomConnection::connect() {
     if (state != "offline" || !owner_.app_.roomClient) return;
@@ -178,23 +194,17 @@ void MultiplayerModule::buildUI() {
 
     auto button = [&](DisplayObject parent, const std::string& label, double x, double y, double w,
                       double bh, double fontSize, std::function<void()> fn) {
-        platform::ButtonOptions o;
-        o.id = label;
-        o.x = x;
-        o.y = y;
-        o.width = w;
-        o.height = bh;
-        o.shape = platform::ButtonShape::roundedRect;
-        o.cornerRadius = 5;
-        o.label = label;
-        o.font = app_.defaultGameFont;
-        o.fontSize = fontSize;
-        o.labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}};
-        o.fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}};
-        o.strokeColor = {{1, 1, 1, 0}, {1, 1, 1, 0.1f}};
-        o.strokeWidth = 1;
-        o.onRelease = [fn = std::move(fn)](const platform::TouchEvent&) { fn(); };
-        return p.widget.newButton(parent, std::move(o));
+        return ui::newMenuButton(
+            app_, parent,
+            {.label = label,
+             .x = x,
+             .y = y,
+             .width = w,
+             .height = bh,
+             .cornerRadius = 5,
+             .fontSize = fontSize,
+             .id = label,
+             .onRelease = [fn = std::move(fn)](const platform::TouchEvent&) { fn(); }});
     };
 
     // The setup view. The rated choice stays at its stored value: its line is hidden.

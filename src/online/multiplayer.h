@@ -23,12 +23,16 @@ struct App;
 }
 namespace tarvenon::game {
 class ChessPiece;
-}
+class GameModel;
+}  // namespace tarvenon::game
 
 namespace tarvenon::online {
 
 // The ready screen that a found opponent leads to.
 inline constexpr const char* kReadyScreenScene = "onlinetransitionscreen";
+
+// The game of a quick match: two players on the 8 x 8 board, both played on their own device.
+void configureQuickMatchGame(game::GameModel& m);
 
 // The digit that opens each kind of peer message.
 struct ChessMultStatics {

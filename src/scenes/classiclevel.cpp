@@ -8,6 +8,7 @@
 #include "scenes/campaignui.h"
 #include "scenes/classicmodesetup.h"
 #include "scenes/gamesteps.h"
+#include "ui/menubutton.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -94,22 +95,16 @@ void ClassicLevelScene::create(platform::SceneEvent&) {
     };
     auto button = [&](const std::string& text, double left, double top, double width,
                       double fontSize, double corner, std::function<void()> onRelease) {
-        platform::ButtonOptions o;
-        o.x = left + width / 2;
-        o.y = top + b / 2;
-        o.width = width;
-        o.height = b;
-        o.shape = platform::ButtonShape::roundedRect;
-        o.cornerRadius = corner;
-        o.label = text;
-        o.font = app_.defaultGameFont;
-        o.fontSize = fontSize;
-        o.labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}};
-        o.fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}};
-        o.strokeColor = {{1, 1, 1, 0}, {1, 1, 1, 0.1f}};
-        o.strokeWidth = 1;
-        o.onRelease = [fn = std::move(onRelease)](const platform::TouchEvent&) { fn(); };
-        return p.widget.newButton(view, std::move(o));
+        return ui::newMenuButton(
+            app_, view,
+            {.label = text,
+             .x = left + width / 2,
+             .y = top + b / 2,
+             .width = width,
+             .height = b,
+             .cornerRadius = corner,
+             .fontSize = fontSize,
+             .onRelease = [fn = std::move(onRelease)](const platform::TouchEvent&) { fn(); }});
     };
 
     auto diffLabel = label("Difficulty:", 0);

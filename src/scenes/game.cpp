@@ -5,6 +5,7 @@
 
 #include "ai/chessai.h"
 #include "app/app.h"
+#include "scenes/campaignui.h"
 #include "scenes/popup.h"
 #include "scenes/restart.h"
 #include "ui/livesleftobject.h"
@@ -1140,6 +1141,11 @@ void registerGameScene(App& app, ComputerFactory computers) {
         kGameSceneName, [&app, computers] { return std::make_unique<GameScene>(app, computers); });
 }
 
+void enterGameScene(App& app) {
+    if (!app.platform->composer.isRegistered(kGameSceneName)) registerGameScene(app);
+    goTo(app, kGameSceneName, {});
+}
+
 void startLocalGame(App& app, const std::string& mode) {
     auto& model = app.gameModel;
     model.startWithGameDefault();
@@ -1151,12 +1157,7 @@ void startLocalGame(App& app, const std::string& mode) {
     model.controls = {0, 0, -1, -1};
     model.visiblePlayers = {true, true, false, false};
     if (mode == "sandbox") model.coolDownTime = 0;
-    if (!app.platform->composer.isRegistered(kGameSceneName)) registerGameScene(app);
-    if (app.analytics) {
-        app.analytics->gotoSceneTracked(kGameSceneName);
-    } else {
-        app.platform->composer.gotoScene(kGameSceneName);
-    }
+    enterGameScene(app);
 }
 
 }  // namespace tarvenon::scenes

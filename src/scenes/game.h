@@ -182,6 +182,9 @@ platform::DisplayObject newBoardImage(platform::Display& display, platform::Disp
 // computer opponent (tests).
 void registerGameScene(App& app, ComputerFactory computers = nullptr);
 
+// Goes to the game scene as the game model stands, registering it first if need be.
+void enterGameScene(App& app);
+
 // A game between two local players (or a sandbox) from wherever the app stands.
 void startLocalGame(App& app, const std::string& mode = "");
 

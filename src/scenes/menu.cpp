@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "engine/braskchessbridge.h"
+#include "online/multiplayer.h"
 #include "scenes/credits.h"
 #include "scenes/friendslist.h"
 #include "scenes/game.h"
@@ -607,17 +608,7 @@ void MenuScene::openOnline() {
 }
 
 void MenuScene::setUpQuickMatch() {
-    auto& m = app_.gameModel;
-    m.startWithGameDefault();
-    m.playerNum = 2;
-    m.squareSize = std::ceil(m.largestBoardSize / 8);
-    m.boardWidth = 8;
-    m.boardHeight = 8;
-    m.controls = {0, 0, 0, 0};
-    m.visiblePlayers = {true, true, true, true};
-    m.isOnline = true;
-    m.onlineType = "quickMatch";
-    m.mode = "online";
+    online::configureQuickMatchGame(app_.gameModel);
     if (app_.multiplayerModule) app_.multiplayerModule->showQuickMatchUI();
 }
 

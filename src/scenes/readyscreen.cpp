@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "online/multiplayer.h"
 #include "platform/easing.h"
 #include "scenes/campaignui.h"
 #include "scenes/game.h"
@@ -53,16 +54,7 @@ void ReadyScreen::create(platform::SceneEvent&) {
     const std::string names = players[0] + "     vs.     " + players[1];
 
     auto& m = app_.gameModel;
-    m.startWithGameDefault();
-    m.playerNum = 2;
-    m.squareSize = std::ceil(m.largestBoardSize / 8);
-    m.boardWidth = 8;
-    m.boardHeight = 8;
-    m.controls = {0, 0, 0, 0};
-    m.visiblePlayers = {true, true, true, true};
-    m.isOnline = true;
-    m.onlineType = "quickMatch";
-    m.mode = "online";
+    online::configureQuickMatchGame(m);
 
     auto view = this->view();
     auto title = d.newText(view, {.text = "Multiplayer Match",

@@ -296,12 +296,7 @@ void configureTutorialGame(game::GameModel& model) {
 
 void startTutorial(App& app) {
     configureTutorialGame(app.gameModel);
-    if (!app.platform->composer.isRegistered(kGameSceneName)) registerGameScene(app);
-    if (app.analytics) {
-        app.analytics->gotoSceneTracked(kGameSceneName);
-    } else {
-        app.platform->composer.gotoScene(kGameSceneName);
-    }
+    enterGameScene(app);
 }
 
 }  // namespace tarvenon::scenes
