@@ -37,14 +37,7 @@ void PuzzleLevelScene::create(platform::SceneEvent& event) {
     disable(bottom_.start);
 
     const double rowY = a.screenT + ah / 4;
-    auto label = display.newText(view(), {.text = "Daily puzzle: ",
-                                          .x = cx,
-                                          .y = rowY,
-                                          .font = a.defaultGameFont,
-                                          .fontSize = 24,
-                                          .align = platform::TextAlign::right});
-    label.setAnchor(1, 0.5);
-    label.setX(cx);
+    newModeRowLabel(a, view(), "Daily puzzle: ", rowY);
     attempt_ =
         newModeImageButton(a, view(), "Attempt", cx + aw / 4, rowY, aw / 2, ah / 10, 24, nullptr);
     disable(attempt_);

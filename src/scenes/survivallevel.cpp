@@ -74,6 +74,19 @@ ModePanel buildModePanel(App& app, platform::DisplayObject parent, const std::st
     return m;
 }
 
+platform::DisplayObject newModeRowLabel(App& app, platform::DisplayObject parent,
+                                        const std::string& text, double rowY) {
+    auto label = app.platform->display.newText(parent, {.text = text,
+                                                        .x = app.screenCX,
+                                                        .y = rowY,
+                                                        .font = app.defaultGameFont,
+                                                        .fontSize = 24,
+                                                        .align = platform::TextAlign::right});
+    label.setAnchor(1, 0.5);
+    label.setX(app.screenCX);
+    return label;
+}
+
 platform::Button newModeImageButton(App& app, platform::DisplayObject parent,
                                     const std::string& label, double x, double y, double width,
                                     double height, double fontSize, std::function<void()> action) {
@@ -247,7 +260,6 @@ int SurvivalLevelScene::pieceSelected() const {
 
 void SurvivalLevelScene::create(platform::SceneEvent& event) {
     auto& a = app_;
-    auto& display = a.platform->display;
     level_ = modeLevelChosen(a, event.params);
     const bool unlocked = isStandardLevelUnlocked(a, level_);
     const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX;
@@ -255,14 +267,7 @@ void SurvivalLevelScene::create(platform::SceneEvent& event) {
     panel_ = buildModePanel(a, view(), "Survival Mode", unlocked);
 
     const double rowY = a.screenT + ah / 4;
-    auto label = display.newText(view(), {.text = "Piece select: ",
-                                          .x = cx,
-                                          .y = rowY,
-                                          .font = a.defaultGameFont,
-                                          .fontSize = 24,
-                                          .align = platform::TextAlign::right});
-    label.setAnchor(1, 0.5);
-    label.setX(cx);
+    newModeRowLabel(a, view(), "Piece select: ", rowY);
     const double third = aw / 2 / 3, h = ah * 0.07;
     for (int i = 0; i < 6; ++i) {
         const double x = cx + third * (i % 3 + 0.5);

@@ -55,6 +55,10 @@ struct ModeBottomRow {
 ModeBottomRow buildModeBottomRow(App& app, platform::DisplayObject parent, bool unlocked,
                                  std::function<void()> close, std::function<void()> start);
 
+// The label that ends at the centre line of a row, left of the row's buttons.
+platform::DisplayObject newModeRowLabel(App& app, platform::DisplayObject parent,
+                                        const std::string& text, double rowY);
+
 // An image button of the mode screens, drawn from "images/button2_1.png".
 platform::Button newModeImageButton(App& app, platform::DisplayObject parent,
                                     const std::string& label, double x, double y, double width,
