@@ -15,6 +15,7 @@ namespace {
 using game::Square;
 using testing::OnlineDevice;
 using testing::OnlinePair;
+using testing::shownText;
 
 constexpr Square sq(char file, int rank) {
     return {file - 'a' + 1, 9 - rank};
@@ -74,15 +75,6 @@ struct Match : OnlinePair {
                 }
     }
 };
-
-// The shown text with this label, or an inert handle.
-platform::DisplayObject shownText(platform::DisplayObject root, const std::string& text) {
-    if (root.kind() == platform::Kind::text && root.text() == text && root.isShownOnStage())
-        return root;
-    for (int i = root.numChildren() - 1; i >= 0; --i)
-        if (auto found = shownText(root.child(i), text)) return found;
-    return {};
-}
 
 scenes::ReadyScreen* readyScreenOf(OnlineDevice& d) {
     return dynamic_cast<scenes::ReadyScreen*>(d.app.platform->composer.getScene(kReadyScreenScene));

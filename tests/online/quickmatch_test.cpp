@@ -11,15 +11,7 @@ namespace {
 
 using testing::OnlineDevice;
 using testing::OnlinePair;
-
-// The shown text with this label inside the panel, or an inert handle.
-platform::DisplayObject shownText(platform::DisplayObject root, const std::string& text) {
-    if (root.kind() == platform::Kind::text && root.text() == text && root.isShownOnStage())
-        return root;
-    for (int i = root.numChildren() - 1; i >= 0; --i)
-        if (auto found = shownText(root.child(i), text)) return found;
-    return {};
-}
+using testing::shownText;
 
 struct Panel : OnlinePair {
     bool press(OnlineDevice& d, const std::string& label) {

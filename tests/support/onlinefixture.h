@@ -53,4 +53,13 @@ struct OnlinePair {
     OnlineDevice b{hub, "bob"};
 };
 
+// The text with this content that is shown on stage, searched from the top, or an inert handle.
+inline platform::DisplayObject shownText(platform::DisplayObject root, const std::string& text) {
+    if (root.kind() == platform::Kind::text && root.text() == text && root.isShownOnStage())
+        return root;
+    for (int i = root.numChildren() - 1; i >= 0; --i)
+        if (auto found = shownText(root.child(i), text)) return found;
+    return {};
+}
+
 }  // namespace tarvenon::testing
