@@ -265,6 +265,24 @@ void MenuScene::buildMainPage() {
     }
 }
 
+platform::Button MenuScene::newGridButton(const std::string& id, const std::string& label,
+                                          double width, double fontSize, const std::string& icon,
+                                          std::function<void()> onRelease) {
+    auto b = ui::newMenuButton(app_, view(),
+                               {.label = label,
+                                .x = app_.screenCX,
+                                .y = app_.screenCY,
+                                .width = width,
+                                .height = gridH_ / 2,
+                                .fontSize = fontSize,
+                                .icon = icon,
+                                .id = id,
+                                .onRelease = debounced(std::move(onRelease))});
+    b.view().setAlpha(0);
+    b.view().setVisible(false);
+    return b;
+}
+
 void MenuScene::buildStartPage() {
     auto& a = app_;
     const double W = gridW_, H = gridH_;
@@ -278,37 +296,22 @@ void MenuScene::buildStartPage() {
     benchmarkPlace_ = {left + 3 * W / 4 + W / 8, bottom};
     feedbackPlace_ = {left + W - 0.15 * W, a.screenCY + H / 2 + 0.1 * H};
 
-    auto make = [&](platform::Button& b, const std::string& id, const std::string& label, double w,
-                    double fontSize, const std::string& icon, std::function<void()> fn) {
-        b = ui::newMenuButton(a, view(),
-                              {.label = label,
-                               .x = a.screenCX,
-                               .y = a.screenCY,
-                               .width = w,
-                               .height = H / 2,
-                               .fontSize = fontSize,
-                               .icon = icon,
-                               .id = id,
-                               .onRelease = debounced(std::move(fn))});
-        b.view().setAlpha(0);
-        b.view().setVisible(false);
-    };
-    make(back_, "back", "Back", W / 4, 18, "", [this] {
+    back_ = newGridButton("back", "Back", W / 4, 18, "", [this] {
         const std::string& page = app_.currentScreen;
         if (page == "start") switchPage("main");
         if (page == "online") switchPage("start");
         if (page == "more") switchPage("start");
     });
-    make(classic_, "classic", "\n\n\nClassic", 3 * W / 8, 18, "images/castle.png",
-         [this] { openClassic(); });
-    make(standard_, "standard", "\n\n\nStandard", 3 * W / 8, 18,
-         "images/piecesets/default/whitePawn.png", [this] { openStandard(); });
-    make(sandbox_, "sandbox", "\n\n\nSandbox", 3 * W / 8, 18, "images/sandbox.png",
-         [this] { startSandbox(); });
-    make(online_, "online", "\n\n\nOnline", 3 * W / 8, 18, "images/icon_wifi.png",
-         [this] { openOnline(); });
-    make(benchmark_, "benchmark", "\n\n\n\nBenchmark", W / 4, 14, "images/speedometer.png",
-         [this] { runDeviceBenchmark(); });
+    classic_ = newGridButton("classic", "\n\n\nClassic", 3 * W / 8, 18, "images/castle.png",
+                             [this] { openClassic(); });
+    standard_ = newGridButton("standard", "\n\n\nStandard", 3 * W / 8, 18,
+                              "images/piecesets/default/whitePawn.png", [this] { openStandard(); });
+    sandbox_ = newGridButton("sandbox", "\n\n\nSandbox", 3 * W / 8, 18, "images/sandbox.png",
+                             [this] { startSandbox(); });
+    online_ = newGridButton("online", "\n\n\nOnline", 3 * W / 8, 18, "images/icon_wifi.png",
+                            [this] { openOnline(); });
+    benchmark_ = newGridButton("benchmark", "\n\n\n\nBenchmark", W / 4, 14,
+                               "images/speedometer.png", [this] { runDeviceBenchmark(); });
     feedback_ = ui::newMenuButton(a, view(),
                                   {.label = "Feedback",
                                    .x = feedbackPlace_.x,
@@ -336,28 +339,14 @@ void MenuScene::buildOnlinePage() {
             app_.showAlert2("Coming Soon", text, std::vector<std::string>{"Okay"});
         };
     };
-    auto make = [&](platform::Button& b, const std::string& id, const std::string& label, double w,
-                    const std::string& icon, std::function<void()> fn) {
-        b = ui::newMenuButton(a, view(),
-                              {.label = label,
-                               .x = a.screenCX,
-                               .y = a.screenCY,
-                               .width = w,
-                               .height = H / 2,
-                               .icon = icon,
-                               .id = id,
-                               .onRelease = debounced(std::move(fn))});
-        b.view().setAlpha(0);
-        b.view().setVisible(false);
-    };
-    make(friends_, "friends", "\n\nFriends", 3 * W / 8, "images/friends.png",
-         comingSoon("Friends is still under construction."));
-    make(profile_, "profile", "\n\nProfile", 3 * W / 8, "images/profile.png",
-         comingSoon("Profile is still under construction."));
-    make(lobby_, "lobby", "\n\nLobby", W / 4, "images/list.png",
-         comingSoon("Game lobbies are still under construction."));
-    make(quickMatch_, "quickMatch", "\n\nQuick Match", 3 * W / 8, "images/fastforward.png",
-         [this] { setUpQuickMatch(); });
+    friends_ = newGridButton("friends", "\n\nFriends", 3 * W / 8, 18, "images/friends.png",
+                             comingSoon("Friends is still under construction."));
+    profile_ = newGridButton("profile", "\n\nProfile", 3 * W / 8, 18, "images/profile.png",
+                             comingSoon("Profile is still under construction."));
+    lobby_ = newGridButton("lobby", "\n\nLobby", W / 4, 18, "images/list.png",
+                           comingSoon("Game lobbies are still under construction."));
+    quickMatch_ = newGridButton("quickMatch", "\n\nQuick Match", 3 * W / 8, 18,
+                                "images/fastforward.png", [this] { setUpQuickMatch(); });
     logoutPlace_ = {a.screenCX + 0.325 * W, a.screenCY + 0.425 * H};
     logout_ = ui::newMenuButton(a, view(),
                                 {.label = "Logout",

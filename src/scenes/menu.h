@@ -99,6 +99,10 @@ class MenuScene : public platform::Scene {
     void buildMainPage();
     void buildStartPage();
     void buildOnlinePage();
+    // A debounced button of the page grid, one row high, waiting hidden at the centre.
+    platform::Button newGridButton(const std::string& id, const std::string& label, double width,
+                                   double fontSize, const std::string& icon,
+                                   std::function<void()> onRelease);
     void debounce();
     platform::Timer after(double ms, std::function<void()> fn, int iterations = 1);
     // Debounced release handlers.
