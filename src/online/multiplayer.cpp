@@ -644,6 +644,14 @@ void MultiplayerModule::onMove(const std::string& sender, const std::string& mes
     }
     const bool hasTarget = kind != ID.GAME_DEQUEUE_MOVE;
     const std::size_t idStart = hasTarget ? 5 : 3;
+    const bool digitsOnly = std::all_of(message.begin() + 1, message.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    // A text that is no move message stands for no execute the host counted.
+    if (message.size() <= idStart || message.size() - idStart > 9 || !digitsOnly) {
+        ignore("malformed move", message);
+        return;
+    }
     // The host counts every execute message that comes back, applied or not.
     auto countExecute = [&] {
         if (!isExecute || g.THIS_DEVICE_PLAYER_NUMBER != 1) return;
@@ -651,17 +659,16 @@ void MultiplayerModule::onMove(const std::string& sender, const std::string& mes
         if (numberOfMovesNeedingToBeExecuted == 0 && checkIfAnyQueuedMovesCanExecute)
             checkIfAnyQueuedMovesCanExecute();
     };
-    const bool digitsOnly = std::all_of(message.begin() + 1, message.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c)) != 0;
-    });
-    if (message.size() <= idStart || message.size() - idStart > 9 || !digitsOnly) {
-        ignore("malformed move", message);
-        countExecute();
-        return;
-    }
     game::Square from{message[1] - '0', message[2] - '0'};
     game::Square to{};
-    if (hasTarget) to = {message[3] - '0', message[4] - '0'};
+    if (hasTarget) {
+        to = {message[3] - '0', message[4] - '0'};
+        if (!app_.chessboard.spaceIsOnBoard(to) || to == from) {
+            ignore("target off the board or on the piece's own square", message);
+            countExecute();
+            return;
+        }
+    }
     const int id = std::stoi(message.substr(idStart));
     game::ChessPiece* byId = app_.chessboard.pieceByID(id);
     if (!byId) {
@@ -675,12 +682,23 @@ void MultiplayerModule::onMove(const std::string& sender, const std::string& mes
         countExecute();
         return;
     }
-    // Requests about a piece come from its owner; player 2 also clears executed moves.
     const std::string& white = g.P1_IS_WHITE ? g.PLAYERS[0] : g.PLAYERS[1];
     const std::string& black = g.P1_IS_WHITE ? g.PLAYERS[1] : g.PLAYERS[0];
     const std::string& owner = piece->playerOwnershipID == 1 ? white : black;
-    if (!isExecute && sender != owner &&
-        !(kind == ID.GAME_DEQUEUE_MOVE && sender == g.PLAYERS[1])) {
+    // An execute carries out only what the owner queued on this board, to that target.
+    if (isExecute && !(piece->moveQueued && *piece->moveQueued == to)) {
+        ignore("execute of a move this board does not hold queued", message);
+        // The owner changed its move while the execute was on its way; the host may order
+        // the new one.
+        piece->processingOnlineMoveRequest = false;
+        countExecute();
+        return;
+    }
+    // Requests about a piece come from its owner. Player 2 also clears a move that has been
+    // executed and still stands in the queue: its target is the piece's own square.
+    const bool executedCleanUp = kind == ID.GAME_DEQUEUE_MOVE && sender == g.PLAYERS[1] &&
+                                 piece->moveQueued && *piece->moveQueued == piece->pos;
+    if (!isExecute && sender != owner && !executedCleanUp) {
         ignore("request not from the piece's owner", message);
         return;
     }

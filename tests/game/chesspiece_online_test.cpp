@@ -247,6 +247,61 @@ TEST(PieceOnline, ARequestThatCrossesAnExecutionLeavesNoPieceBlocked) {
     g.expectNothingPending();
 }
 
+// Messages no honest device sends: each is refused on both devices, changes neither board and
+// leaves the host's count of executes in flight as it was.
+TEST(PieceOnline, ForgedOrImpossibleMoveMessagesAreRefusedOnBothDevices) {
+    OnlineGame g;
+    // A white pawn that has moved and waits, cooling, with its next move queued.
+    g.host.f.drag(sq('e', 2), sq('e', 4));
+    g.deliver();
+    g.run(1000);
+    g.host.f.drag(sq('e', 4), sq('e', 5));
+    g.deliver();
+    ChessPiece& pawn = g.host.at(sq('e', 4));
+    ASSERT_TRUE(pawn.moveQueued);
+    const int pawnId = pawn.chessPieceID;
+    const int knightId = g.guest.at(sq('g', 8)).chessPieceID;
+    auto& host = *g.host.f.app.multiplayerModule;
+    auto& guest = *g.guest.f.app.multiplayerModule;
+    auto text = [](char kind, Square from, std::optional<Square> to, int id) {
+        return online::MultiplayerModule::moveMessage(kind, from, to, id);
+    };
+
+    struct Case {
+        const char* what;
+        online::MultiplayerModule* from;
+        std::string message;
+        bool counted;  // an execute the host has counted as in flight
+    };
+    const Case cases[] = {
+        {"player 2 drops the host's waiting move", &guest,
+         text('5', sq('e', 4), std::nullopt, pawnId), false},
+        {"the host executes a move nobody queued", &host,
+         text('2', sq('g', 8), sq('f', 6), knightId), true},
+        {"a queue to a square off the board", &guest, text('3', sq('g', 8), Square{0, 9}, knightId),
+         false},
+        {"a queue onto the piece's own square", &guest, text('3', sq('g', 8), sq('g', 8), knightId),
+         false},
+        {"an execute that is no move message", &host, "2e4e5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = OnlineGame::state(g.host);
+        if (c.counted) ++host.numberOfMovesNeedingToBeExecuted;
+        c.from->send(c.message);
+        g.deliver();
+        EXPECT_EQ(OnlineGame::state(g.host), before);
+        EXPECT_EQ(OnlineGame::state(g.guest), before);
+        EXPECT_EQ(host.numberOfMovesNeedingToBeExecuted, 0);
+    }
+    // Nothing was left blocked: the pawn's own move still runs once it has cooled.
+    g.run(4200);
+    g.deliver();
+    EXPECT_EQ(g.host.f.at(sq('e', 5)), &pawn);
+    g.expectSame();
+    g.expectNothingPending();
+}
+
 TEST(PieceOnline, StartUpConnectsThePiecesToTheMultiplayerModule) {
     testing::AppFixture a;
     a.start();

@@ -65,6 +65,11 @@ TEST(MultiplayerModule, DeliveredMessagesReachOnlyTheMatchingPiece) {
                                     MultiplayerModule::moveMessage('4', from, Square{1, 6}, id));
     f.module->onUpdatePeersReceived("p1",
                                     MultiplayerModule::moveMessage('5', from, std::nullopt, id));
+    // An execute reaches the piece only for the move this board holds queued.
+    f.module->onUpdatePeersReceived("p1",
+                                    MultiplayerModule::moveMessage('2', from, Square{1, 5}, id));
+    EXPECT_EQ(f.heard.size(), 3u);
+    pawn->moveQueued = Square{1, 5};
     f.module->onUpdatePeersReceived("p1",
                                     MultiplayerModule::moveMessage('2', from, Square{1, 5}, id));
     ASSERT_EQ(f.heard.size(), 4u);
