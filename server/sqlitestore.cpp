@@ -211,6 +211,8 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
                                  why + "); it was left as it is");
             }
         }
+        // Nothing is written before the schema is known to be ours or older.
+        checkVersion();
         {
             Statement s = prepare("PRAGMA journal_mode = WAL");
             if (!s.step() || s.text(0) != "wal")
@@ -249,7 +251,7 @@ void SqliteStore::execute(const char* sql) {
     s.run();
 }
 
-void SqliteStore::migrate() {
+int SqliteStore::checkVersion() {
     int version = 0;
     {
         Statement s = prepare("PRAGMA user_version");
@@ -259,6 +261,11 @@ void SqliteStore::migrate() {
         throw StoreError("the database " + path_ + " has schema version " +
                          std::to_string(version) + ", newer than this server's " +
                          std::to_string(kVersion) + "; it was left as it is");
+    return version;
+}
+
+void SqliteStore::migrate() {
+    const int version = checkVersion();
     for (int v = version; v < kVersion; ++v) {
         Transaction t(*this);
         // A migration is several statements of our own, run one after the other.

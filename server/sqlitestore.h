@@ -66,6 +66,7 @@ class SqliteStore final : public Store {
   private:
     Statement prepare(const char* sql);
     void execute(const char* sql);
+    int checkVersion();
     void migrate();
     std::optional<UserRecord> userWhere(const char* sql, const std::string& key);
     std::vector<std::int64_t> matchingOwned(const DocumentQuery& query, UserId owner,
