@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<BackendApi> backend;
     try {
-        backend = openBackend(options.dataDir, options.backend);
+        BackendOptions backendOptions = options.backend;
+        backendOptions.log = [](const std::string& line) { logLine(line); };
+        backend = openBackend(options.dataDir, backendOptions);
     } catch (const std::exception& e) {
         std::cerr << "tarvenon-server: " << e.what() << "\n";
         return 1;
