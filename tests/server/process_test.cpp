@@ -132,7 +132,7 @@ TEST(ServerProcessLife, SigtermClosesEveryConnectionAndExits0) {
     // Exactly one listening line, then the stop.
     const auto listening = log.find("tarvenon-server listening on http://127.0.0.1:");
     EXPECT_NE(listening, std::string::npos);
-    EXPECT_EQ(log.find("listening on", listening + 1), std::string::npos);
+    EXPECT_EQ(log.find("listening on", listening + 30), std::string::npos);
     EXPECT_NE(log.find("stopped"), std::string::npos) << log;
 }
 
