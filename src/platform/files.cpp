@@ -1,9 +1,11 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -13,23 +15,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool writeAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // Writes the whole text to a fresh file and flushes it to the disk.
 bool writeAndSync(const fs::path& path, const std::string& text) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const char* data = text.data();
-    size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
+    bool ok = writeAll(fd, text);
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     return ok;
@@ -91,16 +94,32 @@ Result Files::writeText(const std::string& name, const std::string& text) {
     return Result::ok();
 }
 
-Result Files::appendText(const std::string& name, const std::string& text) {
-    // Appends keep the earlier lines: read, add, write through the same temp-and-rename.
-    std::string all;
-    if (exists(name)) {
-        auto r = readText(name);
-        if (r.isError) return Result::error(r.message);
-        all = std::move(*r.value);
+Result Files::appendLine(const std::string& name, std::string_view line) {
+    auto p = pathFor(name);
+    if (p.isError) return Result::error(p.message);
+    int fd = ::open(p.value->c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return Result::error("cannot write " + name + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return Result::error("cannot write " + name + ": " + std::strerror(errno));
     }
-    all += text;
-    return writeText(name, all);
+    // The owner may open a file that its mode calls read-only; it is kept as it is.
+    if (!(st.st_mode & S_IWUSR)) {
+        ::close(fd);
+        return Result::error("cannot write " + name + ": the file is read-only");
+    }
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) last = '\n';
+    std::string text;
+    text.reserve(line.size() + 2);
+    if (last != '\n') text += '\n';
+    text.append(line);
+    text += '\n';
+    // One write: appends from elsewhere never land inside the line.
+    const bool ok = writeAll(fd, text);
+    if (::close(fd) != 0 || !ok) return Result::error("cannot write " + name);
+    return Result::ok();
 }
 
 Result Files::remove(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/result.h"
@@ -26,7 +27,10 @@ class Files {
 
     ResultOf<std::string> readText(const std::string& name) const;
     Result writeText(const std::string& name, const std::string& text);
-    Result appendText(const std::string& name, const std::string& text);
+    // Adds one line at the end of a file that only grows (a log): no temporary file and no
+    // flush, so that it costs microseconds. A last line that a crash cut short is ended first,
+    // so the new line stays whole. `line` holds no line break.
+    Result appendLine(const std::string& name, std::string_view line);
     Result remove(const std::string& name);
 
     // Missing file: error "not found"; bad JSON: error with the parser's message.

@@ -272,7 +272,7 @@ void Native::analyticsWrite(nlohmann::json line) {
     if (!current.isError && !old.isError &&
         std::filesystem::file_size(*current.value, ec) > kAnalyticsMaxBytes && !ec)
         std::filesystem::rename(*current.value, *old.value, ec);
-    auto r = files_.appendText(kAnalyticsFile, text + "\n");
+    auto r = files_.appendLine(kAnalyticsFile, text);
     if (r.isError) runtime_.print("analytics: " + r.message);
 }
 
