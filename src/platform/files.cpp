@@ -131,14 +131,24 @@ Result Files::remove(const std::string& name) {
     return Result::ok();
 }
 
+ResultOf<nlohmann::json> parseJson(std::string_view text) {
+    try {
+        return ResultOf<nlohmann::json>::ok(nlohmann::json::parse(text));
+    } catch (const nlohmann::json::parse_error& e) {
+        return ResultOf<nlohmann::json>::error("truncated or not JSON at byte " +
+                                               std::to_string(e.byte));
+    } catch (const nlohmann::json::exception& e) {
+        // Syntax that parses but cannot be held, such as 1e400.
+        return ResultOf<nlohmann::json>::error(std::string("not readable as JSON: ") + e.what());
+    }
+}
+
 ResultOf<nlohmann::json> Files::loadJson(const std::string& name) const {
     auto text = readText(name);
     if (text.isError) return ResultOf<nlohmann::json>::error(text.message);
-    try {
-        return ResultOf<nlohmann::json>::ok(nlohmann::json::parse(*text.value));
-    } catch (const nlohmann::json::exception& e) {
-        return ResultOf<nlohmann::json>::error("bad JSON in " + name + ": " + e.what());
-    }
+    auto r = parseJson(*text.value);
+    if (r.isError) return ResultOf<nlohmann::json>::error("bad JSON in " + name + ": " + r.message);
+    return r;
 }
 
 Result Files::saveJson(const std::string& name, const nlohmann::json& value) {

@@ -13,6 +13,10 @@
 
 namespace tarvenon::platform {
 
+// Parses JSON text. Every failure (bad syntax, a cut text, a number no double can hold) is
+// an error value with the parser's reason, never an exception.
+ResultOf<nlohmann::json> parseJson(std::string_view text);
+
 class Files {
   public:
     using RenameFn = std::function<void(const std::filesystem::path& from,
