@@ -15,6 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string readOnly(const std::string& name) {
+    return "cannot write " + name + ": the file is read-only";
+}
+
+fs::path tempPath(fs::path file) {
+    file += ".tmp";
+    return file;
+}
+
 bool writeAll(int fd, const std::string& text) {
     const char* data = text.data();
     size_t left = text.size();
@@ -75,8 +84,13 @@ ResultOf<std::string> Files::readText(const std::string& name) const {
 Result Files::writeText(const std::string& name, const std::string& text) {
     auto p = pathFor(name);
     if (p.isError) return Result::error(p.message);
-    fs::path tmp = *p.value;
-    tmp += ".tmp";
+    // A rename replaces even a read-only file; the mode is the user's say.
+    std::error_code statusError;
+    const fs::file_status status = fs::status(*p.value, statusError);
+    if (!statusError && fs::exists(status) &&
+        (status.permissions() & fs::perms::owner_write) == fs::perms::none)
+        return Result::error(readOnly(name));
+    fs::path tmp = tempPath(*p.value);
     // The new text reaches the disk before it replaces the old file: a rename without the
     // flush can leave an empty file after a power cut.
     if (!writeAndSync(tmp, text)) {
@@ -107,7 +121,7 @@ Result Files::appendLine(const std::string& name, std::string_view line) {
     // The owner may open a file that its mode calls read-only; it is kept as it is.
     if (!(st.st_mode & S_IWUSR)) {
         ::close(fd);
-        return Result::error("cannot write " + name + ": the file is read-only");
+        return Result::error(readOnly(name));
     }
     char last = '\n';
     if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) last = '\n';
@@ -120,6 +134,13 @@ Result Files::appendLine(const std::string& name, std::string_view line) {
     const bool ok = writeAll(fd, text);
     if (::close(fd) != 0 || !ok) return Result::error("cannot write " + name);
     return Result::ok();
+}
+
+void Files::removeLeftoverTemp(const std::string& name) {
+    auto p = pathFor(name);
+    if (p.isError) return;
+    std::error_code ec;
+    fs::remove(tempPath(*p.value), ec);
 }
 
 Result Files::remove(const std::string& name) {
