@@ -2,14 +2,20 @@
 //   tarvenon-engine perft FEN DEPTH
 //   tarvenon-engine search FEN DEPTH
 //   tarvenon-engine uci
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <iostream>
 #include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/dirovozive.h"
@@ -85,14 +91,66 @@ int runSearch(const std::string& fen, int depth) {
     return 0;
 }
 
+// Standard input as lines, read without blocking while a search runs so that the search can
+// hear "stop" between its slices; the engine itself stays on this one thread.
+class InputLines {
+  public:
+    // The next line, without its line break. Waits for one when `wait` is set; otherwise
+    // only a line that has already arrived. Nothing at the end of the input.
+    std::optional<std::string> next(bool wait) {
+        for (;;) {
+            if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
+                std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                return line;
+            }
+            if (ended_) {
+                if (buffer_.empty()) return std::nullopt;
+                return std::exchange(buffer_, std::string());
+            }
+            pollfd p{0, POLLIN, 0};
+            const int ready = ::poll(&p, 1, wait ? -1 : 0);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) return std::nullopt;
+            char chunk[4096];
+            const ssize_t n = ready < 0 ? -1 : ::read(0, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ended_ = true;
+                continue;
+            }
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    bool ended() const { return ended_ && buffer_.empty(); }
+
+  private:
+    std::string buffer_;
+    bool ended_ = false;
+};
+
+// The longest game the uci mode plays out before a search: the rest of the engine's move
+// stack is for the deepest line a search makes (main search, then quiescence).
+constexpr int kMaxGamePlies = kMaxMoveStack - kMaxPly - kMaxQuiescencePly;
+
 int runUci() {
     Dirovozive e;
     const double gameTimeout = e.g_timeout;
     const int gameMadeMoves = e.g_maxfinCnt;
     std::string fen = kStartFen;
     std::vector<std::string> moves;
-    std::string line;
+    InputLines input;
+    // Lines that came in during a search and wait for it to end.
+    std::deque<std::string> waiting;
+    bool quit = false;
     auto setUp = [&]() -> bool {
+        if (moves.size() > static_cast<size_t>(kMaxGamePlies)) {
+            std::cout << "info string error: the game is longer than " << kMaxGamePlies
+                      << " plies (" << moves.size() << "); this engine cannot search it"
+                      << std::endl;
+            return false;
+        }
         if (!load(e, fen)) return false;
         for (const auto& text : moves) {
             const Move m = parseMove(e, text);
@@ -105,7 +163,42 @@ int runUci() {
         }
         return true;
     };
-    while (std::getline(std::cin, line)) {
+    // Runs the search in its slices; between two of them reads what has come in: "stop" (or
+    // "quit", or the end of the input) ends the search as its own limits do, with the best
+    // move of the last depth it completed; "isready" is answered at once.
+    auto search = [&](int depth) {
+        ResumableTask task(e.Search(depth));
+        bool stopped = false;
+        while (task.resume()) {
+            if (stopped) continue;
+            while (auto line = input.next(false)) {
+                std::istringstream in(*line);
+                std::string word;
+                in >> word;
+                if (word == "stop") {
+                    stopped = true;
+                } else if (word == "quit") {
+                    stopped = quit = true;
+                } else if (word == "isready") {
+                    std::cout << "readyok" << std::endl;
+                } else {
+                    waiting.push_back(*line);
+                }
+            }
+            if (input.ended()) stopped = quit = true;
+            if (stopped) e.g_searchValid = false;
+        }
+    };
+    while (!quit) {
+        std::string line;
+        if (!waiting.empty()) {
+            line = std::move(waiting.front());
+            waiting.pop_front();
+        } else if (auto next = input.next(true)) {
+            line = std::move(*next);
+        } else {
+            break;
+        }
         std::istringstream in(line);
         std::string cmd;
         in >> cmd;
@@ -150,7 +243,7 @@ int runUci() {
                 depth > 0 || movetime > 0 ? std::numeric_limits<int>::max() : gameMadeMoves;
             if (depth <= 0) depth = kMaxSearchDepth;
             const auto t0 = std::chrono::steady_clock::now();
-            e.RunSearch(depth);
+            search(depth);
             const double t = seconds(t0);
             std::cout << "info nodes " << e.nodeCount << " time "
                       << static_cast<std::int64_t>(t * 1000) << std::endl;

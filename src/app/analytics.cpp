@@ -4,6 +4,7 @@
 #include <random>
 
 #include "app/app.h"
+#include "platform/native.h"
 #include "ui/popupparams.h"
 
 namespace tarvenon::app {
@@ -157,7 +158,7 @@ platform::Button Analytics::newButton(platform::DisplayObject parent,
                 {"button_title",
                  buttonTitle(button.label(), button.id(), analyticsScreenClass, modeText())},
                 {"current_screen", analyticsScreenName}};
-            app_.print("ANALYTICS_LOG_EVENT: button_click " + params.dump());
+            app_.print("ANALYTICS_LOG_EVENT: button_click " + platform::jsonLine(params));
             service_->logEvent("button_click", params);
         }
         if (kept) kept(e);
@@ -181,7 +182,7 @@ void Analytics::reportAlert(const std::string& title, const std::string& message
 
 void Analytics::reportRuntimeError(const platform::ErrorEvent& event) {
     nlohmann::json params = {{"errorMessage", event.errorMessage}, {"source", event.source}};
-    app_.print("ANALYTICS_LOG_EVENT: runtime_error " + params.dump());
+    app_.print("ANALYTICS_LOG_EVENT: runtime_error " + platform::jsonLine(params));
     service_->logEvent("runtime_error", params);
 }
 

@@ -175,6 +175,7 @@ std::optional<game::CellCodeGrid> savedBoard(const json& record) {
         }
         g.push_back(std::move(line));
     }
+    if (game::requireBothKings(g).isError) return std::nullopt;
     return g;
 }
 

@@ -65,7 +65,7 @@ class ClassicModeData {
     game::GameDataStore& store_;
 };
 
-// The position of a record, when it holds a well-formed 8 x 8 grid of codes.
+// The position of a record, when it holds a well-formed 8 x 8 grid of codes with both kings.
 std::optional<game::CellCodeGrid> savedBoard(const nlohmann::json& record);
 // Its cool-downs: a missing or null entry (or a short row) is an empty square.
 game::CoolDownGrid savedCoolDowns(const nlohmann::json& record);

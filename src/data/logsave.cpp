@@ -1,6 +1,7 @@
 #include "data/logsave.h"
 
 #include "game/gamedatastore.h"
+#include "platform/files.h"
 
 namespace tarvenon::data {
 
@@ -58,14 +59,14 @@ std::optional<json> LogSave::getLogSnapshot(int index) const {
     if (index < 1 || static_cast<std::size_t>(index) > count()) return std::nullopt;
     const json& text = data_["localLogs"][index - 1];
     if (!text.is_string()) return std::nullopt;
-    try {
-        // JSON keys are text already, so numbered entries are found under their numbers'
-        // text without a second copy.
-        return json::parse(text.get<std::string>());
-    } catch (const json::exception& e) {
-        if (print_) print_(std::string("Saved replay cannot be read: ") + e.what());
+    // JSON keys are text already, so numbered entries are found under their numbers' text
+    // without a second copy.
+    auto log = platform::parseJson(text.get<std::string>());
+    if (log.isError) {
+        if (print_) print_("Saved replay cannot be read: " + log.message);
         return std::nullopt;
     }
+    return std::move(*log.value);
 }
 
 }  // namespace tarvenon::data

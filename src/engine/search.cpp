@@ -174,7 +174,9 @@ Task<int> Dirovozive::AlphaBeta(int depth, int ply, int alpha, int beta) {
         UnmakeMove(move);
         if (!g_searchValid) co_return alpha;
 
-        score += random(-20, 20);
+        // Only a score inside the window is exact. A bound (a fail-low at alpha, the null move's
+        // beta) takes no noise: lifted above alpha it would pass for a move never really scored.
+        if (alpha < score && score < beta) score += random(-20, 20);
         const int from = moveFrom(move);
         const BoardSquare source{(from & 15) - 3, (from >> 4) - 1};
         for (const BoardSquare& s : g_do_not_move_pieces_on_these_spaces) {

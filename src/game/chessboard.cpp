@@ -191,6 +191,19 @@ void ChessBoard::createRotatedStandardBoard(const PieceCreator& createPiece) {
     gameOver = false;
 }
 
+SetupResult requireBothKings(const CellCodeGrid& cells) {
+    bool white = false, black = false;
+    for (const auto& row : cells) {
+        for (const std::string& code : row) {
+            if (code.size() != 2 || code[1] != 'k') continue;
+            (code[0] == 'w' ? white : black) = true;
+        }
+    }
+    if (white && black) return {};
+    return {true, std::string("A two-player position needs a king of each colour; ") +
+                      (white ? "black" : "white") + " has none."};
+}
+
 SetupResult ChessBoard::createStandardBoardFromCustom(const PieceCreator& createPiece,
                                                       const CellCodeGrid& cells,
                                                       const CoolDownGrid* coolDowns) {

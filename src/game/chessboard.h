@@ -57,6 +57,10 @@ struct SetupResult {
     std::string message;
 };
 
+// A two-player game ends when a king is taken, so a position it starts from needs a king of
+// each colour; an error names the colour without one.
+SetupResult requireBothKings(const CellCodeGrid& cells);
+
 class ChessBoard {
   public:
     // Milliseconds since launch; may carry fractions.

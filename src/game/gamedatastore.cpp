@@ -32,6 +32,7 @@ std::optional<std::string> keepUnreadableFileAside(platform::Files& files,
 
 JsonObjectFile loadJsonObjectFile(platform::Files& files, const std::string& name) {
     JsonObjectFile out;
+    files.removeLeftoverTemp(name);
     if (!files.exists(name)) return out;
     auto r = files.loadJson(name);
     if (!r.isError && r.value->is_object()) {
@@ -55,6 +56,7 @@ const nlohmann::json* GameDataStore::getData(const std::string& key) const {
 const nlohmann::json* GameDataStore::getFreshData(const std::string& key, std::string* error) {
     cache_.erase(key);
     const std::string name = fileName(key);
+    files_.removeLeftoverTemp(name);
     if (!files_.exists(name)) return nullptr;
     auto r = files_.loadJson(name);
     if (r.isError) {

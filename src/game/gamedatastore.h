@@ -28,8 +28,8 @@ struct JsonObjectFile {
     // Then also where it was kept aside: "kept as <name>" or "no copy could be made".
     std::string keptAside;
 };
-// Reads the object; an unreadable file is kept aside first, so that the store may write
-// fresh content over it.
+// Reads the object, after removing a temporary file that a crash left beside it. An
+// unreadable file is kept aside first, so that the store may write fresh content over it.
 JsonObjectFile loadJsonObjectFile(platform::Files& files, const std::string& name);
 
 class GameDataStore {

@@ -8,6 +8,7 @@
 #include "game/chessboard.h"
 #include "game/chesspiece.h"
 #include "game/gamemodel.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace tarvenon::game {
@@ -417,15 +418,9 @@ ReplayLogResult replayLogFromJson(const json& j) {
 }
 
 ReplayLogResult replayLogFromJsonText(const std::string& text) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        return {true,
-                "Unreadable replay log (truncated or not JSON) at byte " + std::to_string(e.byte),
-                nullptr};
-    }
-    return replayLogFromJson(j);
+    auto j = platform::parseJson(text);
+    if (j.isError) return {true, "Unreadable replay log: " + j.message, nullptr};
+    return replayLogFromJson(*j.value);
 }
 
 // --- the game log ---

@@ -137,10 +137,21 @@ Bounds transformBox(const Node& n, const Bounds& b) {
     return r;
 }
 
-// Bounds in the node's own coordinates (groups: union of children).
+bool isAncestorOrSelf(const Node* a, const Node* n);
+
+// Bounds in the node's own coordinates (groups: union of children, or the part they name).
 std::optional<Bounds> localBounds(const Node& n) {
     if (n.kind == Kind::container) return ownBox(n);
     if (n.kind != Kind::group) return ownBox(n);
+    if (auto token = n.boundsFrom.lock();
+        token && token->node && token->node != &n && isAncestorOrSelf(&n, token->node)) {
+        const Node* part = token->node;
+        auto b = localBounds(*part);
+        if (!b) return std::nullopt;
+        Bounds r = *b;
+        for (const Node* m = part; m != &n; m = m->parent) r = transformBox(*m, r);
+        return r;
+    }
     Bounds acc;
     bool any = false;
     for (auto& c : n.children) {
@@ -370,6 +381,12 @@ Bounds DisplayObject::contentBounds() const {
     Bounds r = *b;
     for (const Node* m = n; m && m->parent; m = m->parent) r = transformBox(*m, r);
     return r;
+}
+
+void DisplayObject::setBoundsFrom(DisplayObject part) {
+    auto n = node();
+    if (!n || n->kind != Kind::group) return;
+    n->boundsFrom = part.token_;
 }
 
 void DisplayObject::setFillColor(Color c) {

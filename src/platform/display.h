@@ -104,6 +104,9 @@ class DisplayObject {
     void setHeight(double h);
     void setSize(double w, double h);
     Bounds contentBounds() const;
+    // A group's size and bounds become those of `part`, one of its descendants, while it
+    // lives: what lies around the part (a shadow, a glow) still draws but is not measured.
+    void setBoundsFrom(DisplayObject part);
 
     // Fill and stroke. On an image, the fill colour is its tint.
     void setFillColor(Color c);

@@ -6,11 +6,16 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/result.h"
 
 namespace tarvenon::platform {
+
+// Parses JSON text. Every failure (bad syntax, a cut text, a number no double can hold) is
+// an error value with the parser's reason, never an exception.
+ResultOf<nlohmann::json> parseJson(std::string_view text);
 
 class Files {
   public:
@@ -25,13 +30,21 @@ class Files {
     bool exists(const std::string& name) const;
 
     ResultOf<std::string> readText(const std::string& name) const;
+    // Replaces the file whole. A file whose mode says read-only is kept and the write fails.
     Result writeText(const std::string& name, const std::string& text);
-    Result appendText(const std::string& name, const std::string& text);
+    // Adds one line at the end of a file that only grows (a log): no temporary file and no
+    // flush, so that it costs microseconds. A last line that a crash cut short is ended first,
+    // so the new line stays whole. `line` holds no line break.
+    Result appendLine(const std::string& name, std::string_view line);
     Result remove(const std::string& name);
 
     // Missing file: error "not found"; bad JSON: error with the parser's message.
     ResultOf<nlohmann::json> loadJson(const std::string& name) const;
     Result saveJson(const std::string& name, const nlohmann::json& value);
+
+    // Removes the temporary file that a write of `name` leaves when a crash cuts it short
+    // before its rename. Stores call it when they load the file.
+    void removeLeftoverTemp(const std::string& name);
 
     // The rename step of every write; tests replace it to simulate a crash before the rename.
     void setRenameHook(RenameFn fn) { rename_ = std::move(fn); }

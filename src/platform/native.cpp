@@ -260,17 +260,19 @@ std::optional<Notification> Native::launchNotification() const {
     }
 }
 
+std::string jsonLine(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void Native::analyticsWrite(nlohmann::json line) {
     line["time"] = runtime_.calendarTime();
-    // Texts cut at a byte count may end inside a character; such bytes become U+FFFD rather
-    // than losing the line.
-    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = jsonLine(line);
     auto current = files_.pathFor(kAnalyticsFile), old = files_.pathFor(kAnalyticsOldFile);
     std::error_code ec;
     if (!current.isError && !old.isError &&
         std::filesystem::file_size(*current.value, ec) > kAnalyticsMaxBytes && !ec)
         std::filesystem::rename(*current.value, *old.value, ec);
-    auto r = files_.appendText(kAnalyticsFile, text + "\n");
+    auto r = files_.appendLine(kAnalyticsFile, text);
     if (r.isError) runtime_.print("analytics: " + r.message);
 }
 

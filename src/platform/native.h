@@ -46,6 +46,10 @@ struct Notification {
     nlohmann::json custom{};
 };
 
+// `value` as one line of JSON text. Bytes that are not UTF-8 (a text cut inside a character,
+// a name typed elsewhere) become U+FFFD, so that writing a report or a log line never throws.
+std::string jsonLine(const nlohmann::json& value);
+
 class Native {
   public:
     static constexpr const char* kAnalyticsFile = "analytics.jsonl";

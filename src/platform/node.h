@@ -111,6 +111,9 @@ struct Node {
     std::string name{};                                // free label (debugging, tests)
     std::unordered_map<std::string, double> custom{};  // named numbers the game tweens
     std::unique_ptr<WidgetBase> widget{};
+    // A group that reports one part's bounds as its own (a button whose shadows reach beyond
+    // its face); while the part lives, the rest is left out of the group's size.
+    std::weak_ptr<Token> boundsFrom{};
 
     bool isGroupLike() const { return kind == Kind::group || kind == Kind::container; }
 };

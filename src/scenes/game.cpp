@@ -415,7 +415,10 @@ void GameScene::setUpBoard(const platform::ParamsRef& params) {
     const auto* level = params->get<game::CellCodeGrid>(kCustomLevelKey);
     const auto* cooldowns = params->get<game::CoolDownGrid>(kCustomCoolDownsKey);
     auto fromCustom = [&] {
-        const game::SetupResult r = board.createStandardBoardFromCustom(creator, *level, cooldowns);
+        // Only the sandbox plays on after a king is taken, so only it may start without one.
+        game::SetupResult r =
+            model.mode == "sandbox" ? game::SetupResult{} : game::requireBothKings(*level);
+        if (!r.isError) r = board.createStandardBoardFromCustom(creator, *level, cooldowns);
         if (r.isError) {
             app_.platform->runtime.print("Custom level refused: " + r.message);
             board.createStandardBoard(creator);

@@ -196,6 +196,8 @@ Button MaterialDesignButtons::newButton(DisplayObject parent, platform::ButtonOp
     view.insert(0, first);
     DisplayObject second = makeLayer(kShadow2Name);
     view.insert(0, second);
+    // Callers lay buttons out by what they report: the face, not the shadows.
+    view.setBoundsFrom(face);
     setZ(button, look.z);
     p_.runtime.performWithDelay(15, [second](const platform::TimerEvent&) {
         if (second.numChildren() > 0) second.child(0).translate(0, 5.3);

@@ -201,6 +201,47 @@ TEST(AnalyticsButtons, PressReportsTitleAndCurrentScreenBeforeItsOwnHandler) {
     (void)b;
 }
 
+// Texts from outside (a typed name, a cut excerpt) may hold bytes that are not UTF-8: the
+// report replaces them and the button still does what it is for.
+TEST(AnalyticsButtons, LabelsThatAreNotUtf8AreReportedAndTheButtonStillActs) {
+    struct Case {
+        const char* name;
+        const char* label;
+        const char* reported;
+    };
+    for (const Case& c :
+         {Case{"stray byte", "Play\xff", "Play\xef\xbf\xbd"},
+          Case{"cut character", "caf\xc3", "caf\xef\xbf\xbd"},
+          Case{"bad continuation", "\xc3(x", "\xef\xbf\xbd(x"},
+          Case{"surrogate half", "a\xed\xa0\x80", "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}}) {
+        SCOPED_TRACE(c.name);
+        AppFixture f;
+        f.start();
+        f.app.analytics->hideOverlayTracked();
+        f.p.runFor(200);
+        int presses = 0;
+        auto button = f.p.widget.newButton(f.p.stage.aboveLayer(),
+                                           {.x = 160,
+                                            .y = 100,
+                                            .width = 100,
+                                            .height = 40,
+                                            .label = c.label,
+                                            .onEvent = [&presses](const platform::TouchEvent& e) {
+                                                if (e.phase == platform::TouchPhase::ended)
+                                                    ++presses;
+                                            }});
+        f.tapObject(button.face());
+        EXPECT_EQ(presses, 1);
+        EXPECT_TRUE(f.app.alertPopup->openAlerts().empty());
+        EXPECT_TRUE(f.consoleHas("ANALYTICS_LOG_EVENT: button_click"));
+        auto lines = f.analyticsLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["name"], "button_click");
+        EXPECT_EQ(lines.back()["params"]["button_title"],
+                  std::string(c.reported) + " in standin/none");
+    }
+}
+
 TEST(AnalyticsAlerts, AlertIsReportedAtOnceAndButtonsOnItReportTheScreenBelow) {
     AppFixture f;
     f.start();

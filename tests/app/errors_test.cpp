@@ -90,6 +90,26 @@ TEST(UnhandledErrors, EachSourceReachesTheHandlerOnceAndTheGameGoesOn) {
     }
 }
 
+TEST(UnhandledErrors, AnErrorTextThatIsNotUtf8IsReportedAndShown) {
+    AppFixture f;
+    f.start();
+    f.app.analytics->hideOverlayTracked();
+    f.p.runFor(200);
+    f.p.runtime.performWithDelay(
+        1, [](const platform::TimerEvent&) { throw std::runtime_error("bad \xff\xfe text"); });
+    f.p.frames(3);
+    ASSERT_EQ(f.app.alertPopup->openAlerts().size(), 1u);
+    auto alert = f.app.alertPopup->openAlerts().front();
+    EXPECT_EQ(findByName(alert, "title").text(), "Runtime Error");
+    EXPECT_EQ(runtimeErrorEvents(f), 1);
+    EXPECT_FALSE(f.consoleHas("Error in the unhandled-error handler"));
+    for (const auto& l : f.analyticsLines()) {
+        if (l.value("name", "") == "runtime_error") {
+            EXPECT_EQ(l["params"]["errorMessage"], "bad \xef\xbf\xbd\xef\xbf\xbd text");
+        }
+    }
+}
+
 TEST(UnhandledErrors, BeforeTheAlertExistsAConsoleLineStandsIn) {
     AppFixture f;
     installUnhandledErrorHandler(f.app);

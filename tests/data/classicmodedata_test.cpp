@@ -126,6 +126,14 @@ TEST(ClassicModeData, SavedPositionReadsBackAndAMalformedOneIsIgnored) {
     EXPECT_EQ((*saved)["boardCooldowns"][0], json::array());  // a row without pieces
 
     json bad = *saved;
+    // A board on which a side has no king could never end.
+    for (const char* king : {"wk", "bk"}) {
+        json kingless = *saved;
+        for (auto& row : kingless["board"])
+            for (auto& cell : row)
+                if (cell == king) cell = "  ";
+        EXPECT_FALSE(savedBoard(kingless)) << king;
+    }
     bad["board"][3] = json::array({"  "});
     EXPECT_FALSE(savedBoard(bad));
     bad["board"] = "rnbqkbnr";

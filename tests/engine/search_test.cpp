@@ -125,6 +125,40 @@ TEST(EngineSearch, DoNotMoveSquaresScoreZero) {
     EXPECT_EQ(r.score, 0);
 }
 
+// The noise tells equal moves apart; it must never make a move that only failed low look
+// better than a queen or rook taken for nothing.
+TEST(EngineSearch, AHangingQueenOrRookIsTakenWhateverTheNoise) {
+    struct Case {
+        const char* fen;
+        const char* victim;  // the square of the piece that hangs
+    };
+    const Case cases[] = {
+        // A queen within a knight's reach, early in a game.
+        {"r1b1kbnr/pppp1ppp/2n5/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1", "h4"},
+        // A queen in front of a pawn, a bishop and the other queen.
+        {"rnb1kbnr/pppp1ppp/8/4p3/4P3/3q4/PPP2PPP/RNBQKBNR w KQkq - 0 1", "d3"},
+        // Black to move: the white queen strayed next to a knight.
+        {"rnbqkb1r/pppp1ppp/5n2/4p2Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 0 1", "h5"},
+        // A rook on an open file in front of the other rook.
+        {"6k1/5ppp/8/8/8/2r5/5PPP/2R3K1 w - - 0 1", "c3"},
+        // A rook that wandered into the middle of a full board.
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/3r1N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", "d3"},
+        // Black to move: a rook left where a bishop sees it.
+        {"rn1qkbnr/ppp2ppp/3p4/4p3/2B1P1b1/2N2NPR/PPPP1P1P/R1BQK3 b Qkq - 0 1", "h3"},
+    };
+    for (const Case& c : cases) {
+        for (int depth : {3, 4}) {
+            for (unsigned seed = 1; seed <= 12; ++seed) {
+                auto e = makeEngine(sequenceRandom(seed));
+                e->g_maxfinCnt = std::numeric_limits<int>::max();
+                const Result r = searchOnce(*e, c.fen, depth);
+                EXPECT_EQ(moveTo(r.move), sq(c.victim)) << c.fen << " depth " << depth << " seed "
+                                                        << seed << ": " << FormatMove(r.move);
+            }
+        }
+    }
+}
+
 TEST(EngineSearch, MadeMoveLimitKeepsTheLastCompletedDepth) {
     const char* fen = kKiwipete;
     auto full = makeEngine(sequenceRandom(3));

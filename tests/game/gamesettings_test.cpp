@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "../support/appfixture.h"
 #include "game/gamedatastore.h"
 #include "support/documentsfixture.h"
@@ -134,6 +137,80 @@ TEST(GameDataStore, NamedRecordsRoundTripAcrossARestartOfTheApp) {
     EXPECT_EQ(store.getFreshData("gone"), nullptr);
     EXPECT_EQ(store.getFreshData("never"), nullptr);
     EXPECT_TRUE(again.p.files.exists("data_store_classic_autosave_1_2.json"));
+}
+
+// A file the user made read-only is never replaced: the write fails and says so.
+TEST(Stores, AReadOnlyFileIsKeptAndTheFailedWriteIsReported) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(testing::DocumentsFixture&)> change;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"settings", GameSettings::kFile,
+         [](testing::DocumentsFixture& d) {
+             GameSettings settings(d.files, d.print);
+             settings.init();
+             settings.setData("userName", json("bo"));
+         },
+         "Settings not saved: "},
+        {"named record", "data_store_classic_autosave_1_2.json",
+         [](testing::DocumentsFixture& d) {
+             GameDataStore store(d.files, d.print);
+             store.setData("classic_autosave_1_2", json{{"level", 4}});
+         },
+         "Named record classic_autosave_1_2 not saved: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::DocumentsFixture d;
+        const std::string kept = R"({"userName": "ana", "level": 2})";
+        ASSERT_FALSE(d.files.writeText(c.file, kept).isError);
+        const auto path = *d.files.pathFor(c.file).value;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+        c.change(d);
+        EXPECT_EQ(*d.files.readText(c.file).value, kept);
+        EXPECT_GE(d.linesWith(c.report), 1);
+        EXPECT_GE(d.linesWith("read-only"), 1);
+        EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::owner_write,
+                  std::filesystem::perms::none);
+    }
+}
+
+// A crash between a write and its rename leaves the temporary file; the next load clears it.
+TEST(Stores, ATemporaryFileLeftByACrashIsRemovedOnLoad) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(testing::DocumentsFixture&)> load;
+    };
+    const Case cases[] = {
+        {"settings", GameSettings::kFile,
+         [](testing::DocumentsFixture& d) { GameSettings(d.files, d.print).init(); }},
+        {"named record", "data_store_notifications.json",
+         [](testing::DocumentsFixture& d) {
+             GameDataStore(d.files, d.print).getFreshData("notifications");
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool withFile : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (withFile ? " beside its file" : " alone"));
+            testing::DocumentsFixture d;
+            if (withFile) {
+                ASSERT_FALSE(d.files.writeText(c.file, R"({"badgeCount": 1})").isError);
+            }
+            const std::string tmp = std::string(c.file) + ".tmp";
+            ASSERT_FALSE(d.files.writeText(tmp, R"({"badgeCount": 2, "cut)").isError);
+            c.load(d);
+            EXPECT_FALSE(d.files.exists(tmp));
+            if (withFile) {
+                EXPECT_EQ((*d.files.loadJson(c.file).value)["badgeCount"], 1);
+            }
+        }
+    }
 }
 
 TEST(GameDataStore, UnreadableRecordReadsAsNothingAndIsKeptAside) {

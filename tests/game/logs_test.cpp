@@ -308,6 +308,17 @@ TEST_F(ReplayLogTest, TruncatedTextNeverReadsAsALog) {
     }
 }
 
+TEST(ReplayLogText, EveryUnreadableTextIsRefusedAsAValue) {
+    for (const char* text : {"{\"endTime\":1e400}", "{\"endTime\":-1e400}", "[1e999]",
+                             "{\"endTime\":", "", "not json", "{\"a\":\"\\ud800\"}"}) {
+        SCOPED_TRACE(text);
+        const ReplayLogResult r = replayLogFromJsonText(text);
+        EXPECT_TRUE(r.isError);
+        EXPECT_FALSE(r.log);
+        EXPECT_EQ(r.message.rfind("Unreadable replay log", 0), 0u) << r.message;
+    }
+}
+
 TEST(ReplayLogWithPieces, WhatTheLivePiecesWriteReadsBackEqual) {
     testing::PieceFixture f;
     f.model.queueMoves = true;

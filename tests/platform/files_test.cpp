@@ -29,6 +29,18 @@ TEST(Files, JsonRoundTripAndErrorsAsValues) {
     EXPECT_NE(bad.message.find("bad.json"), std::string::npos);
     // The corrupt file is left as it was for whoever wants to look at it.
     EXPECT_EQ(*h.p.files.readText("bad.json").value, "{\"a\": [1, 2");
+
+    // Valid syntax the parser still cannot hold is refused the same way.
+    ASSERT_FALSE(h.p.files.writeText("huge.json", "{\"level\": 1e400}").isError);
+    auto huge = h.p.files.loadJson("huge.json");
+    EXPECT_TRUE(huge.isError);
+    EXPECT_NE(huge.message.find("huge.json"), std::string::npos);
+    for (const char* text : {"{\"level\": 1e400}", "[-1e999]", "{\"a\": ", ""}) {
+        auto r = parseJson(text);
+        EXPECT_TRUE(r.isError) << text;
+        EXPECT_FALSE(r.message.empty()) << text;
+    }
+    EXPECT_EQ(*parseJson("{\"level\": 3}").value, (nlohmann::json{{"level", 3}}));
 }
 
 TEST(Files, AWriteInterruptedBeforeItsRenameLeavesTheOldFile) {

@@ -174,14 +174,39 @@ TEST(Native, AnalyticsAppendsJsonLines) {
     EXPECT_EQ(lines[3]["params"]["button_title"], "Play in menu/none");
     EXPECT_EQ(lines[4]["params"]["errorMessage"], "caf\xef\xbf\xbd");
 
-    // A documents folder that cannot be written loses the line, not the game.
-    h.p.files.setRenameHook(
-        [](const std::filesystem::path&, const std::filesystem::path&, std::error_code& ec) {
-            ec = std::make_error_code(std::errc::no_space_on_device);
-        });
+    // A file that cannot be written loses the line, not the game.
+    auto path = h.p.files.pathFor(Native::kAnalyticsFile);
+    std::filesystem::permissions(*path.value, std::filesystem::perms::owner_read);
     h.p.native.analyticsLogEvent("runtime_error", {{"errorMessage", "x"}});
     EXPECT_NE(h.p.runtime.consoleLines().back().find("analytics: "), std::string::npos);
     EXPECT_EQ(*h.p.files.readText(Native::kAnalyticsFile).value, *text.value);
+}
+
+TEST(Native, AnalyticsLineAfterACutOneStartsALineOfItsOwn) {
+    // A crash in the middle of a line leaves it without its end.
+    struct Case {
+        const char* before;
+        size_t linesBefore;
+    };
+    for (const Case& c :
+         {Case{"", 0}, Case{"{\"type\":\"ev", 1}, Case{"{\"type\":\"init\"}\n{\"ty", 2},
+          Case{"{\"type\":\"init\"}\n", 1}}) {
+        SCOPED_TRACE(c.before);
+        Headless h;
+        if (*c.before) {
+            ASSERT_FALSE(h.p.files.writeText(Native::kAnalyticsFile, c.before).isError);
+        }
+        h.p.native.analyticsLogEvent("button_click", {{"button_title", "Play in menu/none"}});
+        h.p.native.analyticsInit();
+        std::istringstream in(*h.p.files.readText(Native::kAnalyticsFile).value);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), c.linesBefore + 2);
+        const auto event = nlohmann::json::parse(lines[c.linesBefore], nullptr, false);
+        const auto last = nlohmann::json::parse(lines.back(), nullptr, false);
+        EXPECT_EQ(event.value("name", ""), "button_click");
+        EXPECT_EQ(last.value("type", ""), "init");
+    }
 }
 
 TEST(Native, AnalyticsKeepsTheNewestLinesInTwoBoundedFiles) {

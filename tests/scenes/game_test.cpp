@@ -463,6 +463,33 @@ TEST(GameSceneTest, SandboxPlaysOnAfterAKingIsTakenAndItsSwitchesSetVisibility) 
     EXPECT_FALSE(f.app.gameModel.visiblePlayers[1]);
 }
 
+// A game ends when a king is taken: one that starts without both could never end. The
+// sandbox, which plays on after a king is taken, may start from such a position.
+TEST(GameSceneTest, ACustomPositionWithoutBothKingsIsRefusedOutsideTheSandbox) {
+    struct Case {
+        const char* mode;
+        const char* blackRow;
+        const char* whiteRow;
+        bool refused;
+    };
+    for (const Case& c : {Case{"standard", ". . . . . . . .", ". . . . wk . . .", true},
+                          Case{"standard", ". . . . bk . . .", ". . . . . . . .", true},
+                          Case{"", ". . . . . . . .", ". . . . . . . .", true},
+                          Case{"standard", ". . . . bk . . .", ". . . . wk . . .", false},
+                          Case{"sandbox", ". . . . . . . .", ". . . . wk . . .", false}}) {
+        SCOPED_TRACE(std::string(c.mode) + ": " + c.blackRow + " / " + c.whiteRow);
+        GameFixture f;
+        f.startFrom({c.blackRow, ". . . . wq . . .", ". . . . . . . .", ". . . . . . . .",
+                     ". . . . . . . .", ". . . . . . . .", ". . . . . . . .", c.whiteRow},
+                    c.mode);
+        EXPECT_EQ(f.fixture.consoleHas("Custom level refused"), c.refused);
+        ASSERT_NE(f.piece({5, 2}), nullptr);
+        // Refused: the standard start takes its place, with a pawn on e7.
+        EXPECT_EQ(f.piece({5, 2})->pieceType,
+                  c.refused ? game::PieceType::Pawn : game::PieceType::Queen);
+    }
+}
+
 TEST(GameSceneTest, CampaignWinCountsTheLevelAndOpensTheDueUnlockCard) {
     struct Case {
         int level, diff;

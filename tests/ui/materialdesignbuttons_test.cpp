@@ -69,7 +69,8 @@ TEST(ButtonLook, ShadowsSitBehindTheFaceAndTakeNoTouches) {
     EXPECT_EQ(view.child(2), b.face());
     EXPECT_EQ(view.child(view.numChildren() - 1), MaterialDesignButtons::ripple(b));
     EXPECT_EQ(MaterialDesignButtons::shape(b).width(), 100);
-    EXPECT_GT(view.width(), 150);  // the shadows make the whole about twice as large
+    // The shadows make what is drawn about twice as large as the face.
+    EXPECT_GT(view.child(1).width(), 150);
 
     // Inside the shadow but outside the face: nothing; nor a finger lifted over the face
     // that began elsewhere.
@@ -97,6 +98,51 @@ TEST(ButtonLook, ShadowsSitBehindTheFaceAndTakeNoTouches) {
     Button flat = g.make({.hideShadow = true});
     EXPECT_EQ(flat.view().child(0), flat.face());
     g.look.setZ(flat, 5);  // nothing to restyle
+}
+
+// Callers lay buttons out by what the button reports: the face, not the shadows around it.
+TEST(ButtonLook, AButtonReportsItsFaceBoundsAsItsOwn) {
+    struct Case {
+        const char* name;
+        platform::ButtonShape shape;
+        LookOptions look;
+        double width, height;
+    };
+    for (const Case& c : {Case{"rounded", platform::ButtonShape::roundedRect, {}, 100, 40},
+                          Case{"rect", platform::ButtonShape::rect, {}, 100, 40},
+                          Case{"no fade", platform::ButtonShape::rect, {.noFade = true}, 100, 40},
+                          Case{"flat", platform::ButtonShape::rect, {.hideShadow = true}, 100, 40},
+                          Case{"circle", platform::ButtonShape::circle, {}, 60, 60}}) {
+        SCOPED_TRACE(c.name);
+        LookFixture f;
+        Button b = f.look.newButton(f.p.stage.sceneLayer(),
+                                    {.x = 160,
+                                     .y = 240,
+                                     .width = 100,
+                                     .height = 40,
+                                     .shape = c.shape,
+                                     .radius = 30,
+                                     .label = "Go"},
+                                    c.look);
+        f.p.runFor(50);  // the second shadow has dropped
+        const platform::Bounds face = b.face().contentBounds(), all = b.view().contentBounds();
+        EXPECT_DOUBLE_EQ(all.xMin, face.xMin);
+        EXPECT_DOUBLE_EQ(all.yMin, face.yMin);
+        EXPECT_DOUBLE_EQ(all.xMax, face.xMax);
+        EXPECT_DOUBLE_EQ(all.yMax, face.yMax);
+        EXPECT_DOUBLE_EQ(b.view().width(), c.width);
+        EXPECT_DOUBLE_EQ(b.view().height(), c.height);
+    }
+
+    // A list of buttons in a scroll view ends at the last face.
+    LookFixture f;
+    platform::ScrollView list =
+        f.p.widget.newScrollView(f.p.stage.sceneLayer(), {.x = 160, .y = 240, .height = 100});
+    for (int i = 0; i < 5; ++i)
+        list.insert(f.look.newButton(list.content(), {.x = 150, .y = 25.0 + 50 * i}).view());
+    f.p.runFor(50);
+    list.scrollToY(-1e6);
+    EXPECT_DOUBLE_EQ(list.contentY(), 100 - (25 + 50 * 4 + 20));
 }
 
 TEST(ButtonLook, RippleFollowsTheFingerAndIsGone600msAfterRelease) {
