@@ -8,7 +8,14 @@ namespace tarvenon::services {
 
 nlohmann::json NotificationManager::freshRecord() {
     const nlohmann::json* fresh = store_.getFreshData(kRecordKey);
-    return fresh && fresh->is_object() ? *fresh : nlohmann::json::object();
+    if (!fresh) return nlohmann::json::object();
+    if (fresh->is_object()) return *fresh;
+    // Someone else's data under our key: a copy goes aside before ours replaces it.
+    auto aside = store_.keepAside(kRecordKey);
+    if (print_)
+        print_(std::string("Named record ") + kRecordKey + " is not a table" +
+               (aside ? "; kept as " + *aside : std::string("; no copy could be made")));
+    return nlohmann::json::object();
 }
 
 void NotificationManager::listen() {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "../support/appfixture.h"
 #include "services/md4.h"
 
@@ -30,6 +34,31 @@ TEST(NotificationManager, AFreshInstallNeverAsksForNotifications) {
     EXPECT_FALSE(r->contains("hasPermission"));
     EXPECT_FALSE(f.app.NotificationManager->isListening());
     EXPECT_TRUE(f.p.native.scheduledNotifications().empty());
+}
+
+TEST(NotificationManager, ARecordOfTheWrongKindIsKeptAsideBeforeOursReplacesIt) {
+    testing::TempFolder folder;
+    std::filesystem::create_directories(folder.path());
+    { std::ofstream(folder.path() / "data_store_notifications.json") << "[1, 2, 3]"; }
+    platform::HeadlessOptions o;
+    o.documents = folder.path();
+    AppFixture f(o);
+    f.start();
+    const json* r = f.app.gameDataStore->getFreshData("notifications");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ((*r)["badgeCount"], 0);
+    EXPECT_TRUE(f.consoleHas("Named record notifications is not a table; kept as "));
+    bool keptCopy = false;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = e.path().filename().string();
+        if (name != "data_store_notifications.json" &&
+            name.find("data_store_notifications") != std::string::npos) {
+            std::ifstream in(e.path());
+            std::string text((std::istreambuf_iterator<char>(in)), {});
+            keptCopy = keptCopy || text == "[1, 2, 3]";
+        }
+    }
+    EXPECT_TRUE(keptCopy);
 }
 
 TEST(NotificationManager, RemindersAreNumberedFromEachStartAndRepeatsDropped) {
