@@ -424,6 +424,11 @@ ReplayLogResult replayLogFromJsonText(const std::string& text) {
         return {true,
                 "Unreadable replay log (truncated or not JSON) at byte " + std::to_string(e.byte),
                 nullptr};
+    } catch (const json::out_of_range&) {
+        // The parser's one range error: a number beyond a double.
+        return {true, "Unreadable replay log (a number too large to read)", nullptr};
+    } catch (const json::exception& e) {
+        return {true, std::string("Unreadable replay log: ") + e.what(), nullptr};
     }
     return replayLogFromJson(j);
 }
