@@ -5,6 +5,7 @@ tarvenon_packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   nlohmann-json3-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-roboto fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 tarvenon_install_deps() {
