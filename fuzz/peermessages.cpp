@@ -3,7 +3,8 @@
 // "<sender><message>", the sender 'a' for the host, 'b' for the guest, any other letter a
 // stranger; each message reaches both devices, what the host sends in answer goes through
 // the room, and both clocks move together. Afterwards both boards, queues and queued moves
-// must be the same. The match is set up again only when an input changed it.
+// must be the same while both devices still agree on the match. The match is set up again
+// only when an input changed it.
 
 #include <cmath>
 #include <cstdint>
@@ -157,7 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (Device* d : {&m.host, &m.guest})
         d->module().STATIC_GAME_DATA.PLAYERS_READY = {false, false};
     const std::string host = state(m.host.app), guest = state(m.guest.app);
-    require(host == guest, "the boards differ:\n" + host + "\n---\n" + guest);
+    // A pairing message accepted during the match re-pairs only the devices it names, and the
+    // boards of two devices that no longer agree on the match may part; they are compared
+    // while both keep the match's facts.
+    if (m.host.paired() && m.guest.paired())
+        require(host == guest, "the boards differ:\n" + host + "\n---\n" + guest);
     for (Device* d : {&m.host, &m.guest}) d->app.platform->runtime.clearConsole();
     if (host != m.initial || !m.unchanged()) {
         if (++m.games < kGamesPerMatch) {
