@@ -6,6 +6,7 @@ tarvenon_packages=(
   nlohmann-json3-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libsqlite3-dev libssl-dev openssl
   fonts-roboto fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 tarvenon_install_deps() {

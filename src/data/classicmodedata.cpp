@@ -68,8 +68,7 @@ ClassicLevels buildLevels() {
 
 int number(const json& record, const char* key) {
     auto it = record.find(key);
-    if (it == record.end() || !it->is_number()) return 0;
-    return static_cast<int>(it->get<double>());
+    return it == record.end() ? 0 : game::numberAsInt(*it).value_or(0);
 }
 
 }  // namespace

@@ -1,8 +1,26 @@
 #include "game/gamedatastore.h"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 
 namespace tarvenon::game {
+
+std::optional<int> numberAsInt(const nlohmann::json& value) {
+    if (!value.is_number()) return std::nullopt;
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        return n > static_cast<std::uint64_t>(hi) ? hi : static_cast<int>(n);
+    }
+    if (value.is_number_integer()) {
+        const auto n = value.get<std::int64_t>();
+        return n < lo ? lo : n > hi ? hi : static_cast<int>(n);
+    }
+    const double d = std::trunc(value.get<double>());
+    return d < lo ? lo : d > hi ? hi : static_cast<int>(d);
+}
 
 std::optional<std::string> keepUnreadableFileAside(platform::Files& files,
                                                    const std::string& name) {

@@ -14,6 +14,11 @@ namespace tarvenon::game {
 
 using ConsoleFn = std::function<void(const std::string&)>;
 
+// A stored number as an int: a fraction is cut off toward zero and a number beyond int's
+// range reads as the nearest end of it, so a damaged record cannot overflow the conversion.
+// Nothing when the value is no number.
+std::optional<int> numberAsInt(const nlohmann::json& value);
+
 // Copies a file that exists but cannot be read as JSON to a free name beside it
 // ("<base>.unreadable.json", then "<base>.unreadable-2.json", ...), so that writing fresh
 // content over it loses nothing. Returns the name of the copy.

@@ -100,7 +100,7 @@ void GameSettings::unlockThisStandardLevel(int level) {
 
 int GameSettings::getDeviceBenchmark() const {
     auto v = getData("highestDifficultyForBenchmark");
-    return v && v->is_number() ? v->get<int>() : 0;
+    return v ? numberAsInt(*v).value_or(0) : 0;
 }
 
 void GameSettings::setDeviceBenchmark(int value) {

@@ -113,7 +113,6 @@ class Transitions {
     Runtime& runtime_;
     std::vector<std::shared_ptr<detail::TweenState>> tweens_;
     std::uint64_t nextSeq_ = 1;
-    bool updating_ = false;
 };
 
 }  // namespace tarvenon::platform

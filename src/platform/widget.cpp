@@ -564,7 +564,7 @@ void Widgets::setKeyboardFocus(const TextField& field) {
             showFieldText(*d);
             emit(view, TextInputPhase::editing, t.text);
         },
-        [this, view, emit](const KeyEvent& k) {
+        [view, emit](const KeyEvent& k) {
             auto d = data<TextFieldData>(view);
             if (!d) return false;
             if (k.phase != KeyPhase::down) return true;

@@ -38,7 +38,7 @@ std::string lower(std::string s) {
 
 int recordNumber(const nlohmann::json& r, const char* key) {
     auto it = r.find(key);
-    return it != r.end() && it->is_number() ? static_cast<int>(it->get<double>()) : 0;
+    return it != r.end() ? game::numberAsInt(*it).value_or(0) : 0;
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ ClassicLevelScene::~ClassicLevelScene() {
 
 int ClassicLevelScene::setting(const char* key, int fallback) const {
     const nlohmann::json* v = app_.gameSettings ? app_.gameSettings->getData(key) : nullptr;
-    return v && v->is_number() ? static_cast<int>(v->get<double>()) : fallback;
+    return v ? game::numberAsInt(*v).value_or(fallback) : fallback;
 }
 
 void ClassicLevelScene::create(platform::SceneEvent&) {

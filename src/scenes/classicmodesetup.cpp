@@ -64,7 +64,7 @@ namespace {
 int settingNumber(App& app, const char* key, int fallback) {
     if (!app.gameSettings) return fallback;
     const nlohmann::json* v = app.gameSettings->getData(key);
-    return v && v->is_number() ? static_cast<int>(v->get<double>()) : fallback;
+    return v ? game::numberAsInt(*v).value_or(fallback) : fallback;
 }
 
 }  // namespace

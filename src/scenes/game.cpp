@@ -971,7 +971,7 @@ void GameScene::gameIsOver(int result) {
     // A standard win unlocks this level and the next two.
     if (won && model.mode == "standard" && app_.gameSettings) {
         const nlohmann::json* current = app_.gameSettings->getData("currentPracticeDifficulty");
-        const int n = current && current->is_number() ? current->get<int>() : 1;
+        const int n = current ? game::numberAsInt(*current).value_or(1) : 1;
         for (int level : standardLevelsToUnlock(n))
             app_.gameSettings->unlockThisStandardLevel(level);
     }

@@ -23,7 +23,7 @@ const platform::Color kPink{1, 0.8f, 0.8f, 1};
 int storedInt(const App& app, const char* key, int fallback, int lo, int hi) {
     const auto* v = app.gameSettings ? app.gameSettings->getData(key) : nullptr;
     if (!v || !v->is_number()) return fallback;
-    const int n = v->get<int>();
+    const int n = *game::numberAsInt(*v);
     return n < lo || n > hi ? fallback : n;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/gamedatastore.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
@@ -108,6 +110,12 @@ TEST(ClassicModeData, InitAndResumeSetTheEightFields) {
     EXPECT_TRUE(c.replays.is_array());
     c.initFromSaveData(json::array({1, 2}));
     EXPECT_EQ(c.level, 0);
+    // Numbers beyond an int read as its nearest end, fractions cut toward zero.
+    c.initFromSaveData({{"time", 5.4e30}, {"level", -1e300}, {"lives", 2.7}, {"speed", -1.5}});
+    EXPECT_EQ(c.time, std::numeric_limits<int>::max());
+    EXPECT_EQ(c.level, std::numeric_limits<int>::min());
+    EXPECT_EQ(c.lives, 2);
+    EXPECT_EQ(c.speed, -1);
 }
 
 TEST(ClassicModeData, SavedPositionReadsBackAndAMalformedOneIsIgnored) {

@@ -238,7 +238,11 @@ TEST(EngineSearch, TwoEnginesSearchSideBySide) {
     ResumableTask ta(a->Search(3));
     ResumableTask tb(b->Search(3));
     bool more = true;
-    while (more) more = ta.resume() | tb.resume();
+    while (more) {
+        const bool moreA = ta.resume();  // both engines take a slice each round
+        const bool moreB = tb.resume();
+        more = moreA || moreB;
+    }
     EXPECT_EQ(a->g_foundmove, b->g_foundmove);
     EXPECT_EQ(a->nodeCount, b->nodeCount);
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <optional>
 
 #include "../support/appfixture.h"
 #include "game/gamedatastore.h"
@@ -108,6 +110,38 @@ TEST(GameSettings, ListsComeBackAsTheStoredListItself) {
     ASSERT_NE(list, nullptr);
     list->push_back(1);
     EXPECT_EQ(f.settings.getData("classicAutoSaves")->size(), 1u);
+}
+
+// Stored numbers are whatever the file holds; the readers' conversion to int never overflows.
+TEST(GameSettings, StoredNumbersReadAsTheNearestInt) {
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    const struct {
+        json stored;
+        std::optional<int> read;
+    } cases[] = {
+        {7, 7},
+        {-3, -3},
+        {2.9, 2},
+        {-2.9, -2},
+        {1e30, hi},
+        {-1e300, lo},
+        {json(18446744073709551615u), hi},
+        {json(-9223372036854775807LL), lo},
+        {json(2147483648LL), hi},
+        {"3", std::nullopt},
+        {true, std::nullopt},
+        {nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numberAsInt(c.stored), c.read) << c.stored.dump();
+
+    SettingsFixture f;
+    ASSERT_FALSE(
+        f.files.saveJson(GameSettings::kFile, {{"highestDifficultyForBenchmark", 5.4e30}}).isError);
+    f.settings.init();
+    EXPECT_EQ(f.settings.getDeviceBenchmark(), hi);
+    f.settings.setDeviceBenchmark(4);
+    f.settings.setData("highestDifficultyForBenchmark", 6.5);
+    EXPECT_EQ(f.settings.getDeviceBenchmark(), 6);
 }
 
 TEST(GameDataStore, NamedRecordsRoundTripAcrossARestartOfTheApp) {

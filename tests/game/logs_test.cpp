@@ -319,6 +319,24 @@ TEST(ReplayLogText, EveryUnreadableTextIsRefusedAsAValue) {
     }
 }
 
+// Texts the JSON parser refuses with other errors than syntax ones (the first found by the
+// replay-log fuzz target) are refused the same way, never thrown.
+TEST_F(ReplayLogTest, NumbersBeyondADoubleAreRefused) {
+    std::string whole = replayLogToJsonText(*playAndClose());
+    const auto at = whole.find("\"endTime\":");
+    ASSERT_NE(at, std::string::npos);
+    whole.insert(at + 10, "1e400,\"x\":");
+    for (const std::string& text : {std::string("2e482"), std::string("{\"endTime\":1e400}"),
+                                    std::string("[-1e999]"), whole}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        ReplayLogResult r;
+        ASSERT_NO_THROW(r = replayLogFromJsonText(text));
+        EXPECT_TRUE(r.isError);
+        EXPECT_FALSE(r.log);
+        EXPECT_EQ(r.message.rfind("Unreadable replay log", 0), 0u) << r.message;
+    }
+}
+
 TEST(ReplayLogWithPieces, WhatTheLivePiecesWriteReadsBackEqual) {
     testing::PieceFixture f;
     f.model.queueMoves = true;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "gamefixture.h"
 #include "scenes/campaignui.h"
 #include "scenes/classiclevel.h"
@@ -466,6 +468,15 @@ TEST(Campaign, SelectionOverlayOffersTheRecordOfThePairShown) {
     EXPECT_EQ(o->picture().node()->image, "images/piecesets/default/whiteKing.png");
     f.runFor(6700);
     EXPECT_NEAR(o->arrow().alpha(), 1, 1e-9);
+
+    // A damaged record's numbers read as the nearest ints (the record a fuzz run found).
+    f.app.gameDataStore->setData("classic_autosave_3_2",
+                                 json::parse(R"({"time":5444444444444444444444444444444,)"
+                                             R"("level":7,"diff1+parse_errrtsLeft":0})"));
+    f.tapButton(o->difficultyButton(1));
+    f.tapButton(o->difficultyButton(3));
+    EXPECT_EQ(o->resumeButton().label(),
+              resumeLabel(3, 2, false, 7, std::numeric_limits<int>::max()));
 
     // The record gone by the time Resume is pressed: an error, and the overlay stays.
     f.app.gameDataStore->setData("classic_autosave_3_2", std::nullopt);

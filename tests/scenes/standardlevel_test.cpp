@@ -114,6 +114,14 @@ TEST(StandardLevel, FirstOpeningShowsTheStoredChoices) {
     s.open();
     EXPECT_EQ(s.sel().title().text(), "Level 5");
     EXPECT_DOUBLE_EQ(s.sel().speedButtons()[0].view().alpha(), 1);
+
+    // A stored level beyond any int reads as out of range: the default level.
+    s.press(s.sel().backButton());
+    s.f.p.runFor(450);
+    s.f.app.gameSettings->setData("currentPracticeDifficulty", 1e30);
+    EXPECT_EQ(storedPracticeDifficulty(s.f.app), 3);
+    s.f.app.gameSettings->setData("currentPracticeDifficulty", 7.5);
+    EXPECT_EQ(storedPracticeDifficulty(s.f.app), 7);
 }
 
 TEST(StandardLevel, LockedAndTooSlowLevelsAreRefusedWithNativeAlerts) {
