@@ -19,6 +19,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -375,9 +376,10 @@ struct Load {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 Clock::now().time_since_epoch())
                                 .count();
+            // Digits and letters only, so the message needs no JSON escaping.
             std::string text = std::to_string(ns) + ":";
             text.resize(opt.textBytes, 'x');
-            c->send(json({{"op", "send"}, {"text", text}}).dump());
+            c->send("{\"op\":\"send\",\"text\":\"" + text + "\"}");
             ++sent;
         }
         ticker.expires_after(std::chrono::milliseconds(1));
@@ -385,12 +387,13 @@ struct Load {
             if (!ec) tick();
         });
     }
-    void received(const std::string& text) {
+    void received(std::string_view text) {
         if (!measuring) return;
         const auto ns =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
                 .count();
-        const long long at = std::stoll(text.substr(0, text.find(':')));
+        long long at = 0;
+        std::from_chars(text.data(), text.data() + text.size(), at);
         ++delivered;
         latencyUs.push_back(static_cast<std::uint32_t>(std::max(0LL, ns - at) / 1000));
     }
@@ -540,12 +543,12 @@ void Client::read() {
 void Client::onMessage() {
     const auto data = buffer_.cdata();
     const std::string_view text(static_cast<const char*>(data.data()), data.size());
-    // The common case without building a JSON tree.
-    if (text.rfind("{\"ev\":\"peerUpdate\"", 0) == 0 ||
-        text.find("\"peerUpdate\"") != std::string_view::npos) {
-        const json m = json::parse(text, nullptr, false);
-        if (m.is_object() && m.value("ev", "") == "peerUpdate") {
-            load_.received(m["text"].get<std::string>());
+    // Texts are the bulk: read their send time without building a JSON tree. The server
+    // writes members in name order, so "text" comes last and starts with our digits.
+    if (text.rfind("{\"ev\":\"peerUpdate\"", 0) == 0) {
+        const auto at = text.rfind("\"text\":\"");
+        if (at != std::string_view::npos) {
+            load_.received(text.substr(at + 8));
             return;
         }
     }
