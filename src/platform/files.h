@@ -12,6 +12,10 @@
 
 namespace tarvenon::platform {
 
+// Who may read a written file: like any other file of the folder, or its owner alone (0600,
+// also for the temporary file, so the text is never readable by others on its way).
+enum class FileAccess { shared, ownerOnly };
+
 class Files {
   public:
     using RenameFn = std::function<void(const std::filesystem::path& from,
@@ -25,13 +29,15 @@ class Files {
     bool exists(const std::string& name) const;
 
     ResultOf<std::string> readText(const std::string& name) const;
-    Result writeText(const std::string& name, const std::string& text);
+    Result writeText(const std::string& name, const std::string& text,
+                     FileAccess access = FileAccess::shared);
     Result appendText(const std::string& name, const std::string& text);
     Result remove(const std::string& name);
 
     // Missing file: error "not found"; bad JSON: error with the parser's message.
     ResultOf<nlohmann::json> loadJson(const std::string& name) const;
-    Result saveJson(const std::string& name, const nlohmann::json& value);
+    Result saveJson(const std::string& name, const nlohmann::json& value,
+                    FileAccess access = FileAccess::shared);
 
     // The rename step of every write; tests replace it to simulate a crash before the rename.
     void setRenameHook(RenameFn fn) { rename_ = std::move(fn); }
