@@ -3,6 +3,8 @@
 // docs/protocol.md. The network layer parses the request and hands the JSON body here; the
 // answer is a status and a JSON body, ready to send.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -26,6 +28,10 @@ struct BackendOptions {
     unsigned long long opsLimit = 0;
     std::size_t memLimit = 0;
     long long sessionSeconds = 30LL * 24 * 3600;
+    // Unix seconds now: the system clock unless given (tests move time on).
+    std::function<std::int64_t()> clock{};
+    // Where a failure of the storage is told (never with a password, token or key).
+    std::function<void(const std::string&)> log{};
 };
 
 class BackendApi {

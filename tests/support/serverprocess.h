@@ -32,9 +32,9 @@ class ServerProcess {
     explicit ServerProcess(Options options) : options_(std::move(options)) {
         if (options_.dataDir.empty()) {
             std::random_device rd;
-            ownedDir_ = std::filesystem::temp_directory_path() /
-                        ("tarvenon-server-" + std::to_string(::getpid()) + "-" +
-                         std::to_string(rd()));
+            ownedDir_ =
+                std::filesystem::temp_directory_path() /
+                ("tarvenon-server-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
             std::filesystem::create_directories(ownedDir_);
             options_.dataDir = ownedDir_;
         }
@@ -59,15 +59,27 @@ class ServerProcess {
 #endif
     }
 
-    int port() const { return port_; }
-    bool tls() const { return tls_; }
-    std::string host() const { return "127.0.0.1"; }
+    int port() const {
+        return port_;
+    }
+    bool tls() const {
+        return tls_;
+    }
+    std::string host() const {
+        return "127.0.0.1";
+    }
     std::string wsUrl() const {
         return std::string(tls_ ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(port_);
     }
-    const std::filesystem::path& dataDir() const { return options_.dataDir; }
-    pid_t pid() const { return pid_; }
-    bool running() const { return pid_ > 0; }
+    const std::filesystem::path& dataDir() const {
+        return options_.dataDir;
+    }
+    pid_t pid() const {
+        return pid_;
+    }
+    bool running() const {
+        return pid_ > 0;
+    }
 
     // Everything the server printed so far.
     std::string output() const {
@@ -80,9 +92,11 @@ class ServerProcess {
         if (pid_ > 0) return;
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        std::vector<std::string> args = {binary(), "--listen", "127.0.0.1:0", "--data",
-                                         options_.dataDir.string(), "--argon2", "min"};
+        std::vector<std::string> args = {
+            binary(),   "--listen", "127.0.0.1:0", "--data", options_.dataDir.string(),
+            "--argon2", "min"};
         args.insert(args.end(), options_.args.begin(), options_.args.end());
+        const std::size_t outputBefore = output().size();  // a restart looks past the old line
         const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -115,7 +129,7 @@ class ServerProcess {
         while (std::chrono::steady_clock::now() < deadline) {
             const std::string o = output();
             for (const char* scheme : {"listening on http://", "listening on https://"}) {
-                const auto at = o.find(scheme);
+                const auto at = o.find(scheme, outputBefore);
                 if (at == std::string::npos) continue;
                 const auto colon = o.find(':', at + std::string(scheme).size());
                 const auto end = o.find_first_not_of("0123456789", colon + 1);

@@ -1,0 +1,18 @@
+#pragma once
+// One accepted TCP connection: TLS handshake when the server has TLS, then HTTP requests
+// (the back-end routes) until it closes, or the upgrade to the room service's WebSocket.
+
+#include <boost/asio/ip/tcp.hpp>
+#include <memory>
+
+#include "server/servercontext.h"
+
+namespace tarvenon::server {
+
+void startHttpSession(ServerContext& ctx, boost::asio::ip::tcp::socket socket,
+                      std::unique_ptr<AddressSlot> slot);
+
+// The routes of the back-end service, without the leading "/v1/".
+bool isBackendRoute(const std::string& route);
+
+}  // namespace tarvenon::server

@@ -1,0 +1,148 @@
+// The back-end's HTTP transport: routes, refusals of malformed, oversized and too frequent
+// requests, keep-alive and the limit on connections from one address.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/serverprocess.h"
+#include "testclient.h"
+
+namespace tarvenon::testing {
+namespace {
+
+namespace http = boost::beast::http;
+
+class HttpTest : public ::testing::Test {
+  protected:
+    ServerProcess server;
+    int port() const { return server.port(); }
+
+    // Whether a user of that name exists on the server.
+    bool userExists(const std::string& name) {
+        HttpClient c(port());
+        const auto a = c.post("users/get", {{"userName", name}});
+        EXPECT_TRUE(a.status == 200 || a.code() == 2000) << a.raw;
+        return a.status == 200;
+    }
+};
+
+TEST_F(HttpTest, HealthAndRoutesThatDoNotExist) {
+    HttpClient c(port());
+    const auto health = c.request(http::verb::get, "/v1/health", "");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, Json({{"ok", true}}));
+
+    struct Case {
+        http::verb verb;
+        const char* target;
+    };
+    for (const Case& k :
+         {Case{http::verb::get, "/"}, Case{http::verb::get, "/v1/users/create"},
+          Case{http::verb::post, "/v1/users/nothing"}, Case{http::verb::post, "/v2/users/create"},
+          Case{http::verb::post, "/v1/health"}, Case{http::verb::put, "/v1/rooms"},
+          Case{http::verb::get, "/v1/rooms"}}) {
+        SCOPED_TRACE(k.target);
+        const auto a = c.request(k.verb, k.target, "{}");
+        EXPECT_EQ(a.status, 404);
+        EXPECT_EQ(a.code(), 1404);
+        EXPECT_TRUE(a.body["error"]["message"].is_string());
+    }
+    // Every answer so far came on the one keep-alive connection.
+    EXPECT_EQ(c.request(http::verb::get, "/v1/health?x=1", "").status, 200);
+}
+
+TEST_F(HttpTest, MalformedBodiesAreRefusedAndCreateNothing) {
+    HttpClient c(port());
+    for (const char* body :
+         {"", "{", "[1]", "\"ann\"", "null", "17", "{\"userName\":\"ann\",",
+          "{\"userName\" \"ann\"}",
+          "{\"userName\":\"ann\",\"password\":\"pw\",\"email\":\"ann@example.com\"} trailing",
+          "{\"userName\":\"\xff\xfe\",\"password\":\"pw\"}"}) {
+        SCOPED_TRACE(body);
+        const auto a = c.request(http::verb::post, "/v1/users/create", body);
+        EXPECT_EQ(a.status, 400);
+        EXPECT_EQ(a.code(), 1400);
+    }
+    EXPECT_FALSE(userExists("ann"));
+    EXPECT_NO_THROW(signUp(port(), "ann"));
+}
+
+TEST_F(HttpTest, OversizedRequestsGet413AndChangeNothing) {
+    const Json base = {{"userName", "ann"}, {"password", "pw"}, {"email", "ann@example.com"}};
+    // A body just over 64 KiB, padded by a member the server ignores.
+    Json big = base;
+    big["padding"] = std::string(64 * 1024, 'x');
+    {
+        HttpClient c(port());
+        const auto a = c.request(http::verb::post, "/v1/users/create", big.dump());
+        EXPECT_EQ(a.status, 413);
+        EXPECT_EQ(a.code(), 1401);
+    }
+    {
+        HttpClient c(port());
+        const auto a = c.request(http::verb::post, "/v1/users/create", base.dump(), "",
+                                 {{"X-Filler", std::string(9 * 1024, 'y')}});
+        EXPECT_EQ(a.status, 413);
+        EXPECT_EQ(a.code(), 1401);
+    }
+    EXPECT_FALSE(userExists("ann"));
+    // Just under the limit is taken.
+    Json fits = base;
+    fits["padding"] = std::string(60 * 1024, 'x');
+    HttpClient c(port());
+    EXPECT_EQ(c.request(http::verb::post, "/v1/users/create", fits.dump()).status, 200);
+    EXPECT_TRUE(userExists("ann"));
+}
+
+TEST_F(HttpTest, TooManyRequestsOnOneConnectionGet429) {
+    HttpClient c(port());
+    int ok = 0, refused = 0;
+    for (int i = 0; i < 80; ++i) {
+        const auto a = c.request(http::verb::get, "/v1/health", "");
+        if (a.status == 200) ++ok;
+        if (a.status == 429) {
+            EXPECT_EQ(a.code(), 1429);
+            ++refused;
+        }
+    }
+    EXPECT_GE(ok, 40);  // the burst
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(ok + refused, 80);
+    // A refused request did nothing: a sign-up refused for the rate is not made.
+    const auto a = c.post("users/create",
+                          {{"userName", "ann"}, {"password", "pw"}, {"email", "ann@example.com"}});
+    if (a.status == 429) {
+        EXPECT_FALSE(userExists("ann"));
+    }
+    // Another connection has its own allowance.
+    HttpClient other(port());
+    EXPECT_EQ(other.request(http::verb::get, "/v1/health", "").status, 200);
+}
+
+TEST(HttpLimits, ConnectionsFromOneAddressAreBounded) {
+    ServerProcess server(ServerProcess::Options{{"--max-connections-per-address", "3"}});
+    std::vector<std::unique_ptr<HttpClient>> open;
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(std::make_unique<HttpClient>(server.port()));
+        EXPECT_EQ(open.back()->request(http::verb::get, "/v1/health", "").status, 200);
+    }
+    HttpClient fourth(server.port(), "", std::chrono::seconds(2));
+    EXPECT_TRUE(fourth.closedByServer());
+    // Closing one frees its place (the server notices the close a moment later).
+    open.pop_back();
+    bool served = false;
+    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+        try {
+            HttpClient again(server.port());
+            served = again.request(http::verb::get, "/v1/health", "").status == 200;
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_TRUE(served);
+    EXPECT_NE(server.output().find("refused connection from 127.0.0.1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvenon::testing
