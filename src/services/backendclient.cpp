@@ -165,6 +165,7 @@ std::vector<T> readList(const json& body, const char* key, F read) {
 }  // namespace
 
 struct BackendClient::State {
+    bool gone = false;  // the client is being destroyed: nothing more is told
     std::deque<std::function<void()>> inbox;
     size_t inFlight = 0;
     std::vector<std::weak_ptr<net::Cancellable>> exchanges;
@@ -176,6 +177,7 @@ BackendClient::BackendClient(std::shared_ptr<NetLoop> loop)
 
 BackendClient::~BackendClient() {
     // What is still on its way ends now; no handler of this client runs any more.
+    state_->gone = true;
     auto exchanges = std::move(state_->exchanges);
     for (auto& w : exchanges)
         if (auto e = w.lock()) e->cancel();
@@ -273,7 +275,7 @@ void BackendClient::request(const std::string& operation, const std::string& rou
     exchange(route, body.dump(), withSession ? sessionId : std::string(),
              [weak, h = std::move(h), read = std::move(read), operation, log](Reply reply) {
                  auto state = weak.lock();
-                 if (!state) return;
+                 if (!state || state->gone) return;
                  --state->inFlight;
                  if (!reply.reached && log)
                      log("Back-end service not reached (" + operation + "): " + reply.problem);
@@ -346,7 +348,12 @@ void BackendClient::revoke(const std::string& token) {
     record("endSession");
     // Nobody waits for this answer; the token is forgotten here already.
     auto log = log_;
-    exchange("sessions/end", json{{"headers", json::object()}}.dump(), token, [log](Reply r) {
+    ++state_->inFlight;
+    std::weak_ptr<State> weak = state_;
+    exchange("sessions/end", json{{"headers", json::object()}}.dump(), token, [log, weak](Reply r) {
+        auto state = weak.lock();
+        if (!state || state->gone) return;
+        --state->inFlight;
         if (!r.reached && log) log("Back-end service not reached (endSession): " + r.problem);
     });
 }

@@ -113,7 +113,7 @@ class BackendClient {
     // Polls the network loop, then delivers the answers that have come. A refusal made
     // before sending is delivered at the next pump, never during the request.
     void pump();
-    // Requests whose handler has not run yet.
+    // Requests still on their way (a revocation too) and answers not yet delivered.
     size_t pendingAnswers() const;
 
     // Refusals before sending: a text naming the bad parameter, or nothing.

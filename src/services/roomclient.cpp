@@ -21,7 +21,7 @@ constexpr std::size_t kMessageLimit = 1u << 20;
 
 // What the socket tells its client; the client takes it up at its next pump.
 struct SocketEvent {
-    enum Kind { message, failed, lost } kind = message;
+    enum Kind { message, failed, lost, closed } kind = message;
     std::string text;  // the message, or why it failed or was lost
     int code = 0;      // for a failed connect
 };
@@ -32,7 +32,7 @@ using Sink = std::function<void(SocketEvent)>;
 struct RoomClient::Socket : net::Cancellable {
     virtual void start(const std::string& token) = 0;
     virtual void send(std::string text) = 0;
-    // Sends what is queued, then closes politely; nothing is reported any more.
+    // Sends what is queued, then closes politely; reports only that it is closed.
     virtual void close() = 0;
 };
 
@@ -82,8 +82,7 @@ class WsSocket : public RoomClient::Socket, public std::enable_shared_from_this<
     void close() override {
         if (done_ || closing_) return;
         closing_ = true;
-        sink_ = nullptr;
-        if (!open_) return cancel();
+        if (!open_) return shut();
         if (!writing_) politeClose();
     }
 
@@ -186,6 +185,7 @@ class WsSocket : public RoomClient::Socket, public std::enable_shared_from_this<
     // A failure before the server's first message fails the connect; later, the connection
     // is lost.
     void end(const std::string& why) {
+        if (closing_) return shut();
         if (!heard_) return fail(roomcode::kUnreachable, why);
         emit({SocketEvent::lost, why, 0});
         shut();
@@ -197,18 +197,21 @@ class WsSocket : public RoomClient::Socket, public std::enable_shared_from_this<
     }
 
     void emit(SocketEvent e) {
-        if (done_ || !sink_) return;
+        if (done_ || !sink_ || closing_) return;
         sink_(std::move(e));
     }
 
+    // However it ends, a close that was asked for is reported once, as closed.
     void shut() {
         if (done_) return;
         done_ = true;
+        Sink sink = std::move(sink_);
         sink_ = nullptr;
         beast::error_code ignored;
         timer_.cancel();
         resolver_.cancel();
         beast::get_lowest_layer(*ws_).socket().close(ignored);
+        if (closing_ && sink) sink({SocketEvent::closed, {}, 0});
     }
 
     ServerAddress address_;
@@ -336,6 +339,8 @@ void RoomClient::take(int kind, const std::string& text, int code) {
         }
         case SocketEvent::failed:
             return failed(code, text);
+        case SocketEvent::closed:
+            return closed();
         default:
             return lost(text);
     }
@@ -358,8 +363,15 @@ void RoomClient::failed(int code, const std::string& why) {
     if (listeners_.onConnect) listeners_.onConnect(code);
 }
 
+void RoomClient::closed() {
+    if (state_ != State::closing) return;
+    dropConnection();
+    if (listeners_.onDisconnect) listeners_.onDisconnect(0);
+}
+
 void RoomClient::lost(const std::string& why) {
     if (state_ == State::connecting) return failed(roomcode::kUnreachable, why);
+    if (state_ == State::closing) return closed();
     if (state_ != State::connected) return;
     dropConnection();
     if (log_) log_("Room connection lost: " + why);
@@ -381,16 +393,12 @@ void RoomClient::disconnect() {
         if (listeners_.onDisconnect) listeners_.onDisconnect(roomcode::kRefused);
         return;
     }
-    ++generation_;
-    if (socket_) socket_->close();
-    socket_.reset();
-    state_ = State::disconnected;
+    // Done once the close has gone out (or failed); nothing more is sent meanwhile.
+    state_ = State::closing;
     room_.clear();
     awaiting_ = 0;
     ownInFlight_ = 0;
-    later([this] {
-        if (listeners_.onDisconnect) listeners_.onDisconnect(0);
-    });
+    socket_->close();
 }
 
 bool RoomClient::post(const std::string& op, json message, bool answered) {

@@ -76,11 +76,14 @@ class RoomClient {
     // One console line per connection that failed or was lost; never a token.
     void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
-    // The name is the caller's guess; the server names the user from the session.
+    // The name is the caller's guess; the server names the user from the session. A connect
+    // while a connection is open, being made or being closed is refused at once.
     void connect(const std::string& userName);
     void disconnect();
     bool isConnected() const { return state_ == State::connected; }
     bool isConnecting() const { return state_ == State::connecting; }
+    // A disconnect is under way: its done comes once the close has gone out.
+    bool isClosing() const { return state_ == State::closing; }
     const std::string& userName() const { return user_; }
     void findRooms(const nlohmann::json& properties);
     void createRoom(const std::string& name, const std::string& owner, int maxUsers,
@@ -111,13 +114,14 @@ class RoomClient {
     struct Socket;
 
   private:
-    enum class State { disconnected, connecting, connected };
+    enum class State { disconnected, connecting, connected, closing };
     struct Events;
     void later(std::function<void()> fn);
     bool post(const std::string& op, nlohmann::json message, bool answered);
     void opened(const std::string& user);
     void failed(int code, const std::string& why);
     void lost(const std::string& why);
+    void closed();
     void take(int kind, const std::string& text, int code);
     void dispatch(const nlohmann::json& message);
     void dropConnection();

@@ -47,7 +47,7 @@ struct OnlineDevice {
     bool quiet() const {
         const auto& room = *app.roomClient;
         return app.backendClient->pendingAnswers() == 0 && !room.isConnecting() &&
-               room.awaitingAnswers() == 0 && room.ownTextsInFlight() == 0;
+               !room.isClosing() && room.awaitingAnswers() == 0 && room.ownTextsInFlight() == 0;
     }
     online::MultiplayerModule& module() { return *app.multiplayerModule; }
     const online::StaticGameData& facts() { return app.multiplayerModule->STATIC_GAME_DATA; }

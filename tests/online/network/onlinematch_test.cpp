@@ -192,6 +192,7 @@ TEST(OnlineMatch, AServerGoneMidMatchLeavesBothDevicesOffline) {
         g.tap(*d, testing::centreOf(readyScreenOf(*d)->strip()));
     }
     ASSERT_TRUE(g.framesUntil([&] { return gameOf(g.a) && gameOf(g.b); }));
+    g.runFor(2000);
     g.move(g.white(), sq('e', 2), sq('e', 4));
     g.frames(4);
     ASSERT_TRUE(g.white().app.chessboard.board.at(sq('e', 4)));

@@ -37,8 +37,12 @@ TEST(OnlineScenes, RoomTestTakesOverTheRoomAnswersAndChats) {
     g.frames(6);
     EXPECT_EQ(scene->status().text(), "Found oppenent!");
     g.runFor(1100);
+    // Its answer and the room's copy of the chat both come; the service orders the two.
     EXPECT_TRUE(g.a.fixture.consoleHas("send message 0"));
-    EXPECT_EQ(scene->status().text(), "Starting game...");
+    const std::string room = g.a.app.roomClient->roomId();
+    EXPECT_TRUE(g.a.fixture.consoleHas("alice testing! " + room + " false"));
+    const std::string status = scene->status().text();
+    EXPECT_TRUE(status == "Starting game..." || status == "alice testing!") << status;
     g.runFor(3000);
     EXPECT_GE(g.a.fixture.consoleCount("send message 0"), 3);
 }

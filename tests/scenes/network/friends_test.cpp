@@ -117,6 +117,12 @@ TEST_F(Friends, TwoPlayersBefriendEachOtherThroughTheOverlays) {
     list = ana.overlay<FriendsListScene>(kFriendsListScene);
     EXPECT_EQ(ana.texts(list->friendsArea().view(), "name"), std::vector<std::string>{"bo"});
     EXPECT_EQ(*ana.f.app.gameSettings->getData("pendingFriendRequests"), nlohmann::json::array());
+    // The two lists are asked for together and may answer in either order, so the request
+    // list drops the pending row from the next opening on at the latest.
+    ana.press(list->backButton());
+    ana.open(kFriendsListScene);
+    list = ana.overlay<FriendsListScene>(kFriendsListScene);
+    ASSERT_NE(list, nullptr);
     EXPECT_TRUE(findAllByName(list->requestsArea().view(), "pendingRow").empty());
 }
 
