@@ -69,6 +69,7 @@ class RoomClient {
 
     // The server to reach; without one every connect fails.
     void useServer(std::optional<ServerAddress> server) { server_ = std::move(server); }
+    const std::optional<ServerAddress>& server() const { return server_; }
     // Where a connect takes the session token from.
     void useTokenSource(std::function<std::string()> token) { token_ = std::move(token); }
     // How long a connect may take before it fails.

@@ -16,8 +16,8 @@ using testing::AppFixture;
 struct FormFixture {
     AppFixture f;
 
-    explicit FormFixture(bool beenOnline = false) {
-        f.server = testing::sharedServer().wsUrl();
+    explicit FormFixture(bool beenOnline = false, bool withServer = true) {
+        if (withServer) f.server = testing::sharedServer().wsUrl();
         f.start();
         f.app.analytics->hideOverlayTracked();
         f.app.gameSettings->setData("onlineUnlocked", true);
@@ -152,6 +152,23 @@ TEST(AccountForm, ButtonsWaitWhileARequestRuns) {
     m.press(form.backButton());
     EXPECT_EQ(m.f.app.currentScreen, "start");
     EXPECT_FALSE(form.userField().view().isVisible());
+}
+
+TEST(AccountForm, WithoutAReachableServerBothWaysInFailWithTheirMessages) {
+    FormFixture m(false, false);
+    auto& form = m.form();
+    m.type(form.userField(), "ana");
+    m.type(form.emailField(), "ana@example.com");
+    m.type(form.passwordField(), "pw");
+    m.press(form.registerButton());
+    EXPECT_EQ(m.lastAlert(), "Unknown Sign Up Error");
+    m.press(form.loginButton());  // to the log-in mode
+    m.press(form.loginButton());
+    EXPECT_EQ(m.lastAlert(), "Unknown Sign In Error");
+    EXPECT_EQ(m.f.app.gameSettings->getUserName().value_or(""), "");
+    EXPECT_FALSE(form.isBusy());
+    EXPECT_EQ(m.f.consoleCount("Back-end service not reached"), 2);
+    EXPECT_EQ(m.f.consoleCount(services::BackendClient::kNetworkMessage), 2);
 }
 
 TEST(AccountForm, UserNamesAreHeldTo25BytesWithoutCuttingACharacter) {
