@@ -95,9 +95,6 @@ struct App : app::ScreenMetrics {
     std::unique_ptr<game::GameSettings> gameSettings;
     std::unique_ptr<data::LogSave> logSave;
     std::unique_ptr<services::BackendClient> backendClient;
-    // The back-end the client talks to; start-up makes one on the documents folder unless a
-    // test has put a shared one here first.
-    std::shared_ptr<services::BackendService> backendService;
     std::string defaultGameFont;
     std::string readableTextGameFont;
     std::string readableTextGameFontBold;

@@ -1,7 +1,9 @@
-// build/bin/tarvenon [--documents DIR] [--size WxH] [--frames N --screenshot FILE]
+// build/bin/tarvenon [--documents DIR] [--server URL] [--size WxH]
+//                    [--frames N --screenshot FILE]
 //
 // Opens the game window on the SDL backend and runs the frame loop until the window closes
-// (or, with --frames, for N frames, saving the last one as a PNG).
+// (or, with --frames, for N frames, saving the last one as a PNG). --server names our server
+// (ws://HOST:PORT or wss://HOST:PORT), else TARVENON_SERVER, else ws://127.0.0.1:47800.
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +31,14 @@ struct LaunchOptions {
     int height = 0;
     int frames = 0;  // 0: until the window closes
     fs::path screenshot{};
+    std::optional<std::string> server{};
 };
 
 const char* const kUsage =
-    "usage: tarvenon [--documents DIR] [--size WxH] [--frames N --screenshot FILE]\n";
+    "usage: tarvenon [--documents DIR] [--server URL] [--size WxH] [--frames N --screenshot "
+    "FILE]\n"
+    "  --server URL  our server, ws://HOST:PORT or wss://HOST:PORT (default: TARVENON_SERVER,\n"
+    "                else ws://127.0.0.1:47800)\n";
 
 // Parses the command line; nullopt (after a message) when it makes no sense.
 std::optional<LaunchOptions> parseOptions(int argc, char** argv) {
@@ -49,6 +55,8 @@ std::optional<LaunchOptions> parseOptions(int argc, char** argv) {
             std::exit(0);
         } else if (a == "--documents" && (v = value())) {
             o.documents = *v;
+        } else if (a == "--server" && (v = value())) {
+            o.server = *v;
         } else if (a == "--size" && (v = value())) {
             int w = 0, h = 0;
             char extra = 0;
@@ -117,7 +125,9 @@ int main(int argc, char** argv) {
         // The full app: start-up -> loading -> menu, from which games start.
         tarvenon::scenes::registerLoadingScene(app);
         tarvenon::scenes::registerGameScene(app);
-        tarvenon::startUp(app);
+        tarvenon::StartUpOptions start;
+        start.server = options->server;
+        tarvenon::startUp(app, start);
 
         pf::Platform& p = *app.platform;
         if (options->frames == 0) {

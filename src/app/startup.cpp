@@ -10,6 +10,8 @@
 #include "scenes/replay.h"
 #include "scenes/restart.h"
 #include "scenes/standin.h"
+#include "services/netloop.h"
+#include "services/serveraddress.h"
 
 namespace tarvenon {
 
@@ -47,6 +49,31 @@ void installSuspendHandler(App& app) {
             kMenuScene, {.effect = platform::Effect::fade, .time = 100, .params = params});
     });
 }
+
+namespace {
+
+// The server from the command line, else the environment, else the local default; a
+// malformed one leaves every online operation failing as unreachable.
+std::optional<services::ServerAddress> serverAddress(App& app, const StartUpOptions& options,
+                                                     services::NetLoop& network) {
+    std::string url = services::ServerAddress::kDefault;
+    if (options.server)
+        url = *options.server;
+    else if (options.env)
+        if (auto v = options.env(kServerVariable); v && !v->empty()) url = *v;
+    auto address = services::ServerAddress::parse(url);
+    if (address.isError) {
+        app.print("Online play stays offline: " + address.message);
+        return std::nullopt;
+    }
+    if (options.env)
+        if (auto ca = options.env(kServerCaVariable); ca && !ca->empty())
+            if (auto r = network.setCaFile(*ca); r.isError)
+                app.print("Secure connections check only the system's certificates: " + r.message);
+    return address.value;
+}
+
+}  // namespace
 
 void registerStartUpScenes(App& app) {
     scenes::registerPopupScenes(app);
@@ -89,7 +116,10 @@ void startUp(App& app, StartUpOptions options) {
     app.logSave = std::make_unique<data::LogSave>(p.files, console);
     app.logSave->init();
 
-    app.backendClient = std::make_unique<services::BackendClient>();
+    // Both clients share one network loop, which only their pumps poll.
+    auto network = std::make_shared<services::NetLoop>();
+    const std::optional<services::ServerAddress> server = serverAddress(app, options, *network);
+    app.backendClient = std::make_unique<services::BackendClient>(network);
     app.backendClient->setDebugLogging(false);
     auto keys = app::loadServiceKeys(p.files, options.env);
     if (keys.isError) {
@@ -100,12 +130,8 @@ void startUp(App& app, StartUpOptions options) {
     app.backendClient->buildUserService();
     app.backendClient->currentUserName.clear();
     app.backendClient->sessionId.clear();
-    if (!app.backendService)
-        app.backendService = std::make_shared<services::BackendService>(
-            p.files,
-            services::BackendServiceOptions{
-                .calendarSeconds = [&p] { return p.runtime.calendarTime(); }, .print = console});
-    app.backendClient->connect(app.backendService);
+    app.backendClient->useServer(server);
+    app.backendClient->setLog(console);
     // The session of the last log-in on this device goes on with the stored user name.
     app.backendClient->useSessionFile(p.files);
     services::BackendClient* backend = app.backendClient.get();
@@ -126,9 +152,13 @@ void startUp(App& app, StartUpOptions options) {
     app.pieceServices.readableTextGameFont = app.readableTextGameFont;
     app.readableTextGameFontBold = "fonts/Roboto-Bold.ttf";
 
-    app.roomClient = std::make_unique<services::RoomClient>();
+    app.roomClient = std::make_unique<services::RoomClient>(network);
     app.roomClient->initialize(keys.value->appKey, keys.value->secretKey);
     keys.value.reset();
+    app.roomClient->useServer(server);
+    app.roomClient->setLog(console);
+    // The room connection opens with the back-end session; the server names the user from it.
+    app.roomClient->useTokenSource([backend] { return backend->sessionId; });
     services::RoomClient* room = app.roomClient.get();
     p.runtime.addFrameListener([room](const platform::FrameEvent&) { room->pump(); });
 

@@ -38,9 +38,16 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 // Writes the whole text to a fresh file and flushes it to the disk.
-bool writeAndSync(const fs::path& path, const std::string& text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+bool writeAndSync(const fs::path& path, const std::string& text, FileAccess access) {
+    const bool ownerOnly = access == FileAccess::ownerOnly;
+    int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0644);
     if (fd < 0) return false;
+    // A temporary file left by an earlier write keeps its mode through O_TRUNC.
+    if (ownerOnly && ::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        return false;
+    }
     bool ok = writeAll(fd, text);
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
@@ -81,7 +88,7 @@ ResultOf<std::string> Files::readText(const std::string& name) const {
     return ResultOf<std::string>::ok(ss.str());
 }
 
-Result Files::writeText(const std::string& name, const std::string& text) {
+Result Files::writeText(const std::string& name, const std::string& text, FileAccess access) {
     auto p = pathFor(name);
     if (p.isError) return Result::error(p.message);
     // A rename replaces even a read-only file; the mode is the user's say.
@@ -93,7 +100,7 @@ Result Files::writeText(const std::string& name, const std::string& text) {
     fs::path tmp = tempPath(*p.value);
     // The new text reaches the disk before it replaces the old file: a rename without the
     // flush can leave an empty file after a power cut.
-    if (!writeAndSync(tmp, text)) {
+    if (!writeAndSync(tmp, text, access)) {
         std::error_code ec;
         fs::remove(tmp, ec);
         return Result::error("cannot write " + name);
@@ -172,14 +179,14 @@ ResultOf<nlohmann::json> Files::loadJson(const std::string& name) const {
     return r;
 }
 
-Result Files::saveJson(const std::string& name, const nlohmann::json& value) {
+Result Files::saveJson(const std::string& name, const nlohmann::json& value, FileAccess access) {
     std::string text;
     try {
         text = value.dump();
     } catch (const nlohmann::json::exception& e) {
         return Result::error("cannot encode " + name + ": " + e.what());
     }
-    return writeText(name, text);
+    return writeText(name, text, access);
 }
 
 }  // namespace tarvenon::platform

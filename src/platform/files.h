@@ -16,6 +16,9 @@ namespace tarvenon::platform {
 // Parses JSON text. Every failure (bad syntax, a cut text, a number no double can hold) is
 // an error value with the parser's reason, never an exception.
 ResultOf<nlohmann::json> parseJson(std::string_view text);
+// Who may read a written file: like any other file of the folder, or its owner alone (0600,
+// also for the temporary file, so the text is never readable by others on its way).
+enum class FileAccess { shared, ownerOnly };
 
 class Files {
   public:
@@ -31,7 +34,8 @@ class Files {
 
     ResultOf<std::string> readText(const std::string& name) const;
     // Replaces the file whole. A file whose mode says read-only is kept and the write fails.
-    Result writeText(const std::string& name, const std::string& text);
+    Result writeText(const std::string& name, const std::string& text,
+                     FileAccess access = FileAccess::shared);
     // Adds one line at the end of a file that only grows (a log): no temporary file and no
     // flush, so that it costs microseconds. A last line that a crash cut short is ended first,
     // so the new line stays whole. `line` holds no line break.
@@ -40,7 +44,8 @@ class Files {
 
     // Missing file: error "not found"; bad JSON: error with the parser's message.
     ResultOf<nlohmann::json> loadJson(const std::string& name) const;
-    Result saveJson(const std::string& name, const nlohmann::json& value);
+    Result saveJson(const std::string& name, const nlohmann::json& value,
+                    FileAccess access = FileAccess::shared);
 
     // Removes the temporary file that a write of `name` leaves when a crash cuts it short
     // before its rename. Stores call it when they load the file.

@@ -1,13 +1,187 @@
 #include "services/backendclient.h"
 
+#include <boost/beast/http.hpp>
 #include <regex>
+#include <type_traits>
+
+#include "services/netdetail.h"
+#include "services/netloop.h"
 
 namespace tarvenon::services {
 
 using nlohmann::json;
+namespace http = boost::beast::http;
 
 namespace {
+
 constexpr size_t kSentKept = 100;
+// The largest answer taken: a full page of the largest documents, with room to spare.
+constexpr std::uint64_t kAnswerLimit = 8u << 20;
+
+using Done = std::function<void(BackendClient::Reply)>;
+
+// One request on a connection of its own: resolve, connect, (TLS handshake,) write, read.
+// It finishes exactly once: with the answer, or as unreachable on any error, on its deadline
+// or when cancelled.
+template <bool Tls>
+class HttpExchange : public net::Cancellable,
+                     public std::enable_shared_from_this<HttpExchange<Tls>> {
+    using Stream = std::conditional_t<Tls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
+
+  public:
+    HttpExchange(NetLoop::Impl& loop, ServerAddress address, http::request<http::string_body> req,
+                 std::chrono::milliseconds timeout, Done done)
+        : address_(std::move(address)),
+          resolver_(loop.io),
+          timer_(loop.io),
+          req_(std::move(req)),
+          timeout_(timeout),
+          done_(std::move(done)) {
+        if constexpr (Tls)
+            stream_.emplace(loop.io, loop.tlsContext());
+        else
+            stream_.emplace(loop.io);
+        parser_.body_limit(kAnswerLimit);
+    }
+
+    void start() {
+        auto self = this->shared_from_this();
+        timer_.expires_after(timeout_);
+        timer_.async_wait([self](const beast::error_code& ec) {
+            if (!ec) self->fail("no answer within the time-out");
+        });
+        resolver_.async_resolve(address_.host, address_.port,
+                                [self](const beast::error_code& ec, tcp::resolver::results_type r) {
+                                    if (ec) return self->fail(net::reason(ec));
+                                    self->connect(r);
+                                });
+    }
+
+    void cancel() override { fail("cancelled"); }
+
+  private:
+    void connect(const tcp::resolver::results_type& results) {
+        auto self = this->shared_from_this();
+        beast::get_lowest_layer(*stream_).async_connect(
+            results, [self](const beast::error_code& ec, const tcp::endpoint&) {
+                if (ec) return self->fail(net::reason(ec));
+                if constexpr (Tls) {
+                    beast::error_code tlsEc;
+                    if (!net::prepareTls(*self->stream_, self->address_, tlsEc))
+                        return self->fail(net::reason(tlsEc));
+                    self->stream_->async_handshake(ssl::stream_base::client,
+                                                   [self](const beast::error_code& hec) {
+                                                       if (hec) return self->fail(net::reason(hec));
+                                                       self->write();
+                                                   });
+                } else {
+                    self->write();
+                }
+            });
+    }
+
+    void write() {
+        auto self = this->shared_from_this();
+        http::async_write(*stream_, req_, [self](const beast::error_code& ec, std::size_t) {
+            if (ec) return self->fail(net::reason(ec));
+            http::async_read(self->stream_.value(), self->buffer_, self->parser_,
+                             [self](const beast::error_code& rec, std::size_t) {
+                                 if (rec) return self->fail(net::reason(rec));
+                                 BackendClient::Reply r;
+                                 r.reached = true;
+                                 r.status = static_cast<int>(self->parser_.get().result_int());
+                                 r.body = std::move(self->parser_.get().body());
+                                 self->finish(std::move(r));
+                             });
+        });
+    }
+
+    void fail(const std::string& why) {
+        BackendClient::Reply r;
+        r.problem = why;
+        finish(std::move(r));
+    }
+
+    void finish(BackendClient::Reply r) {
+        if (!done_) return;
+        Done done = std::move(done_);
+        done_ = nullptr;
+        beast::error_code ignored;
+        timer_.cancel();
+        resolver_.cancel();
+        beast::get_lowest_layer(*stream_).socket().close(ignored);
+        done(std::move(r));
+    }
+
+    ServerAddress address_;
+    tcp::resolver resolver_;
+    asio::steady_timer timer_;
+    std::optional<Stream> stream_;
+    http::request<http::string_body> req_;
+    beast::flat_buffer buffer_;
+    http::response_parser<http::string_body> parser_;
+    std::chrono::milliseconds timeout_;
+    Done done_;
+};
+
+// Members of the protocol's records; a missing one reads as empty.
+std::string text(const json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+struct Unreadable {};
+
+const json& member(const json& j, const char* key, json::value_t type) {
+    auto it = j.find(key);
+    if (it == j.end() || it->type() != type) throw Unreadable{};
+    return *it;
+}
+
+BackendUser readUser(const json& j) {
+    if (!j.is_object()) throw Unreadable{};
+    return {text(j, "userName"), text(j, "email")};
+}
+
+BackendDocument readDocument(const json& j) {
+    if (!j.is_object()) throw Unreadable{};
+    return {text(j, "id"), member(j, "content", json::value_t::object), text(j, "createdAt"),
+            text(j, "updatedAt")};
+}
+
+BuddyRecord readBuddy(const json& j) {
+    if (!j.is_object()) throw Unreadable{};
+    return {text(j, "userName"), text(j, "buddy"), text(j, "message"), text(j, "sendedOn"),
+            text(j, "acceptedOn")};
+}
+
+template <typename T, typename F>
+std::vector<T> readList(const json& body, const char* key, F read) {
+    std::vector<T> out;
+    for (const json& e : member(body, key, json::value_t::array)) out.push_back(read(e));
+    return out;
+}
+
+}  // namespace
+
+struct BackendClient::State {
+    bool gone = false;  // the client is being destroyed: nothing more is told
+    std::deque<std::function<void()>> inbox;
+    size_t inFlight = 0;
+    std::vector<std::weak_ptr<net::Cancellable>> exchanges;
+};
+
+BackendClient::BackendClient(std::shared_ptr<NetLoop> loop)
+    : loop_(loop ? std::move(loop) : std::make_shared<NetLoop>()),
+      state_(std::make_shared<State>()) {}
+
+BackendClient::~BackendClient() {
+    // What is still on its way ends now; no handler of this client runs any more.
+    state_->gone = true;
+    auto exchanges = std::move(state_->exchanges);
+    for (auto& w : exchanges)
+        if (auto e = w.lock()) e->cancel();
+    state_->inbox.clear();
 }
 
 void BackendClient::initialize(std::string appKey, std::string secretKey) {
@@ -28,43 +202,117 @@ bool BackendClient::isEmailAddress(const std::string& email) {
     return std::regex_match(email, form);
 }
 
-template <typename T>
-void BackendClient::refuse(const std::string& operation, BackendHandler<T> h, std::string message) {
-    (void)operation;
-    pending_.push_back({[h = std::move(h), message = std::move(message)] {
-        if (h.onFailure) h.onFailure(BackendError{message, std::nullopt, 0, ""});
-    }});
-}
-
-template <typename T>
-void BackendClient::answer(const std::string& operation, BackendHandler<T> h,
-                           std::function<BackendAnswer<T>(BackendService&)> call) {
-    if (sent_.size() >= kSentKept) sent_.erase(sent_.begin());
-    sent_.push_back({operation, headers_});
-    if (!service_) {
-        refuse(operation, std::move(h), kNetworkMessage);
-        return;
-    }
-    // The service answers now; the handler hears of it at the next pump, as over a network.
-    auto result = std::make_shared<BackendAnswer<T>>(call(*service_));
-    pending_.push_back({[h = std::move(h), result] {
-        if (auto* ok = std::get_if<T>(result.get())) {
-            if (h.onSuccess) h.onSuccess(*ok);
-        } else if (h.onFailure) {
-            h.onFailure(std::get<BackendError>(*result));
-        }
-    }});
+size_t BackendClient::pendingAnswers() const {
+    return state_->inFlight + state_->inbox.size();
 }
 
 void BackendClient::pump() {
-    // Requests that handlers send now wait for later pumps.
-    std::vector<std::function<void()>> due;
-    while (!pending_.empty() && pending_.front().ready) {
-        due.push_back(std::move(pending_.front().deliver));
-        pending_.pop_front();
-    }
-    for (auto& p : pending_) p.ready = true;
+    loop_->poll();
+    // Handlers that send new requests now hear of them at later pumps.
+    auto due = std::move(state_->inbox);
+    state_->inbox.clear();
     for (auto& fn : due) fn();
+}
+
+void BackendClient::record(const std::string& operation) {
+    if (sent_.size() >= kSentKept) sent_.erase(sent_.begin());
+    sent_.push_back({operation, headers_});
+}
+
+template <typename T>
+void BackendClient::refuse(BackendHandler<T> h, std::string message) {
+    state_->inbox.push_back([h = std::move(h), message = std::move(message)] {
+        if (h.onFailure) h.onFailure(BackendError{message, std::nullopt, 0, ""});
+    });
+}
+
+void BackendClient::exchange(const std::string& route, const std::string& body,
+                             const std::string& token, std::function<void(Reply)> done) {
+    if (!server_) {
+        Reply r;
+        r.problem = "no server address";
+        done(std::move(r));
+        return;
+    }
+    http::request<http::string_body> req{http::verb::post, "/v1/" + route, 11};
+    req.set(http::field::host, server_->hostHeader());
+    req.set(http::field::user_agent, "tarvenon");
+    req.set(http::field::content_type, "application/json");
+    req.set(http::field::accept, "application/json");
+    if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+    req.keep_alive(false);
+    req.body() = body;
+    req.prepare_payload();
+    auto& loop = loop_->impl();
+    std::shared_ptr<net::Cancellable> e;
+    if (server_->tls) {
+        auto x = std::make_shared<HttpExchange<true>>(loop, *server_, std::move(req), timeout_,
+                                                      std::move(done));
+        x->start();
+        e = x;
+    } else {
+        auto x = std::make_shared<HttpExchange<false>>(loop, *server_, std::move(req), timeout_,
+                                                       std::move(done));
+        x->start();
+        e = x;
+    }
+    auto& list = state_->exchanges;
+    std::erase_if(list, [](const std::weak_ptr<net::Cancellable>& w) { return w.expired(); });
+    list.push_back(e);
+}
+
+template <typename T>
+void BackendClient::request(const std::string& operation, const std::string& route, json body,
+                            BackendHandler<T> h, std::function<BackendAnswer<T>(const json&)> read,
+                            bool withSession) {
+    record(operation);
+    json extra = json::object();
+    for (const auto& [name, value] : headers_) extra[name] = value;
+    body["headers"] = std::move(extra);
+    ++state_->inFlight;
+    std::weak_ptr<State> weak = state_;
+    auto log = log_;
+    exchange(route, body.dump(), withSession ? sessionId : std::string(),
+             [weak, h = std::move(h), read = std::move(read), operation, log](Reply reply) {
+                 auto state = weak.lock();
+                 if (!state || state->gone) return;
+                 --state->inFlight;
+                 if (!reply.reached && log)
+                     log("Back-end service not reached (" + operation + "): " + reply.problem);
+                 state->inbox.push_back([h, read, reply = std::move(reply)] {
+                     BackendAnswer<T> answer = BackendError{kNetworkMessage, std::nullopt, 0, ""};
+                     if (reply.reached) {
+                         json parsed = json::parse(reply.body, nullptr, false);
+                         if (reply.status == 200) {
+                             try {
+                                 if (!parsed.is_object()) throw Unreadable{};
+                                 answer = read(parsed);
+                             } catch (const Unreadable&) {
+                                 answer = BackendError{"The server's answer could not be read",
+                                                       std::nullopt, reply.status, ""};
+                             }
+                         } else {
+                             BackendError e{"The server answered " + std::to_string(reply.status),
+                                            std::nullopt, reply.status, ""};
+                             if (parsed.is_object() && parsed.contains("error") &&
+                                 parsed["error"].is_object()) {
+                                 const json& err = parsed["error"];
+                                 if (err.contains("message") && err["message"].is_string())
+                                     e.message = err["message"].get<std::string>();
+                                 if (err.contains("code") && err["code"].is_number_integer())
+                                     e.appErrorCode = err["code"].get<int>();
+                                 e.details = text(err, "details");
+                             }
+                             answer = std::move(e);
+                         }
+                     }
+                     if (auto* ok = std::get_if<T>(&answer)) {
+                         if (h.onSuccess) h.onSuccess(*ok);
+                     } else if (h.onFailure) {
+                         h.onFailure(std::get<BackendError>(answer));
+                     }
+                 });
+             });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -75,20 +323,19 @@ void BackendClient::useSessionFile(platform::Files& files) {
     auto stored = files.loadJson(kSessionFile);
     if (stored.isError || !stored.value->is_object()) return;
     const json& s = *stored.value;
-    if (s.contains("userName") && s["userName"].is_string() && s.contains("sessionId") &&
-        s["sessionId"].is_string()) {
-        currentUserName = s["userName"].get<std::string>();
-        sessionId = s["sessionId"].get<std::string>();
-    }
+    const std::string user = text(s, "userName"), token = text(s, "token");
+    if (user.empty() || token.empty()) return;
+    currentUserName = user;
+    sessionId = token;
 }
 
-void BackendClient::keepSession(const BackendSession& s) {
-    if (!sessionId.empty() && service_ && sessionId != s.sessionId) service_->endSession(sessionId);
-    currentUserName = s.user.userName;
-    sessionId = s.sessionId;
+void BackendClient::keepSession(const std::string& userName, const std::string& token) {
+    if (!sessionId.empty() && sessionId != token) revoke(sessionId);
+    currentUserName = userName;
+    sessionId = token;
     if (sessionFiles_)
-        sessionFiles_->saveJson(kSessionFile,
-                                {{"userName", currentUserName}, {"sessionId", sessionId}});
+        sessionFiles_->saveJson(kSessionFile, {{"userName", currentUserName}, {"token", sessionId}},
+                                platform::FileAccess::ownerOnly);
 }
 
 void BackendClient::forgetSession() {
@@ -97,65 +344,101 @@ void BackendClient::forgetSession() {
     if (sessionFiles_) sessionFiles_->remove(kSessionFile);
 }
 
+void BackendClient::revoke(const std::string& token) {
+    record("endSession");
+    // Nobody waits for this answer; the token is forgotten here already.
+    auto log = log_;
+    ++state_->inFlight;
+    std::weak_ptr<State> weak = state_;
+    exchange("sessions/end", json{{"headers", json::object()}}.dump(), token, [log, weak](Reply r) {
+        auto state = weak.lock();
+        if (!state || state->gone) return;
+        --state->inFlight;
+        if (!r.reached && log) log("Back-end service not reached (endSession): " + r.problem);
+    });
+}
+
 void BackendClient::endSession() {
-    if (service_ && !sessionId.empty()) service_->endSession(sessionId);
+    if (!sessionId.empty()) revoke(sessionId);
     forgetSession();
 }
 
 // ---------------------------------------------------------------------------------------
 // Users
 
+namespace {
+
+// A user and a session: the answer of sign-up and log-in.
+struct Opened {
+    BackendUser user;
+    std::string token;
+};
+
+Opened readOpened(const json& body) {
+    const json& session = member(body, "session", json::value_t::object);
+    Opened o{readUser(member(body, "user", json::value_t::object)), text(session, "token")};
+    if (o.token.empty() || o.user.userName.empty()) throw Unreadable{};
+    return o;
+}
+
+}  // namespace
+
 void BackendClient::createUser(const std::string& userName, const std::string& password,
                                const std::string& email, BackendHandler<BackendUser> h) {
     for (auto [name, value] : {std::pair{"userName", &userName}, std::pair{"password", &password},
                                std::pair{"email", &email}})
-        if (auto bad = blankParameter(name, *value)) return refuse("createUser", h, *bad);
+        if (auto bad = blankParameter(name, *value)) return refuse(std::move(h), *bad);
     if (!isEmailAddress(email))
-        return refuse("createUser", h, "The parameter email is not an e-mail address");
-    answer<BackendUser>("createUser", std::move(h),
-                        [this, userName, password, email](BackendService& s) {
-                            auto r = s.createUser(userName, password, email);
-                            if (auto* ok = std::get_if<BackendSession>(&r)) {
-                                keepSession(*ok);
-                                return BackendAnswer<BackendUser>(ok->user);
-                            }
-                            return BackendAnswer<BackendUser>(std::get<BackendError>(r));
-                        });
+        return refuse(std::move(h), "The parameter email is not an e-mail address");
+    request<BackendUser>(
+        "createUser", "users/create",
+        {{"userName", userName}, {"password", password}, {"email", email}}, std::move(h),
+        [this](const json& body) -> BackendAnswer<BackendUser> {
+            Opened o = readOpened(body);
+            keepSession(o.user.userName, o.token);
+            return o.user;
+        },
+        false);
 }
 
 void BackendClient::authenticate(const std::string& nameOrEmail, const std::string& password,
                                  BackendHandler<BackendUser> h) {
-    if (auto bad = blankParameter("userName", nameOrEmail)) return refuse("authenticate", h, *bad);
-    if (auto bad = blankParameter("password", password)) return refuse("authenticate", h, *bad);
-    answer<BackendUser>("authenticate", std::move(h),
-                        [this, nameOrEmail, password](BackendService& s) {
-                            auto r = s.authenticate(nameOrEmail, password, headers_);
-                            if (auto* ok = std::get_if<BackendSession>(&r)) {
-                                keepSession(*ok);
-                                return BackendAnswer<BackendUser>(ok->user);
-                            }
-                            return BackendAnswer<BackendUser>(std::get<BackendError>(r));
-                        });
+    if (auto bad = blankParameter("userName", nameOrEmail)) return refuse(std::move(h), *bad);
+    if (auto bad = blankParameter("password", password)) return refuse(std::move(h), *bad);
+    request<BackendUser>(
+        "authenticate", "users/authenticate", {{"userName", nameOrEmail}, {"password", password}},
+        std::move(h),
+        [this](const json& body) -> BackendAnswer<BackendUser> {
+            Opened o = readOpened(body);
+            keepSession(o.user.userName, o.token);
+            return o.user;
+        },
+        false);
 }
 
 void BackendClient::getUser(const std::string& userName, BackendHandler<BackendUser> h) {
-    if (auto bad = blankParameter("userName", userName)) return refuse("getUser", h, *bad);
-    answer<BackendUser>("getUser", std::move(h),
-                        [userName](BackendService& s) { return s.getUser(userName); });
+    if (auto bad = blankParameter("userName", userName)) return refuse(std::move(h), *bad);
+    request<BackendUser>("getUser", "users/get", {{"userName", userName}}, std::move(h),
+                         [](const json& body) -> BackendAnswer<BackendUser> {
+                             return readUser(member(body, "user", json::value_t::object));
+                         });
 }
 
 void BackendClient::deleteUser(const std::string& userName, BackendHandler<bool> h) {
-    if (auto bad = blankParameter("userName", userName)) return refuse("deleteUser", h, *bad);
-    answer<bool>("deleteUser", std::move(h), [this, userName](BackendService& s) {
-        auto r = s.deleteUser(sessionId, userName);
-        if (std::holds_alternative<bool>(r)) forgetSession();
-        return r;
-    });
+    if (auto bad = blankParameter("userName", userName)) return refuse(std::move(h), *bad);
+    request<bool>("deleteUser", "users/delete", {{"userName", userName}}, std::move(h),
+                  [this](const json&) -> BackendAnswer<bool> {
+                      forgetSession();
+                      return true;
+                  });
 }
 
 void BackendClient::listAllUsers(BackendHandler<std::vector<BackendUser>> h) {
-    answer<std::vector<BackendUser>>("listAllUsers", std::move(h),
-                                     [this](BackendService& s) { return s.listUsers(headers_); });
+    request<std::vector<BackendUser>>(
+        "listAllUsers", "users/list", json::object(), std::move(h),
+        [](const json& body) -> BackendAnswer<std::vector<BackendUser>> {
+            return readList<BackendUser>(body, "users", readUser);
+        });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -164,37 +447,45 @@ void BackendClient::listAllUsers(BackendHandler<std::vector<BackendUser>> h) {
 void BackendClient::findByKeyValue(const std::string& db, const std::string& collection,
                                    const std::string& key, const json& value,
                                    BackendHandler<std::vector<BackendDocument>> h) {
-    answer<std::vector<BackendDocument>>("findByKeyValue", std::move(h),
-                                         [db, collection, key, value](BackendService& s) {
-                                             return s.findByKeyValue(db, collection, key, value);
-                                         });
+    request<std::vector<BackendDocument>>(
+        "findByKeyValue", "documents/find",
+        {{"db", db}, {"collection", collection}, {"key", key}, {"value", value}}, std::move(h),
+        [](const json& body) -> BackendAnswer<std::vector<BackendDocument>> {
+            return readList<BackendDocument>(body, "documents", readDocument);
+        });
 }
 
 void BackendClient::insert(const std::string& db, const std::string& collection,
                            const json& content, BackendHandler<BackendDocument> h) {
-    answer<BackendDocument>("insert", std::move(h),
-                            [this, db, collection, content](BackendService& s) {
-                                return s.insert(sessionId, db, collection, content);
-                            });
+    request<BackendDocument>(
+        "insert", "documents/insert",
+        {{"db", db}, {"collection", collection}, {"content", content}}, std::move(h),
+        [](const json& body) -> BackendAnswer<BackendDocument> {
+            return readDocument(member(body, "document", json::value_t::object));
+        });
 }
 
 void BackendClient::updateByKeyValue(const std::string& db, const std::string& collection,
                                      const std::string& key, const json& value, const json& content,
                                      BackendHandler<std::vector<BackendDocument>> h) {
-    answer<std::vector<BackendDocument>>(
-        "updateByKeyValue", std::move(h),
-        [this, db, collection, key, value, content](BackendService& s) {
-            return s.updateByKeyValue(sessionId, db, collection, key, value, content);
+    request<std::vector<BackendDocument>>(
+        "updateByKeyValue", "documents/update",
+        {{"db", db},
+         {"collection", collection},
+         {"key", key},
+         {"value", value},
+         {"content", content}},
+        std::move(h), [](const json& body) -> BackendAnswer<std::vector<BackendDocument>> {
+            return readList<BackendDocument>(body, "documents", readDocument);
         });
 }
 
 void BackendClient::deleteByKeyValue(const std::string& db, const std::string& collection,
                                      const std::string& key, const json& value,
                                      BackendHandler<bool> h) {
-    answer<bool>("deleteByKeyValue", std::move(h),
-                 [this, db, collection, key, value](BackendService& s) {
-                     return s.deleteByKeyValue(sessionId, db, collection, key, value);
-                 });
+    request<bool>("deleteByKeyValue", "documents/delete",
+                  {{"db", db}, {"collection", collection}, {"key", key}, {"value", value}},
+                  std::move(h), [](const json&) -> BackendAnswer<bool> { return true; });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -204,38 +495,43 @@ void BackendClient::sendFriendRequest(const std::string& userName, const std::st
                                       const std::string& message, BackendHandler<BuddyRecord> h) {
     for (auto [name, value] : {std::pair{"userName", &userName}, std::pair{"buddyName", &buddy},
                                std::pair{"message", &message}})
-        if (auto bad = blankParameter(name, *value)) return refuse("sendFriendRequest", h, *bad);
-    answer<BuddyRecord>("sendFriendRequest", std::move(h),
-                        [this, userName, buddy, message](BackendService& s) {
-                            return s.sendFriendRequest(sessionId, userName, buddy, message);
-                        });
+        if (auto bad = blankParameter(name, *value)) return refuse(std::move(h), *bad);
+    request<BuddyRecord>("sendFriendRequest", "buddies/send",
+                         {{"userName", userName}, {"buddy", buddy}, {"message", message}},
+                         std::move(h), [](const json& body) -> BackendAnswer<BuddyRecord> {
+                             return readBuddy(member(body, "buddy", json::value_t::object));
+                         });
 }
 
 void BackendClient::getFriendRequests(const std::string& userName,
                                       BackendHandler<std::vector<BuddyRecord>> h) {
-    if (auto bad = blankParameter("userName", userName))
-        return refuse("getFriendRequests", h, *bad);
-    answer<std::vector<BuddyRecord>>(
-        "getFriendRequests", std::move(h),
-        [this, userName](BackendService& s) { return s.getFriendRequests(sessionId, userName); });
+    if (auto bad = blankParameter("userName", userName)) return refuse(std::move(h), *bad);
+    request<std::vector<BuddyRecord>>(
+        "getFriendRequests", "buddies/requests", {{"userName", userName}}, std::move(h),
+        [](const json& body) -> BackendAnswer<std::vector<BuddyRecord>> {
+            return readList<BuddyRecord>(body, "buddies", readBuddy);
+        });
 }
 
 void BackendClient::acceptFriendRequest(const std::string& userName, const std::string& buddy,
                                         BackendHandler<BuddyRecord> h) {
     for (auto [name, value] : {std::pair{"userName", &userName}, std::pair{"buddyName", &buddy}})
-        if (auto bad = blankParameter(name, *value)) return refuse("acceptFriendRequest", h, *bad);
-    answer<BuddyRecord>("acceptFriendRequest", std::move(h),
-                        [this, userName, buddy](BackendService& s) {
-                            return s.acceptFriendRequest(sessionId, userName, buddy);
-                        });
+        if (auto bad = blankParameter(name, *value)) return refuse(std::move(h), *bad);
+    request<BuddyRecord>("acceptFriendRequest", "buddies/accept",
+                         {{"userName", userName}, {"buddy", buddy}}, std::move(h),
+                         [](const json& body) -> BackendAnswer<BuddyRecord> {
+                             return readBuddy(member(body, "buddy", json::value_t::object));
+                         });
 }
 
 void BackendClient::getAllFriends(const std::string& userName,
                                   BackendHandler<std::vector<BuddyRecord>> h) {
-    if (auto bad = blankParameter("userName", userName)) return refuse("getAllFriends", h, *bad);
-    answer<std::vector<BuddyRecord>>(
-        "getAllFriends", std::move(h),
-        [this, userName](BackendService& s) { return s.getAllFriends(sessionId, userName); });
+    if (auto bad = blankParameter("userName", userName)) return refuse(std::move(h), *bad);
+    request<std::vector<BuddyRecord>>(
+        "getAllFriends", "buddies/friends", {{"userName", userName}}, std::move(h),
+        [](const json& body) -> BackendAnswer<std::vector<BuddyRecord>> {
+            return readList<BuddyRecord>(body, "buddies", readBuddy);
+        });
 }
 
 }  // namespace tarvenon::services

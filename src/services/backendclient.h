@@ -1,23 +1,30 @@
 #pragma once
-// The back-end client: users, document storage and buddy lists of our back-end service
-// (services/backendservice.h). Every operation takes a handler of which exactly one function
-// runs, once, from pump(), which start-up runs once a frame. A request that the client
-// refuses (blank or malformed parameters) or that cannot reach a service fails the same way,
-// without an application code. One set of extra headers goes with every request until it
-// is set again. The session of the last log-in is kept in a file of the documents folder, so
-// it outlives the run as the stored user name does.
+// The back-end client: users, document storage and buddy lists of our server's back-end
+// service, over HTTP with JSON bodies (docs/protocol.md). Every operation takes a handler of
+// which exactly one function runs, once, from pump(), which start-up runs once a frame; the
+// requests themselves run on the network loop that pump() polls, so no frame waits on them.
+// A request that the client refuses (blank or malformed parameters), that cannot reach the
+// server or that times out fails the same way, without an application code. One set of extra
+// headers goes with every request until it is set again. The session token of the last
+// log-in is kept in a file of the documents folder that only the game may read, so it
+// outlives the run as the stored user name does.
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
-#include "services/backendservice.h"
+#include "services/backendtypes.h"
+#include "services/serveraddress.h"
 
 namespace tarvenon::services {
+
+class NetLoop;
 
 template <typename T>
 struct BackendHandler {
@@ -30,6 +37,12 @@ class BackendClient {
     static constexpr const char* kSessionFile = "backendSession.json";
     static constexpr const char* kNetworkMessage = "Please check your network connection";
 
+    // Without a loop the client makes one of its own.
+    explicit BackendClient(std::shared_ptr<NetLoop> loop = nullptr);
+    ~BackendClient();
+    BackendClient(const BackendClient&) = delete;
+    BackendClient& operator=(const BackendClient&) = delete;
+
     void setDebugLogging(bool on) { debugLogging_ = on; }
     bool debugLogging() const { return debugLogging_; }
     void initialize(std::string appKey, std::string secretKey);
@@ -40,14 +53,18 @@ class BackendClient {
     bool hasUserService() const { return userService_; }
     bool hasStorageService() const { return storageService_; }
 
-    // The service the requests go to; without one every request fails as unreachable.
-    void connect(std::shared_ptr<BackendService> service) { service_ = std::move(service); }
-    const std::shared_ptr<BackendService>& service() const { return service_; }
+    // The server the requests go to; without one every request fails as unreachable.
+    void useServer(std::optional<ServerAddress> server) { server_ = std::move(server); }
+    const std::optional<ServerAddress>& server() const { return server_; }
+    // How long a request may take before it fails as unreachable.
+    void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
+    // One console line per request that did not reach the server; never a token.
+    void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
     // Keeps the session in that folder from now on and takes up the one stored there.
     void useSessionFile(platform::Files& files);
 
     std::string currentUserName;
-    std::string sessionId;
+    std::string sessionId;  // the session token; empty when none
 
     // Replaces the whole set; it goes with every later request of every service.
     void setExtraHeaders(Headers headers) { headers_ = std::move(headers); }
@@ -65,9 +82,10 @@ class BackendClient {
     void authenticate(const std::string& nameOrEmail, const std::string& password,
                       BackendHandler<BackendUser> h);
     void getUser(const std::string& userName, BackendHandler<BackendUser> h);
+    // A success also ends this client's session: the server has revoked it.
     void deleteUser(const std::string& userName, BackendHandler<bool> h);
     void listAllUsers(BackendHandler<std::vector<BackendUser>> h);
-    // Ends this client's session at once.
+    // Forgets the session at once (its file goes) and asks the server to revoke it.
     void endSession();
 
     // Documents.
@@ -92,39 +110,56 @@ class BackendClient {
                              BackendHandler<BuddyRecord> h);
     void getAllFriends(const std::string& userName, BackendHandler<std::vector<BuddyRecord>> h);
 
-    // Delivers the answers of the requests sent before the last pump, so an answer always
-    // comes at least one frame after its request.
+    // Polls the network loop, then delivers the answers that have come. A refusal made
+    // before sending is delivered at the next pump, never during the request.
     void pump();
-    size_t pendingAnswers() const { return pending_.size(); }
+    // Requests still on their way (a revocation too) and answers not yet delivered.
+    size_t pendingAnswers() const;
 
     // Refusals before sending: a text naming the bad parameter, or nothing.
     static std::optional<std::string> blankParameter(const std::string& name,
                                                      const std::string& value);
     static bool isEmailAddress(const std::string& email);
 
-  private:
-    template <typename T>
-    void answer(const std::string& operation, BackendHandler<T> h,
-                std::function<BackendAnswer<T>(BackendService&)> call);
-    template <typename T>
-    void refuse(const std::string& operation, BackendHandler<T> h, std::string message);
-    void keepSession(const BackendSession& s);
-    void forgetSession();
+    // One HTTP exchange's outcome, as the wire gave it.
+    struct Reply {
+        bool reached = false;  // false: no answer came (unreachable, refused, timed out)
+        int status = 0;
+        std::string body;
+        std::string problem;  // why it did not reach, for the console
+    };
 
+  private:
+    struct State;
+    // Sends POST /v1/ROUTE with the body (the extra headers added) and hands the answer,
+    // parsed by `read`, to the handler from a later pump.
+    template <typename T>
+    void request(const std::string& operation, const std::string& route, nlohmann::json body,
+                 BackendHandler<T> h, std::function<BackendAnswer<T>(const nlohmann::json&)> read,
+                 bool withSession = true);
+    template <typename T>
+    void refuse(BackendHandler<T> h, std::string message);
+    void exchange(const std::string& route, const std::string& body, const std::string& token,
+                  std::function<void(Reply)> done);
+    void record(const std::string& operation);
+    void keepSession(const std::string& userName, const std::string& token);
+    void forgetSession();
+    void revoke(const std::string& token);
+
+    std::shared_ptr<NetLoop> loop_;
     bool debugLogging_ = true;
     bool initialized_ = false;
     bool userService_ = false;
     bool storageService_ = false;
     std::string appKey_, secretKey_;  // kept for the requests; never logged
-    std::shared_ptr<BackendService> service_;
+    std::optional<ServerAddress> server_;
+    std::chrono::milliseconds timeout_{10000};
+    std::function<void(const std::string&)> log_;
     platform::Files* sessionFiles_ = nullptr;
     Headers headers_;
     std::vector<Sent> sent_;
-    struct Pending {
-        std::function<void()> deliver;
-        bool ready = false;
-    };
-    std::deque<Pending> pending_;
+    // Shared with the exchanges on the loop, which may finish after this client is gone.
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace tarvenon::services

@@ -1,18 +1,26 @@
 #pragma once
-// The real-time room client. The hosted room service is not reachable from here, so the
-// client talks to a room hub of our own (services/roomhub.h) when one is attached, and is
-// offline otherwise: a connect then fails cleanly. Answers and notifications are delivered
-// from pump(), which start-up runs once a frame; the immediate refusals come at once.
+// The real-time room client: one WebSocket to our server's room service (docs/protocol.md),
+// opened with the back-end session's token; the server names the user. Everything runs on
+// the network loop that pump() polls, and answers and notifications are delivered from
+// pump(), which start-up runs once a frame; the immediate refusals come at once. A
+// connection that is lost (the server gone, a socket error, the server closing) is reported
+// as a disconnect done with code 0, and a connect that fails as a connect done with a code
+// other than 0.
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "services/serveraddress.h"
+
 namespace tarvenon::services {
 
-class RoomHub;
+class NetLoop;
 
 struct RoomInfo {
     std::string id;
@@ -39,9 +47,17 @@ struct RoomListeners {
         onChatReceived;
 };
 
+// Codes of a connect or disconnect done other than the service's own.
+namespace roomcode {
+inline constexpr int kRefused = 1;      // a connection is open or on its way, or none is open
+inline constexpr int kUnreachable = 2;  // no server, no answer, or the connection broke
+inline constexpr int kNoSession = 3;    // no session token, or the server did not take it
+}  // namespace roomcode
+
 class RoomClient {
   public:
-    RoomClient() = default;
+    // Without a loop the client makes one of its own.
+    explicit RoomClient(std::shared_ptr<NetLoop> loop = nullptr);
     ~RoomClient();
     RoomClient(const RoomClient&) = delete;
     RoomClient& operator=(const RoomClient&) = delete;
@@ -51,12 +67,24 @@ class RoomClient {
     // Replaces each listener that `l` holds; the others stay.
     void setListeners(RoomListeners l);
 
-    // The room service this client reaches; none leaves it offline.
-    void useHub(RoomHub* hub);
+    // The server to reach; without one every connect fails.
+    void useServer(std::optional<ServerAddress> server) { server_ = std::move(server); }
+    const std::optional<ServerAddress>& server() const { return server_; }
+    // Where a connect takes the session token from.
+    void useTokenSource(std::function<std::string()> token) { token_ = std::move(token); }
+    // How long a connect may take before it fails.
+    void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
+    // One console line per connection that failed or was lost; never a token.
+    void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
+    // The name is the caller's guess; the server names the user from the session. A connect
+    // while a connection is open, being made or being closed is refused at once.
     void connect(const std::string& userName);
     void disconnect();
     bool isConnected() const { return state_ == State::connected; }
+    bool isConnecting() const { return state_ == State::connecting; }
+    // A disconnect is under way: its done comes once the close has gone out.
+    bool isClosing() const { return state_ == State::closing; }
     const std::string& userName() const { return user_; }
     void findRooms(const nlohmann::json& properties);
     void createRoom(const std::string& name, const std::string& owner, int maxUsers,
@@ -69,39 +97,54 @@ class RoomClient {
     void sendChat(const std::string& text);
     const std::string& roomId() const { return room_; }
 
-    // A test's own room in place of the hub: sends go here, and receive() hands a message on
-    // at the next pump.
+    // A test's own room in place of the server: sends go here, and receive() hands a message
+    // on at the next pump.
     std::function<bool(const std::string& text)> transport;
     void receive(const std::string& sender, const std::string& text);
 
-    // Delivers what the service answered since the last pump.
+    // Polls the network loop, then delivers what the service sent since the last pump.
     void pump();
     int pumpCount() const { return pumps_; }
 
-  private:
-    friend class RoomHub;
-    enum class State { disconnected, connecting, connected };
-    void later(std::function<void()> fn) { pending_.push_back(std::move(fn)); }
-    // From the hub: queued for the next pump.
-    void hubPeerUpdate(const std::string& roomId, const std::string& sender,
-                       const std::string& text);
-    void hubChat(const std::string& roomId, const std::string& sender, const std::string& text);
-    void hubUserJoined(const std::string& user, const std::string& roomId);
-    void hubUserLeft(const std::string& user, const std::string& roomId);
-    void hubGone() { hub_ = nullptr; }
-    bool fromMember(const std::string& roomId, const std::string& sender) const;
-    void enterRoom(const std::string& roomId, std::vector<std::string> members);
+    // What is still on its way: requests whose answer has not come, and texts of this client
+    // that the room has not handed back yet. Peer texts received since the connect opened.
+    int awaitingAnswers() const { return awaiting_; }
+    int ownTextsInFlight() const { return ownInFlight_; }
+    long textsReceived() const { return received_; }
 
+    struct Socket;
+
+  private:
+    enum class State { disconnected, connecting, connected, closing };
+    struct Events;
+    void later(std::function<void()> fn);
+    bool post(const std::string& op, nlohmann::json message, bool answered);
+    void opened(const std::string& user);
+    void failed(int code, const std::string& why);
+    void lost(const std::string& why);
+    void closed();
+    void take(int kind, const std::string& text, int code);
+    void dispatch(const nlohmann::json& message);
+    void dropConnection();
+
+    std::shared_ptr<NetLoop> loop_;
     bool initialized_ = false;
     std::string appKey_, secretKey_;  // never logged
+    std::optional<ServerAddress> server_;
+    std::function<std::string()> token_;
+    std::chrono::milliseconds timeout_{10000};
+    std::function<void(const std::string&)> log_;
     RoomListeners listeners_;
-    std::deque<std::function<void()>> pending_;
+    std::shared_ptr<Events> events_;
+    std::shared_ptr<Socket> socket_;
+    unsigned generation_ = 0;  // of the socket whose events count
     int pumps_ = 0;
-    RoomHub* hub_ = nullptr;
     State state_ = State::disconnected;
     std::string user_;
-    std::string room_;                  // the room this client is a member of, or empty
-    std::vector<std::string> members_;  // that room's members as this client last heard
+    std::string room_;  // the room this client is a member of, or empty
+    int awaiting_ = 0;
+    int ownInFlight_ = 0;
+    long received_ = 0;
 };
 
 }  // namespace tarvenon::services

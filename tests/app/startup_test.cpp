@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../support/appfixture.h"
 #include "app/app.h"
 #include "scenes/standin.h"
@@ -75,6 +77,49 @@ TEST(StartUp, LeavesTheAppReadyOnTheFirstScene) {
     EXPECT_EQ(f.p.composer.overlayName(), "popup");
     EXPECT_EQ(app.analytics->analyticsScreenClass, "popup_welcome");
     EXPECT_EQ(app.analytics->lastSceneScreenClass, "standin");
+}
+
+TEST(StartUp, TheServerComesFromTheCommandLineThenTheEnvironment) {
+    struct Case {
+        std::optional<std::string> option, env;
+        std::optional<std::string> used;  // none: offline
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "ws://127.0.0.1:47800"},
+        {std::nullopt, "wss://example.com:8443", "wss://example.com:8443"},
+        {"ws://10.0.0.2:5000", "wss://example.com:8443", "ws://10.0.0.2:5000"},
+        {"http://example.com", std::nullopt, std::nullopt},
+        {std::nullopt, "ws://example.com:99999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        App app;
+        StartUpOptions o;
+        o.seed = 7;
+        o.server = c.option;
+        o.env = [&c](const char* name) -> std::optional<std::string> {
+            if (std::string(name) == kServerVariable) return c.env;
+            if (std::string(name) == kServerCaVariable) return "/nonexistent/ca.pem";
+            return std::nullopt;
+        };
+        startUp(app, o);
+        const auto& backend = app.backendClient->server();
+        const auto& room = app.roomClient->server();
+        ASSERT_EQ(backend.has_value(), c.used.has_value());
+        ASSERT_EQ(room.has_value(), c.used.has_value());
+        const auto& lines = app.platform->runtime.consoleLines();
+        auto said = [&lines](const std::string& text) {
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.find(text) != std::string::npos;
+            });
+        };
+        if (c.used) {
+            EXPECT_EQ(backend->url(), *c.used);
+            EXPECT_EQ(room->url(), *c.used);
+        } else {
+            EXPECT_TRUE(said("Online play stays offline: the server address"));
+        }
+        EXPECT_TRUE(said("the CA file /nonexistent/ca.pem cannot be read"));
+    }
 }
 
 TEST(StartUp, OrderMeetsWhatLaterStepsRead) {

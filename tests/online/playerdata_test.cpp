@@ -29,6 +29,24 @@ TEST(PlayerData, DefaultsAreFilledIntoEveryCachedDocument) {
     EXPECT_EQ(disk["bo"], PlayerData::defaults());
 }
 
+TEST(PlayerData, DefaultsFillMissingAndFalseRatingsButKeepZero) {
+    testing::DocumentsFixture d;
+    services::BackendClient client;
+    ASSERT_FALSE(d.files
+                     .saveJson(PlayerData::kCacheFile, {{"ana",
+                                                         {{"eloRanking2PStandard1Sec", false},
+                                                          {"eloRanking2PStandard5Sec", 0},
+                                                          {"extra", "kept"}}}})
+                     .isError);
+    PlayerData data(d.files, client, d.print);
+    data.init();
+    json disk = *d.files.loadJson(PlayerData::kCacheFile).value;
+    EXPECT_EQ(disk["ana"]["eloRanking2PStandard1Sec"], 1000);
+    EXPECT_EQ(disk["ana"]["eloRanking2PStandard5Sec"], 0);
+    EXPECT_EQ(disk["ana"]["eloRanking2PStandard15Sec"], 1000);
+    EXPECT_EQ(disk["ana"]["extra"], "kept");
+}
+
 TEST(PlayerData, UnreadableCacheIsKeptAsideAndStartsEmpty) {
     testing::DocumentsFixture d;
     services::BackendClient client;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -86,6 +87,36 @@ TEST(Files, ACrashBetweenWriteAndRenameLosesNothingAfterARestart) {
     for (auto& e : std::filesystem::directory_iterator(restarted.documentsFolder()))
         names.push_back(e.path().filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"settingsData.json"}));
+}
+
+TEST(Files, AnOwnerOnlyFileIsNeverReadableByOthersOnItsWay) {
+    Headless h;
+    auto& files = h.p.files;
+    const auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 0777;
+    };
+    // A temporary file left by an earlier, interrupted write, readable by everyone.
+    const auto final = *files.pathFor("secret.json").value;
+    std::filesystem::path leftover = final;
+    leftover += ".tmp";
+    std::ofstream(leftover) << "old";
+    ASSERT_EQ(::chmod(leftover.c_str(), 0644), 0);
+    std::vector<unsigned> seen;
+    files.setRenameHook([&](const std::filesystem::path& from, const std::filesystem::path& to,
+                            std::error_code& ec) {
+        seen.push_back(mode(from));
+        std::filesystem::rename(from, to, ec);
+    });
+    ASSERT_FALSE(files.saveJson("secret.json", {{"token", "t"}}, FileAccess::ownerOnly).isError);
+    EXPECT_EQ(seen, std::vector<unsigned>{0600});
+    EXPECT_EQ(mode(final), 0600u);
+    // Written again over an older file of the ordinary kind.
+    ASSERT_FALSE(files.saveJson("other.json", {{"v", 1}}).isError);
+    ASSERT_FALSE(files.saveJson("other.json", {{"v", 2}}, FileAccess::ownerOnly).isError);
+    EXPECT_EQ(mode(*files.pathFor("other.json").value), 0600u);
+    EXPECT_EQ((*files.loadJson("other.json").value)["v"], 2);
 }
 
 TEST(Files, NamesCannotLeaveTheDocumentsFolder) {

@@ -28,6 +28,7 @@ void AppFixture::start(int frames, app::EnvLookup env) {
     StartUpOptions o;
     o.env = env ? env : [](const char*) { return std::optional<std::string>(); };
     o.seed = 7;
+    o.server = server;
     startUp(app, o);
     p.frames(frames);
 }

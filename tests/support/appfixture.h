@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "platform/headless/headless.h"
+#include "support/network.h"
 
 namespace tarvenon::testing {
 
@@ -33,6 +34,8 @@ struct AppFixture {
 
     // Runs startUp (no keys in the environment unless given) and `frames` frames.
     void start(int frames = 2, app::EnvLookup env = nullptr);
+    // The server start() hands to start-up; a test with a server of its own sets it first.
+    std::string server = kUnreachableServer;
 
     // A tap at content coordinates: began and ended one frame apart.
     void tap(double x, double y, long id = 1);

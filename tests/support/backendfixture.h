@@ -1,35 +1,40 @@
 #pragma once
-// A back-end service on a documents folder of its own, at the lowest hash cost so that
-// tests stay quick, with devices (settings + client + player data) that talk to it.
+// Devices (settings + back-end client + player data, each on a documents folder of its own)
+// that talk to our server over loopback, and a way to run an operation to its one answer.
 
-#include <sodium.h>
+#include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "game/gamesettings.h"
 #include "online/playerdata.h"
 #include "services/backendclient.h"
-#include "services/backendservice.h"
 #include "support/documentsfixture.h"
+#include "support/network.h"
 
 namespace tarvenon::testing {
 
-inline std::shared_ptr<services::BackendService> quickBackend(const platform::Files& files) {
-    return std::make_shared<services::BackendService>(
-        files, services::BackendServiceOptions{.opsLimit = crypto_pwhash_OPSLIMIT_MIN,
-                                               .memLimit = crypto_pwhash_MEMLIMIT_MIN,
-                                               .calendarSeconds = [] { return 1.8e9; }});
+// A client of the server at that address (ws://HOST:PORT).
+inline void useServer(services::BackendClient& client, const std::string& url) {
+    auto address = services::ServerAddress::parse(url);
+    ASSERT_FALSE(address.isError) << address.message;
+    client.useServer(*address.value);
+}
+
+// Pumps the client until every answer has been delivered.
+inline bool drain(services::BackendClient& client) {
+    return waitUntil([&] { return client.pendingAnswers() == 0; }, [&] { client.pump(); });
 }
 
 // One device: its own documents, settings, client and player data.
 struct Device {
-    explicit Device(std::shared_ptr<services::BackendService> service) {
+    explicit Device(const std::string& serverUrl) {
         settings.init();
-        client.connect(std::move(service));
+        useServer(client, serverUrl);
+        client.setLog(d.print);
         data.init();
     }
-    // Runs an operation and pumps until its answer has come.
+    // Runs an operation and pumps until its answer has come, and whatever follows it.
     online::PlayerDataResult run(const std::function<void(online::PlayerDataCallback)>& op) {
         online::PlayerDataResult out;
         int calls = 0;
@@ -37,7 +42,10 @@ struct Device {
             out = r;
             ++calls;
         });
-        for (int i = 0; i < 10 && client.pendingAnswers(); ++i) client.pump();
+        EXPECT_TRUE(waitUntil([&] { return calls > 0 && client.pendingAnswers() == 0; },
+                              [&] { client.pump(); }))
+            << "no answer in time";
+        client.pump();
         EXPECT_EQ(calls, 1);
         return out;
     }

@@ -1,10 +1,9 @@
-// Two Apps in one room hub: the matchmaking finds or makes the room, the device already in it
+// Two Apps on one server: the matchmaking finds or makes the room, the device already in it
 // pairs, and the pairing fixes player numbers and colours on both; then the ready and start
 // messages. Forged and malformed messages change nothing.
 
 #include <gtest/gtest.h>
 
-#include "support/backendfixture.h"
 #include "support/onlinefixture.h"
 
 namespace tarvenon::online {
@@ -17,20 +16,32 @@ void search(testing::OnlineDevice& d) {
     d.module().backend.startQuickMatch();
 }
 
+std::string roomOf(testing::OnlineDevice& d) {
+    return d.app.roomClient->roomId();
+}
+
+// The first device waits in the room it made; the second has joined it and both are paired.
+void pairUp(OnlinePair& g) {
+    search(g.a);
+    ASSERT_TRUE(g.deliver([&] { return !roomOf(g.a).empty() && g.quiet(); }));
+    search(g.b);
+    ASSERT_TRUE(g.deliver(
+        [&] { return !g.a.facts().PLAYERS.empty() && !g.b.facts().PLAYERS.empty() && g.quiet(); }));
+}
+
 TEST(Pairing, TheDeviceInTheRoomFirstBecomesTheHost) {
     for (int seed : {1, 2, 3, 4}) {
         OnlinePair g;
         g.a.module().random.seed(seed);
-        search(g.a);
-        g.frames(4);
+        pairUp(g);
+        const std::string room = roomOf(g.a);
         EXPECT_TRUE(g.a.fixture.consoleHas("Connecting..."));
         EXPECT_TRUE(g.a.fixture.consoleHas("Found 0 games..."));
         EXPECT_TRUE(g.a.fixture.consoleHas("Creating new game..."));
-        EXPECT_TRUE(g.a.fixture.consoleHas("Done! In room room1."));
-        search(g.b);
-        g.frames(6);
+        EXPECT_TRUE(g.a.fixture.consoleHas("Done! In room " + room + "."));
         EXPECT_TRUE(g.b.fixture.consoleHas("Found 1 game..."));
-        EXPECT_TRUE(g.b.fixture.consoleHas("Joining room room1..."));
+        EXPECT_TRUE(g.b.fixture.consoleHas("Joining room " + room + "..."));
+        EXPECT_EQ(roomOf(g.b), room);
         EXPECT_EQ(g.a.module().backend.state, "online");
 
         for (auto* d : {&g.a, &g.b}) {
@@ -47,10 +58,7 @@ TEST(Pairing, TheDeviceInTheRoomFirstBecomesTheHost) {
 
 TEST(Pairing, ReadyAndStartMessagesComeOnlyFromTheirPlayers) {
     OnlinePair g;
-    search(g.a);
-    g.frames(4);
-    search(g.b);
-    g.frames(6);
+    pairUp(g);
     int leftA = 0, leftB = 0;
     g.a.module().STATIC_GAME_DATA.SETUP_SCREEN_FUNCTION_LEAVE = [&] { ++leftA; };
     g.b.module().STATIC_GAME_DATA.SETUP_SCREEN_FUNCTION_LEAVE = [&] { ++leftB; };
@@ -81,31 +89,12 @@ TEST(Pairing, ReadyAndStartMessagesComeOnlyFromTheirPlayers) {
 }
 
 TEST(Pairing, FetchesBothPlayersDocumentsIntoEachDevicesCache) {
-    testing::DocumentsFixture serviceDocs;
-    auto service = testing::quickBackend(serviceDocs.files);
-    services::RoomHub hub;
-    testing::OnlineDevice a{hub, "alice", service}, b{hub, "bob", service};
-    const auto signUp = [](testing::OnlineDevice& d, const std::string& name) {
-        bool answered = false;
-        d.app.playerData->signUpPlayer(name, "secret-" + name, name + "@example.com",
-                                       [&](const PlayerDataResult& r) {
-                                           EXPECT_FALSE(r.isError) << r.message.value_or("");
-                                           answered = true;
-                                       });
-        for (int i = 0; i < 10 && !answered; ++i) d.app.platform->frame();
-        ASSERT_TRUE(answered);
-    };
-    signUp(a, "alice");
-    signUp(b, "bob");
-    ASSERT_FALSE(a.app.playerData->getCache("bob"));
-    ASSERT_FALSE(b.app.playerData->getCache("alice"));
-
-    search(a);
-    for (int i = 0; i < 4; ++i) a.app.platform->frame(), b.app.platform->frame();
-    search(b);
-    for (int i = 0; i < 10; ++i) a.app.platform->frame(), b.app.platform->frame();
-    ASSERT_EQ(a.facts().PLAYERS, (std::vector<std::string>{"alice", "bob"}));
-    for (auto* d : {&a, &b})
+    OnlinePair g;
+    ASSERT_FALSE(g.a.app.playerData->getCache("bob"));
+    ASSERT_FALSE(g.b.app.playerData->getCache("alice"));
+    pairUp(g);
+    ASSERT_EQ(g.a.facts().PLAYERS, (std::vector<std::string>{"alice", "bob"}));
+    for (auto* d : {&g.a, &g.b})
         for (const char* name : {"alice", "bob"})
             EXPECT_TRUE(d->app.playerData->getCache(name))
                 << d->app.gameSettings->getUserName().value_or("") << " lacks " << name;
@@ -113,10 +102,7 @@ TEST(Pairing, FetchesBothPlayersDocumentsIntoEachDevicesCache) {
 
 TEST(Pairing, ForgedOrMalformedPairingsAreIgnored) {
     OnlinePair g;
-    search(g.a);
-    g.frames(4);
-    search(g.b);
-    g.frames(6);
+    pairUp(g);
     const auto before = g.a.facts().PLAYERS;
     // Naming another member as player 1, a pairing about others, and broken layouts.
     for (const char* text : {"0alice,bob*0", "0carol,bob*1", "0alice,bob", "0alicebob*1",
@@ -133,12 +119,15 @@ TEST(Pairing, ForgedOrMalformedPairingsAreIgnored) {
 
 TEST(Pairing, TheSameUserNameOnBothDevicesSendsNoPairing) {
     OnlinePair g;
-    g.b.app.gameSettings->setUserName(std::string("alice"));
+    // The server names each connection by its session: both are alice now.
+    g.b.signIn("alice");
     search(g.a);
-    g.frames(4);
+    ASSERT_TRUE(g.deliver([&] { return !roomOf(g.a).empty() && g.quiet(); }));
     search(g.b);
+    ASSERT_TRUE(g.deliver([&] { return roomOf(g.b) == roomOf(g.a) && g.quiet(); }));
     g.frames(6);
-    EXPECT_TRUE(g.b.fixture.consoleHas("Done! In room room1."));
+    EXPECT_TRUE(g.b.fixture.consoleHas("Done! In room " + roomOf(g.a) + "."));
+    EXPECT_EQ(g.b.app.roomClient->userName(), "alice");
     for (auto* d : {&g.a, &g.b}) {
         EXPECT_EQ(d->fixture.consoleCount("sending: "), 0);
         EXPECT_TRUE(d->facts().PLAYERS.empty());
@@ -148,13 +137,17 @@ TEST(Pairing, TheSameUserNameOnBothDevicesSendsNoPairing) {
 TEST(Pairing, CancelWhileConnectingClosesTheConnectionOnceItOpens) {
     OnlinePair g;
     auto& backend = g.a.module().backend;
+    auto& room = *g.a.app.roomClient;
     backend.startQuickMatch();
+    ASSERT_TRUE(room.isConnecting());
     // What "Cancel" does during a search.
     backend.disconnect();
     backend.finishedConnectingCallback = [&backend] { backend.disconnect(); };
+    ASSERT_TRUE(g.deliver(
+        [&] { return !room.isConnecting() && !room.isConnected() && backend.state == "offline"; }));
     g.frames(3);
     EXPECT_EQ(backend.state, "offline");
-    EXPECT_FALSE(g.a.app.roomClient->isConnected());
+    EXPECT_FALSE(room.isConnected());
     EXPECT_FALSE(g.a.fixture.consoleHas("Connected..."));
 }
 
@@ -162,14 +155,13 @@ TEST(Pairing, ARefusedSecondConnectKeepsTheOpenConnection) {
     OnlinePair g;
     auto& backend = g.a.module().backend;
     search(g.a);
-    g.frames(4);
-    ASSERT_EQ(backend.state, "online");
+    ASSERT_TRUE(g.deliver([&] { return backend.state == "online" && g.quiet(); }));
     g.a.app.roomClient->connect("alice");
     g.frames(2);
     EXPECT_EQ(backend.state, "online");
     backend.disconnect();
-    g.frames(2);
-    EXPECT_EQ(backend.state, "offline");
+    ASSERT_TRUE(g.deliver([&] { return backend.state == "offline"; }));
+    EXPECT_FALSE(g.a.app.roomClient->isConnected());
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "scenes/accountform.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include "../support/appfixture.h"
 #include "scenes/menu.h"
+#include "support/appfixture.h"
 #include "support/backendfixture.h"
 
 namespace tarvenon::scenes {
@@ -11,14 +12,12 @@ namespace {
 
 using testing::AppFixture;
 
-// A started app on the menu's online page, with a back-end of the test's own.
+// A started app on the menu's online page, reaching the test process's server.
 struct FormFixture {
-    testing::DocumentsFixture serverFolder;
-    std::shared_ptr<services::BackendService> service = testing::quickBackend(serverFolder.files);
     AppFixture f;
 
-    explicit FormFixture(bool beenOnline = false) {
-        f.app.backendService = service;
+    explicit FormFixture(bool beenOnline = false, bool withServer = true) {
+        if (withServer) f.server = testing::sharedServer().wsUrl();
         f.start();
         f.app.analytics->hideOverlayTracked();
         f.app.gameSettings->setData("onlineUnlocked", true);
@@ -30,9 +29,15 @@ struct FormFixture {
     }
     MenuScene& menu() { return *dynamic_cast<MenuScene*>(f.p.composer.getScene(kMenuScene)); }
     AccountForm& form() { return *menu().accountForm(); }
+    // A press and what follows it, the server's answers included.
     void press(const platform::Button& b) {
         f.tapObject(b.face());
+        settle();
         f.p.runFor(600);
+    }
+    void settle() {
+        auto& client = *f.app.backendClient;
+        EXPECT_TRUE(testing::drain(client)) << "no answer from the server";
     }
     void type(platform::TextField field, const std::string& text) {
         f.tapObject(field.view());
@@ -62,6 +67,13 @@ TEST(AccountForm, RegistersAndLogsOutThenLogsInWithTheEmail) {
     m.type(m.form().passwordField(), "pass word");
     m.press(m.form().registerButton());
     EXPECT_EQ(m.f.app.gameSettings->getUserName(), "ana");
+    // The session is kept in a file only the game may read.
+    const std::string token = m.f.app.backendClient->sessionId;
+    ASSERT_EQ(token.size(), 64u);
+    auto tokenFile = m.f.p.files.pathFor(services::BackendClient::kSessionFile);
+    struct stat st {};
+    ASSERT_EQ(::stat(tokenFile.value->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(m.title(), "Online Mode");
     EXPECT_TRUE(m.menu().quickMatchButton().view().isVisible());
     EXPECT_FALSE(m.form().userField().view().isVisible());
@@ -70,6 +82,17 @@ TEST(AccountForm, RegistersAndLogsOutThenLogsInWithTheEmail) {
     m.press(m.menu().logoutButton());
     EXPECT_EQ(m.f.app.currentScreen, "start");
     EXPECT_FALSE(m.f.app.gameSettings->getUserName());
+    // Log-out revoked the token on the server and took its file away.
+    EXPECT_FALSE(m.f.p.files.exists(services::BackendClient::kSessionFile));
+    services::BackendClient stale;
+    testing::useServer(stale, m.f.server);
+    stale.sessionId = token;
+    std::optional<int> code;
+    stale.insert("testdb", "notes", {{"note", 1}},
+                 {[&](const auto&) { code = 0; },
+                  [&](const services::BackendError& e) { code = e.appErrorCode.value_or(-1); }});
+    ASSERT_TRUE(testing::drain(stale));
+    EXPECT_EQ(code, 2003);
     m.press(m.menu().onlineButton());
     EXPECT_EQ(m.title(), "Login");
     EXPECT_EQ(m.form().userLabel().text(), "User/email:");
@@ -93,7 +116,7 @@ TEST(AccountForm, RefusesMissingOrBadInputAndShowsTheServicesMessage) {
     m.type(form.emailField(), "x@example.com");
     m.press(form.registerButton());
     EXPECT_EQ(m.lastAlert(), "Username too long or has bad symbols");
-    EXPECT_TRUE(m.serverFolder.files.readText(services::BackendService::kFile).isError);
+    EXPECT_TRUE(m.f.app.backendClient->sentRequests().empty());
 
     // Login pressed in register mode only switches the mode.
     m.press(form.loginButton());
@@ -118,16 +141,34 @@ TEST(AccountForm, ButtonsWaitWhileARequestRuns) {
     EXPECT_EQ(m.title(), "Login");
     form.userField().setText("nobody");
     form.passwordField().setText("pw");
-    // The answer comes at the next frame; until then the buttons do nothing.
+    // The answer comes from a later pump; until then the buttons do nothing.
     m.f.tapObject(form.loginButton().face());
     EXPECT_TRUE(form.isBusy());
     EXPECT_DOUBLE_EQ(form.backButton().view().alpha(), 0.5);
+    m.settle();
     m.f.p.runFor(600);
     EXPECT_FALSE(form.isBusy());
     EXPECT_EQ(m.lastAlert(), "Username does not exist");
     m.press(form.backButton());
     EXPECT_EQ(m.f.app.currentScreen, "start");
     EXPECT_FALSE(form.userField().view().isVisible());
+}
+
+TEST(AccountForm, WithoutAReachableServerBothWaysInFailWithTheirMessages) {
+    FormFixture m(false, false);
+    auto& form = m.form();
+    m.type(form.userField(), "ana");
+    m.type(form.emailField(), "ana@example.com");
+    m.type(form.passwordField(), "pw");
+    m.press(form.registerButton());
+    EXPECT_EQ(m.lastAlert(), "Unknown Sign Up Error");
+    m.press(form.loginButton());  // to the log-in mode
+    m.press(form.loginButton());
+    EXPECT_EQ(m.lastAlert(), "Unknown Sign In Error");
+    EXPECT_EQ(m.f.app.gameSettings->getUserName().value_or(""), "");
+    EXPECT_FALSE(form.isBusy());
+    EXPECT_EQ(m.f.consoleCount("Back-end service not reached"), 2);
+    EXPECT_EQ(m.f.consoleCount(services::BackendClient::kNetworkMessage), 2);
 }
 
 TEST(AccountForm, UserNamesAreHeldTo25BytesWithoutCuttingACharacter) {

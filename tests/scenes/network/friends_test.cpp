@@ -1,12 +1,12 @@
-// The friends list, add-friend and profile overlays, with two devices on one back-end.
+// The friends list, add-friend and profile overlays, with two devices on one server.
 
 #include <gtest/gtest.h>
 
-#include "../support/appfixture.h"
 #include "scenes/friendslist.h"
 #include "scenes/menu.h"
 #include "scenes/popup.h"
 #include "scenes/profilescreen.h"
+#include "support/appfixture.h"
 #include "support/backendfixture.h"
 
 namespace tarvenon::scenes {
@@ -17,8 +17,8 @@ using testing::findAllByName;
 
 struct Phone {
     AppFixture f;
-    explicit Phone(std::shared_ptr<services::BackendService> service) {
-        f.app.backendService = std::move(service);
+    explicit Phone(const std::string& server) {
+        f.server = server;
         f.start();
         f.app.analytics->hideOverlayTracked();
         f.app.analytics->gotoSceneTracked(kMenuScene);
@@ -31,8 +31,14 @@ struct Phone {
                                            EXPECT_FALSE(r.isError);
                                            done = true;
                                        });
-        f.p.runFor(100);
+        after(100);
         ASSERT_TRUE(done);
+    }
+    // Runs the clock on, then lets every request that started meanwhile be answered.
+    void after(double ms) {
+        f.p.runFor(ms);
+        EXPECT_TRUE(testing::drain(*f.app.backendClient)) << "no answer from the server";
+        f.p.frames(2);
     }
     void open(const char* scene, platform::ParamsRef params = nullptr) {
         f.app.analytics->showOverlayTracked(
@@ -40,7 +46,7 @@ struct Phone {
                     .time = 400,
                     .params = params ? params : std::make_shared<platform::Params>(),
                     .isModal = true});
-        f.p.runFor(600);
+        after(600);
     }
     template <typename S>
     S* overlay(const char* name) {
@@ -49,7 +55,7 @@ struct Phone {
     }
     void press(const platform::Button& b) {
         f.tapObject(b.face());
-        f.p.runFor(900);
+        after(900);
     }
     std::vector<std::string> texts(platform::DisplayObject root, const std::string& name) {
         std::vector<std::string> out;
@@ -60,8 +66,7 @@ struct Phone {
 };
 
 struct Friends : ::testing::Test {
-    testing::DocumentsFixture serverFolder;
-    std::shared_ptr<services::BackendService> service = testing::quickBackend(serverFolder.files);
+    std::string service = testing::sharedServer().wsUrl();
 };
 
 TEST_F(Friends, TwoPlayersBefriendEachOtherThroughTheOverlays) {
@@ -78,12 +83,12 @@ TEST_F(Friends, TwoPlayersBefriendEachOtherThroughTheOverlays) {
     ASSERT_NE(add, nullptr);
     EXPECT_TRUE(add->searchField().hasFocus());
     ana.f.hb.typeText("b");
-    ana.f.p.runFor(100);
+    ana.after(100);
     ASSERT_EQ(add->addButtons().size(), 1u);
     EXPECT_EQ(ana.texts(add->resultsArea().view(), "user"), std::vector<std::string>{"bo"});
     ana.press(add->addButtons()[0]);
     ASSERT_NE(ana.popup(), nullptr);
-    ana.f.p.runFor(200);
+    ana.after(200);
     ana.press(ana.popup()->dialog().buttons[0]);
     EXPECT_EQ(ana.f.p.native.toastHistory().back(), "Friend request to bo successfully sent.");
     // Back on a fresh add-friend overlay, whose Back returns to the friends list.
@@ -112,6 +117,12 @@ TEST_F(Friends, TwoPlayersBefriendEachOtherThroughTheOverlays) {
     list = ana.overlay<FriendsListScene>(kFriendsListScene);
     EXPECT_EQ(ana.texts(list->friendsArea().view(), "name"), std::vector<std::string>{"bo"});
     EXPECT_EQ(*ana.f.app.gameSettings->getData("pendingFriendRequests"), nlohmann::json::array());
+    // The two lists are asked for together and may answer in either order, so the request
+    // list drops the pending row from the next opening on at the latest.
+    ana.press(list->backButton());
+    ana.open(kFriendsListScene);
+    list = ana.overlay<FriendsListScene>(kFriendsListScene);
+    ASSERT_NE(list, nullptr);
     EXPECT_TRUE(findAllByName(list->requestsArea().view(), "pendingRow").empty());
 }
 
@@ -146,17 +157,23 @@ TEST_F(Friends, ProfileDeletesTheAccountOnlyWithTheRightPassword) {
          std::vector<Case>{{"", "Please enter password to confirm account deletion."},
                            {"wrong", "Username/Password did not match"}}) {
         deleteAccountWithPassword(ana.f.app, c.password);
-        ana.f.p.runFor(100);
+        ana.after(100);
         EXPECT_EQ(ana.f.p.native.alertHistory().back().title, c.alert);
         while (ana.f.p.native.pressAlertButton(1)) ana.f.p.frames(1);
         EXPECT_EQ(ana.f.app.gameSettings->getUserName(), "ana");
     }
     deleteAccountWithPassword(ana.f.app, "pw ana");
-    ana.f.p.runFor(600);
+    ana.after(600);
     EXPECT_EQ(started, 1);
     EXPECT_FALSE(ana.f.app.gameSettings->getUserName());
     EXPECT_EQ(*ana.f.app.gameSettings->getData("pendingFriendRequests"), nlohmann::json::array());
-    EXPECT_TRUE(std::holds_alternative<services::BackendError>(service->getUser("ana")));
+    services::BackendClient other;
+    testing::useServer(other, service);
+    std::optional<int> code;
+    other.getUser("ana", {[&](const auto&) { code = 0; },
+                          [&](const services::BackendError& e) { code = e.appErrorCode; }});
+    ASSERT_TRUE(testing::drain(other));
+    EXPECT_EQ(code, 2000);
 }
 
 }  // namespace

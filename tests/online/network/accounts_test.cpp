@@ -1,6 +1,11 @@
-// Accounts, player data and friend requests against our back-end service.
+// Accounts, player data and friend requests against our server, over loopback.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "support/backendfixture.h"
 
@@ -11,8 +16,8 @@ using nlohmann::json;
 using testing::Device;
 
 struct Accounts : ::testing::Test {
-    testing::DocumentsFixture serverFolder;
-    std::shared_ptr<services::BackendService> service = testing::quickBackend(serverFolder.files);
+    testing::ServerProcess& server = testing::sharedServer();
+    std::string url = server.wsUrl();
 
     PlayerDataResult signUp(Device& d, const std::string& name, const std::string& email,
                             const std::string& password = "s3cret pass") {
@@ -21,10 +26,35 @@ struct Accounts : ::testing::Test {
     PlayerDataResult logIn(Device& d, const std::string& name, const std::string& password) {
         return d.run([&](auto cb) { d.data.logInPlayer(name, password, cb); });
     }
+    // Everything the server keeps on disk, as one text.
+    std::string serverFiles() {
+        std::string all;
+        for (const auto& f : std::filesystem::directory_iterator(server.dataDir())) {
+            std::ifstream in(f.path(), std::ios::binary);
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            all += ss.str();
+        }
+        return all;
+    }
 };
 
+// What the server says to a document insert made with this token: 0 for a success, else the
+// application code. Any live session may insert, so a code means the token is not one.
+int insertWith(const std::string& url, const std::string& token) {
+    services::BackendClient client;
+    testing::useServer(client, url);
+    client.sessionId = token;
+    int code = -1;
+    client.insert("testdb", "notes", {{"note", "hello"}},
+                  {[&](const auto&) { code = 0; },
+                   [&](const services::BackendError& e) { code = e.appErrorCode.value_or(-2); }});
+    EXPECT_TRUE(testing::drain(client));
+    return code;
+}
+
 TEST_F(Accounts, SignUpLogOutAndLogInByEmailKeepTheAccountsName) {
-    Device phone(service);
+    Device phone(url);
     auto r = signUp(phone, "ana", "ana@example.com");
     ASSERT_FALSE(r.isError) << r.message.value_or("");
     EXPECT_EQ(phone.userName(), "ana");
@@ -32,26 +62,29 @@ TEST_F(Accounts, SignUpLogOutAndLogInByEmailKeepTheAccountsName) {
     expected["username"] = "ana";
     EXPECT_EQ(phone.data.getCache("ana"), expected);
     EXPECT_EQ((*phone.d.files.loadJson(PlayerData::kCacheFile).value)["ana"], expected);
+    ASSERT_EQ(phone.client.sessionId.size(), 64u);
 
-    // The service keeps a slow salted hash, never the password or the session token.
-    const std::string stored =
-        serverFolder.files.readText(services::BackendService::kFile).value.value();
+    // The server keeps neither the password nor the session token; the console neither.
+    const std::string stored = serverFiles();
     EXPECT_EQ(stored.find("s3cret pass"), std::string::npos);
     EXPECT_EQ(stored.find(phone.client.sessionId), std::string::npos);
-    EXPECT_NE(stored.find("$argon2id$"), std::string::npos);
-    for (const auto& line : phone.d.console) EXPECT_EQ(line.find("s3cret"), std::string::npos);
+    for (const auto& line : phone.d.console) {
+        EXPECT_EQ(line.find("s3cret"), std::string::npos);
+        EXPECT_EQ(line.find(phone.client.sessionId), std::string::npos);
+    }
 
     phone.settings.logout();
     r = logIn(phone, "ANA@example.com", "s3cret pass");
     ASSERT_FALSE(r.isError) << r.message.value_or("");
     EXPECT_EQ(phone.userName(), "ana");
     // The e-mail header stays for every later request until another set replaces it.
-    phone.run([&](auto cb) { phone.data.getEmailAssociatedWithUser("ana", cb); });
+    auto mail = phone.run([&](auto cb) { phone.data.getEmailAssociatedWithUser("ana", cb); });
+    EXPECT_EQ(mail.email, "ana@example.com");
     EXPECT_EQ(phone.client.sentRequests().back().headers.at("emailAuth"), "true");
 }
 
 TEST_F(Accounts, FailuresCarryTheirMessagesAndChangeNothing) {
-    Device phone(service);
+    Device phone(url);
     ASSERT_FALSE(signUp(phone, "ana", "ana@example.com").isError);
     phone.settings.logout();
     struct Case {
@@ -62,7 +95,7 @@ TEST_F(Accounts, FailuresCarryTheirMessagesAndChangeNothing) {
     };
     const size_t sentBefore = phone.client.sentRequests().size();
     std::vector<Case> cases = {
-        {"taken name", [&] { return signUp(phone, "ana", "other@example.com"); },
+        {"taken name", [&] { return signUp(phone, "ANA", "other@example.com"); },
          "Username already exists", 2001},
         {"taken e-mail", [&] { return signUp(phone, "bo", "Ana@Example.com"); },
          "Email already exists", 2005},
@@ -90,16 +123,25 @@ TEST_F(Accounts, FailuresCarryTheirMessagesAndChangeNothing) {
 }
 
 TEST_F(Accounts, LogInCreatesAMissingDocumentButADownloadOfAnotherUsersDoesNot) {
-    ASSERT_TRUE(std::holds_alternative<services::BackendSession>(
-        service->createUser("ana", "pw", "ana@example.com")));
-    ASSERT_TRUE(std::holds_alternative<services::BackendSession>(
-        service->createUser("bo", "pw", "bo@example.com")));
-    Device phone(service);
+    // Accounts made without their player-data documents.
+    services::BackendClient maker;
+    testing::useServer(maker, url);
+    int made = 0;
+    for (const char* name : {"ana", "bo"})
+        maker.createUser(name, "pw", std::string(name) + "@example.com",
+                         {[&](const auto&) { ++made; }, [](const auto&) {}});
+    ASSERT_TRUE(testing::drain(maker));
+    ASSERT_EQ(made, 2);
+
+    Device phone(url);
     ASSERT_FALSE(logIn(phone, "ana", "pw").isError);
     EXPECT_TRUE(phone.d.linesWith("WARNING: ana has no playerdata stored on server."));
-    auto found = service->findByKeyValue("KORVANDB", "playerdata", "username", "ana");
-    ASSERT_TRUE(std::holds_alternative<std::vector<services::BackendDocument>>(found));
-    EXPECT_EQ(std::get<0>(found).front().content["eloRanking2PStandard15Sec"], 1000);
+    std::vector<services::BackendDocument> found;
+    phone.client.findByKeyValue("KORVANDB", "playerdata", "username", "ana",
+                                {[&](const auto& docs) { found = docs; }, [](const auto&) {}});
+    ASSERT_TRUE(testing::drain(phone.client));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front().content["eloRanking2PStandard15Sec"], 1000);
 
     EXPECT_TRUE(phone.run([&](auto cb) { phone.data.downloadToCache("bo", cb); }).isError);
     EXPECT_FALSE(phone.data.getCache("bo"));
@@ -110,27 +152,13 @@ TEST_F(Accounts, LogInCreatesAMissingDocumentButADownloadOfAnotherUsersDoesNot) 
     }
 }
 
-TEST_F(Accounts, DefaultsFillMissingAndFalseRatingsButKeepZero) {
-    Device phone(service);
-    ASSERT_FALSE(phone.d.files
-                     .saveJson(PlayerData::kCacheFile, {{"ana",
-                                                         {{"eloRanking2PStandard1Sec", false},
-                                                          {"eloRanking2PStandard5Sec", 0},
-                                                          {"extra", "kept"}}}})
-                     .isError);
-    phone.data.init();
-    json disk = *phone.d.files.loadJson(PlayerData::kCacheFile).value;
-    EXPECT_EQ(disk["ana"]["eloRanking2PStandard1Sec"], 1000);
-    EXPECT_EQ(disk["ana"]["eloRanking2PStandard5Sec"], 0);
-    EXPECT_EQ(disk["ana"]["eloRanking2PStandard15Sec"], 1000);
-    EXPECT_EQ(disk["ana"]["extra"], "kept");
-}
-
-TEST_F(Accounts, DeletionLogsOutAndOnlyTheOwnerMayDelete) {
-    Device ana(service), bo(service);
+TEST_F(Accounts, DeletionLogsOutRevokesTheSessionAndOnlyTheOwnerMayDelete) {
+    Device ana(url), bo(url);
+    ana.client.useSessionFile(ana.d.files);
     ASSERT_FALSE(signUp(ana, "ana", "ana@example.com").isError);
     ASSERT_FALSE(signUp(bo, "bo", "bo@example.com").isError);
     ana.settings.setData("pendingFriendRequests", json::array({"bo"}));
+    const std::string token = ana.client.sessionId;
 
     // Bo's session cannot touch Ana's document or account.
     auto foreign = bo.run([&](auto cb) {
@@ -144,6 +172,7 @@ TEST_F(Accounts, DeletionLogsOutAndOnlyTheOwnerMayDelete) {
                                     }});
     });
     EXPECT_TRUE(foreign.isError);
+    EXPECT_EQ(foreign.errorCode, 2602);
     auto other = bo.run([&](auto cb) { bo.data.updateToServer("ana", {{"username", "ana"}}, cb); });
     EXPECT_EQ(other.message,
               "Error: You cannot update ana's playerdata as bo is the one logged in");
@@ -152,50 +181,53 @@ TEST_F(Accounts, DeletionLogsOutAndOnlyTheOwnerMayDelete) {
     EXPECT_EQ(ana.userName(), "");
     EXPECT_EQ(*ana.settings.getData("pendingFriendRequests"), json::array());
     EXPECT_TRUE((*ana.d.files.loadJson(PlayerData::kCacheFile).value).contains("ana"));
+    // The session went with the account, here and on the server.
+    EXPECT_EQ(ana.client.sessionId, "");
+    EXPECT_FALSE(ana.d.files.exists(services::BackendClient::kSessionFile));
+    EXPECT_EQ(insertWith(url, token), 2003);
+
     EXPECT_EQ(logIn(ana, "ana", "s3cret pass").message, "Username does not exist");
     EXPECT_FALSE(logIn(bo, "bo", "s3cret pass").isError);
 }
 
-TEST_F(Accounts, TheServiceKeepsItsAccountsAndSessionsAcrossRuns) {
-    {
-        Device phone(service);
-        ASSERT_FALSE(signUp(phone, "ana", "ana@example.com").isError);
-        phone.client.useSessionFile(phone.d.files);
-        ASSERT_FALSE(logIn(phone, "ana", "s3cret pass").isError);
-        const std::string session = phone.client.sessionId;
-        service.reset();
-        // A new run: the service reads its file, the client its session.
-        service = testing::quickBackend(serverFolder.files);
-        services::BackendClient again;
-        again.connect(service);
-        again.useSessionFile(phone.d.files);
-        EXPECT_EQ(again.sessionId, session);
-        bool ok = false;
-        again.getAllFriends("ana", {[&](const auto&) {},
-                                    [&](const services::BackendError& e) {
-                                        ok = e.appErrorCode == 4604;  // no friends, but allowed
-                                    }});
-        again.pump();
-        again.pump();
-        EXPECT_TRUE(ok);
-    }
-    // A damaged file is kept aside and the service starts empty.
-    ASSERT_FALSE(
-        serverFolder.files.writeText(services::BackendService::kFile, "{\"users\":").isError);
-    auto fresh = testing::quickBackend(serverFolder.files);
-    EXPECT_TRUE(std::holds_alternative<services::BackendError>(fresh->getUser("ana")));
-    EXPECT_TRUE(serverFolder.files.exists("backendService.unreadable.json"));
-}
+TEST_F(Accounts, TheTokenFileIsTheGamesAloneAndLogOutRevokesTheToken) {
+    Device phone(url);
+    phone.client.useSessionFile(phone.d.files);
+    ASSERT_FALSE(signUp(phone, "ana", "ana@example.com").isError);
+    const std::string token = phone.client.sessionId;
+    auto path = phone.d.files.pathFor(services::BackendClient::kSessionFile);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.value->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-TEST_F(Accounts, WithoutAServiceEveryRequestFailsAsUnreachable) {
-    Device phone(nullptr);
-    auto r = logIn(phone, "ana", "pw");
-    EXPECT_EQ(r.message, "Unknown Sign In Error");
-    EXPECT_TRUE(phone.d.linesWith(services::BackendClient::kNetworkMessage));
+    // A log-in replaces the token; the file keeps its mode, and the old token is revoked.
+    phone.settings.logout();
+    ASSERT_FALSE(logIn(phone, "ana", "s3cret pass").isError);
+    const std::string second = phone.client.sessionId;
+    ASSERT_NE(second, token);
+    ASSERT_EQ(::stat(path.value->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(testing::drain(phone.client));
+    EXPECT_EQ(insertWith(url, token), 2003);
+
+    // The next run goes on with the stored session.
+    services::BackendClient again;
+    testing::useServer(again, url);
+    again.useSessionFile(phone.d.files);
+    EXPECT_EQ(again.sessionId, second);
+    EXPECT_EQ(again.currentUserName, "ana");
+    EXPECT_EQ(insertWith(url, again.sessionId), 0);
+
+    // Log-out, as the menu does it: the file goes at once and the server forgets the token.
+    phone.client.endSession();
+    EXPECT_FALSE(phone.d.files.exists(services::BackendClient::kSessionFile));
+    EXPECT_EQ(phone.client.sessionId, "");
+    ASSERT_TRUE(testing::drain(phone.client));
+    EXPECT_EQ(insertWith(url, second), 2003);
 }
 
 TEST_F(Accounts, FriendRequestsAreSentListedAndAccepted) {
-    Device ana(service), bo(service);
+    Device ana(url), bo(url);
     ASSERT_FALSE(signUp(ana, "ana", "ana@example.com").isError);
     ASSERT_FALSE(signUp(bo, "bo", "bo@example.com").isError);
 

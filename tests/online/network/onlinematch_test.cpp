@@ -1,5 +1,7 @@
-// The key online case: two Apps joined through one room hub play a quick match by touches on
-// both sides, the host alone ordering executions, and their boards stay identical to the end.
+// The key online case: two Apps, each with its own documents folder and account, reach our
+// server (a child process on a free loopback port), quick-match each other through it and
+// play by touches on both sides, the host alone ordering executions; their boards stay
+// identical to the king capture. A server that dies mid-match leaves both offline.
 
 #include <gtest/gtest.h>
 
@@ -80,9 +82,8 @@ scenes::ReadyScreen* readyScreenOf(OnlineDevice& d) {
     return dynamic_cast<scenes::ReadyScreen*>(d.app.platform->composer.getScene(kReadyScreenScene));
 }
 
-TEST(OnlineMatch, TwoAppsPlayToAKingCaptureWithIdenticalBoards) {
-    Match g;
-    // Both open the quick-match panel and search; the second finds the first one's room.
+// Both open the quick-match panel and search; the second finds the first one's room.
+void search(Match& g) {
     for (OnlineDevice* d : {&g.a, &g.b}) {
         d->app.gameSettings->setData("premoves", true);
         d->app.gameSettings->setData("queueMoves", true);
@@ -91,6 +92,11 @@ TEST(OnlineMatch, TwoAppsPlayToAKingCaptureWithIdenticalBoards) {
         g.tap(*d, testing::centreOf(shownText(d->module().panel(), "Start Search")));
         g.runFor(300);
     }
+}
+
+TEST(OnlineMatch, TwoAppsPlayToAKingCaptureWithIdenticalBoards) {
+    Match g;
+    search(g);
     ASSERT_EQ(g.a.facts().THIS_DEVICE_PLAYER_NUMBER, 1);
     ASSERT_EQ(g.b.facts().THIS_DEVICE_PLAYER_NUMBER, 2);
     g.runFor(2000);  // the found-opponent countdown
@@ -175,6 +181,35 @@ TEST(OnlineMatch, TwoAppsPlayToAKingCaptureWithIdenticalBoards) {
         EXPECT_TRUE(d->app.chessboard.gameOver);
         EXPECT_EQ(d->module().numberOfMovesNeedingToBeExecuted, 0);
     }
+}
+
+TEST(OnlineMatch, AServerGoneMidMatchLeavesBothDevicesOffline) {
+    Match g;
+    search(g);
+    g.runFor(3800);  // the countdown, then the ready screen settles
+    for (OnlineDevice* d : {&g.a, &g.b}) {
+        ASSERT_NE(readyScreenOf(*d), nullptr);
+        g.tap(*d, testing::centreOf(readyScreenOf(*d)->strip()));
+    }
+    ASSERT_TRUE(g.framesUntil([&] { return gameOf(g.a) && gameOf(g.b); }));
+    g.runFor(2000);
+    g.move(g.white(), sq('e', 2), sq('e', 4));
+    g.frames(4);
+    ASSERT_TRUE(g.white().app.chessboard.board.at(sq('e', 4)));
+
+    g.server.kill9();
+    ASSERT_TRUE(g.framesUntil([&] {
+        return g.a.module().backend.state == "offline" && g.b.module().backend.state == "offline";
+    }));
+    for (OnlineDevice* d : {&g.a, &g.b}) {
+        EXPECT_FALSE(d->app.roomClient->isConnected());
+        EXPECT_TRUE(d->fixture.consoleHas("Room connection lost"));
+    }
+    // The game goes on frame by frame; a move now only waits for an answer that never comes.
+    g.move(g.black(), sq('a', 7), sq('a', 6));
+    g.runFor(1000);
+    EXPECT_TRUE(g.black().app.chessboard.board.at(sq('a', 7)));
+    g.expectSame();
 }
 
 }  // namespace
