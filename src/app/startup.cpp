@@ -123,7 +123,7 @@ void startUp(App& app, StartUpOptions options) {
     app.backendClient->setDebugLogging(false);
     auto keys = app::loadServiceKeys(p.files, options.env);
     if (keys.isError) {
-        app.print("Hosted services stay offline: " + keys.message);
+        app.print("No service keys: " + keys.message);
         keys.value = app::ServiceKeys{};
     }
     app.backendClient->initialize(keys.value->appKey, keys.value->secretKey);

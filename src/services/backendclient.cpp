@@ -208,6 +208,7 @@ size_t BackendClient::pendingAnswers() const {
 
 void BackendClient::pump() {
     loop_->poll();
+    if (state_->inbox.empty()) return;
     // Handlers that send new requests now hear of them at later pumps.
     auto due = std::move(state_->inbox);
     state_->inbox.clear();

@@ -521,6 +521,8 @@ void RoomClient::receive(const std::string& sender, const std::string& text) {
 void RoomClient::pump() {
     ++pumps_;
     loop_->poll();
+    // Most frames bring nothing: no copy, no allocation then.
+    if (events_->queue.empty()) return;
     auto batch = std::move(events_->queue);
     events_->queue.clear();
     for (auto& fn : batch) fn();

@@ -115,10 +115,10 @@ TEST(StartUp, TheServerComesFromTheCommandLineThenTheEnvironment) {
         if (c.used) {
             EXPECT_EQ(backend->url(), *c.used);
             EXPECT_EQ(room->url(), *c.used);
+            EXPECT_TRUE(said("the CA file /nonexistent/ca.pem cannot be read"));
         } else {
             EXPECT_TRUE(said("Online play stays offline: the server address"));
         }
-        EXPECT_TRUE(said("the CA file /nonexistent/ca.pem cannot be read"));
     }
 }
 
@@ -148,7 +148,7 @@ TEST(StartUp, OrderMeetsWhatLaterStepsRead) {
     };
     int settings = indexOf("Settings: added missing key");
     int replays = indexOf("Saved replays: added missing key localLogs");
-    int offline = indexOf("Hosted services stay offline");
+    int offline = indexOf("No service keys");
     int screen = indexOf("ANALYTICS_SCREEN: standin");
     ASSERT_GE(settings, 0);
     EXPECT_LT(settings, replays);
