@@ -141,6 +141,7 @@ void GameScene::create(platform::SceneEvent& event) {
     gameGroup_.selectedByTapping = [this](ChessPiece& p, bool refresh) {
         selectedByTapping(&p, refresh);
     };
+    gameGroup_.deselect = [this] { deselect(); };
     app_.pieceServices.gameGroup = &gameGroup_;
     createPiece_ = game::makePieceCreator(board, app_.pieceServices, {lower_, pieceLayer_},
                                           [this](ChessPiece& p) {
@@ -1119,6 +1120,7 @@ void GameScene::destroy(platform::SceneEvent&) {
     app_.gameIsOver = nullptr;
     app_.gameError = nullptr;
     gameGroup_.pieceSelected = nullptr;
+    gameGroup_.deselect = nullptr;
     app_.chessboard.destroyAllBoards();
     if (app_.pieceServices.gameGroup == &gameGroup_) app_.pieceServices.gameGroup = nullptr;
 }

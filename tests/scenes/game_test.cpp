@@ -111,6 +111,69 @@ TEST(GameSceneTest, TapSelectsAndShowsGreenDotsThenATapOnADotMoves) {
     EXPECT_EQ(g.gameGroup().pieceSelected, nullptr);
 }
 
+// A selected piece that leaves the board, taken or promoted, takes its selection along:
+// no dots, touch squares, picture, text or enabled buttons stay behind.
+TEST(GameSceneTest, SelectionGoesWithAPieceThatIsTakenOrPromoted) {
+    struct Case {
+        const char* name;
+        bool promotes;
+    };
+    for (const Case c : {Case{"taken", false}, Case{"promoted", true}}) {
+        SCOPED_TRACE(c.name);
+        GameFixture f;
+        f.startFrom({
+            "br . . . . . . bk",
+            ". . . . . . . .",
+            ". . . . wp . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . . . . wk",
+            "wr . . . . . . bn",
+        });
+        f.app.gameModel.premoves = true;
+        auto& g = f.game();
+        game::ChessPiece* gone = nullptr;
+        if (c.promotes) {
+            // e6-e7, then the cooling pawn's step to e8 waits in the queue while it is selected.
+            gone = f.piece({5, 3});
+            f.tap({5, 3});
+            f.tap({5, 2});
+            f.runFor(450);
+            gone->requestQueueMove({5, 1});
+            f.tap({5, 2});
+            ASSERT_EQ(g.gameGroup().pieceSelected, gone);
+            f.runFor(5200);
+            ASSERT_NE(f.piece({5, 1}), nullptr);
+            ASSERT_EQ(f.piece({5, 1})->pieceType, game::PieceType::Queen);
+        } else {
+            gone = f.piece({1, 8});
+            f.tap({1, 8});
+            ASSERT_EQ(g.gameGroup().pieceSelected, gone);
+            f.piece({1, 1})->requestQueueMove({1, 8});
+            ASSERT_EQ(f.piece({1, 8})->playerOwnershipID, 2);
+            f.runFor(100);
+        }
+        EXPECT_EQ(g.gameGroup().pieceSelected, nullptr);
+        EXPECT_TRUE(shownDots(f).empty());
+        for (int x = 1; x <= 8; ++x) {
+            for (int y = 1; y <= 8; ++y) {
+                EXPECT_FALSE(g.dot({x, y}).touchBox.isVisible()) << x << "," << y;
+            }
+        }
+        EXPECT_FALSE(g.selectionImage().isVisible());
+        EXPECT_EQ(g.selectionText().text(), "");
+        EXPECT_FALSE(g.deselectButton().isEnabled());
+        EXPECT_FALSE(g.dequeueButton().isEnabled());
+        // The square of an old dot takes touches again: the new queen, or the knight that
+        // the rook could have taken.
+        const Square onOldDot = c.promotes ? Square{5, 1} : Square{8, 8};
+        game::ChessPiece* standing = f.piece(onOldDot);
+        f.tap(onOldDot);
+        EXPECT_EQ(g.gameGroup().pieceSelected, standing);
+    }
+}
+
 TEST(GameSceneTest, DotKindsOrangeNextToAnAttackAndYellowWithQueuedMoves) {
     using K = MoveDot::Kind;
     // The black rook holds row 7: the king's steps onto it are orange with "!".
