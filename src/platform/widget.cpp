@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/runtime.h"
@@ -15,7 +16,8 @@ namespace {
 struct ButtonData : detail::WidgetBase {
     ButtonOptions options;
     DisplayObject face, overFace, label;
-    std::optional<long> touch;  // the touch that pressed it
+    Display* display = nullptr;  // measures the label; outlives every widget
+    std::optional<long> touch;   // the touch that pressed it
     bool pressed = false;
     bool enabled = true;
 };
@@ -117,6 +119,26 @@ void styleButton(ButtonData& d) {
     d.label.setFillColor(over ? o.labelColor.over : o.labelColor.normal);
 }
 
+// The label's size: the asked size, or smaller where its widest line would overrun the face.
+void fitButtonLabel(Display& display, ButtonData& d) {
+    const auto& o = d.options;
+    double size = o.fontSize;
+    if (o.fitLabel) {
+        const std::string text = d.label.text();
+        const double room = d.face.width();
+        double widest = 0;
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            widest = std::max(
+                widest, display.measureText(o.font, o.fontSize,
+                                            std::string_view(text).substr(start, end - start)));
+            start = end + 1;
+        }
+        if (widest > room && room > 0) size = o.fontSize * room / widest;
+    }
+    d.label.setFontSize(size);
+}
+
 std::string masked(const std::string& s) {
     std::string out;
     for (unsigned char c : s)
@@ -165,7 +187,10 @@ std::string Button::label() const {
     return d ? d->label.text() : std::string();
 }
 void Button::setLabel(const std::string& text) {
-    if (auto d = data<ButtonData>(view_)) d->label.setText(text);
+    if (auto d = data<ButtonData>(view_)) {
+        d->label.setText(text);
+        if (d->display) fitButtonLabel(*d->display, *d);
+    }
 }
 void Button::setFillColor(StateColors colors) {
     if (auto d = data<ButtonData>(view_)) {
@@ -311,6 +336,8 @@ Button Widgets::newPlainButton(DisplayObject parent, ButtonOptions o) {
     d->label = display_.newText(view, {o.label, 0, 0, 0, 0, o.font, o.fontSize, TextAlign::center});
     d->enabled = o.isEnabled;
     d->options = std::move(o);
+    d->display = &display_;
+    fitButtonLabel(display_, *d);
     styleButton(*d);
     view.node()->widget = std::move(d);
     view.setTouchListener([this, view](const TouchEvent& e) {
