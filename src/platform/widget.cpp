@@ -119,22 +119,32 @@ void styleButton(ButtonData& d) {
     d.label.setFillColor(over ? o.labelColor.over : o.labelColor.normal);
 }
 
-// The label's size: the asked size, or smaller where its widest line would overrun the face.
+// The widest line of a text at a font size.
+double widestLine(Display& display, const std::string& font, double size, std::string_view text) {
+    double widest = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        widest = std::max(widest, display.measureText(font, size, text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return widest;
+}
+
+// The label's size: the asked size, or smaller where its widest line would overrun the face
+// (less a small margin, so that the letters keep off the face's rounded ends). Glyph widths
+// do not scale exactly with the size, so the size is corrected until the label fits.
 void fitButtonLabel(Display& display, ButtonData& d) {
     const auto& o = d.options;
     double size = o.fontSize;
     if (o.fitLabel) {
         const std::string text = d.label.text();
-        const double room = d.face.width();
-        double widest = 0;
-        for (std::size_t start = 0; start <= text.size();) {
-            const std::size_t end = std::min(text.find('\n', start), text.size());
-            widest = std::max(
-                widest, display.measureText(o.font, o.fontSize,
-                                            std::string_view(text).substr(start, end - start)));
-            start = end + 1;
+        const double width = d.face.width();
+        const double room = width - std::min(0.1 * width, 16.0);
+        for (int i = 0; i < 4 && room > 0; ++i) {
+            const double widest = widestLine(display, o.font, size, text);
+            if (widest <= room) break;
+            size *= room / widest;
         }
-        if (widest > room && room > 0) size = o.fontSize * room / widest;
     }
     d.label.setFontSize(size);
 }

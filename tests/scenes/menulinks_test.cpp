@@ -274,6 +274,8 @@ TEST(MenuLinks, MorePageBringsItsButtonsInAndBackReturnsToTheStartPage) {
         EXPECT_NEAR(v.y(), c.y, 1e-6);
         EXPECT_NEAR(c.button.face().width(), c.width, 1e-6);
         EXPECT_EQ(c.button.label(), c.label);
+        // Every word stays on its face.
+        EXPECT_LE(c.button.labelObject().width(), c.width);
         if (c.button.id() != "back") {
             EXPECT_NEAR(c.button.face().height(), 0.15 * a.screenAH, 1e-6);
             EXPECT_EQ(c.button.labelObject().fillColor().r, 0);  // black labels

@@ -7,9 +7,9 @@
 namespace tarvenon::ui {
 namespace {
 
-// A word wider than its button is drawn smaller until it fits; one that fits keeps its size.
-// The same holds for a label given later (a button made blank, then labelled), and a short
-// label after a long one gets its full size back.
+// A word wider than its button is drawn smaller until it fits inside its face; one that fits keeps
+// its size. The same holds for a label given later (a button made blank, then labelled), and a
+// short label after a long one gets its full size back.
 TEST(MenuButton, AWordWiderThanItsButtonIsDrawnToFit) {
     testing::AppFixture f;
     f.start();
@@ -33,8 +33,11 @@ TEST(MenuButton, AWordWiderThanItsButtonIsDrawnToFit) {
                 EXPECT_DOUBLE_EQ(size, 18);
                 continue;
             }
+            // Drawn smaller, within the face and short of its rounded ends, but not much.
             EXPECT_LT(size, 18);
-            EXPECT_NEAR(display.measureText(font, size, "Quick Match"), c.width, 1e-6);
+            const double drawn = display.measureText(font, size, "Quick Match");
+            EXPECT_LE(drawn, c.width - 10);
+            EXPECT_GE(drawn, 0.8 * c.width);
             b.setLabel("OK");
             EXPECT_DOUBLE_EQ(b.labelObject().fontSize(), 18);
         }
