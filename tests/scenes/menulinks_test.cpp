@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "../support/appfixture.h"
 #include "scenes/credits.h"
 #include "scenes/menu.h"
@@ -237,6 +239,28 @@ TEST(MenuLinks, InfoButtonComesWithTheStartPageAndOpensTheCreditsModally) {
     EXPECT_NEAR(info.view().alpha(), 0, 1e-6);
     EXPECT_DOUBLE_EQ(info.view().x(), a.screenR - 20);
     EXPECT_FALSE(info.view().isVisible());
+}
+
+// The credits keep their headings and order and credit what drew the pictures: the asset
+// generator (tools/assetgen), from the DejaVu fonts' chess glyphs for the pieces, and for
+// every icon.
+TEST(MenuLinks, CreditsNameWhatDrewThePictures) {
+    std::vector<std::string> lines;
+    std::istringstream in(creditsText());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 18u);
+    EXPECT_EQ(lines[0], "Developed by Maelwick");
+    EXPECT_EQ(lines[2], "Default chess set images");
+    EXPECT_NE(lines[3].find("assetgen"), std::string::npos);
+    EXPECT_NE(lines[3].find("DejaVu"), std::string::npos);
+    EXPECT_EQ(lines[4].rfind(" https://", 0), 0u);
+    EXPECT_NE(lines[6].find("Brask"), std::string::npos);
+    EXPECT_NE(lines[7].find("2011"), std::string::npos);
+    EXPECT_EQ(lines[9], "Other Icons");
+    const char* titles[] = {"Speedometer", "Castle",       "Sandbox",     "Fast Forward",
+                            "Profile",     "Friends Icon", "Poker Heart", "Crown"};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(lines[10 + i], std::string(" assetgen's ") + titles[i]);
+    for (int i : {1, 5, 8}) EXPECT_EQ(lines[i], "") << i;
 }
 
 TEST(MenuLinks, MorePageBringsItsButtonsInAndBackReturnsToTheStartPage) {
