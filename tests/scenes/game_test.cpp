@@ -376,6 +376,40 @@ TEST(GameSceneTest, PauseFreezesClockCoolDownsAndSlidesAndResumeContinues) {
     EXPECT_TRUE(f.app.isGamePause);
 }
 
+// A finger that holds a piece while a second one opens the pause dialog, and is lifted on
+// another square after Resume while the dialog slides away, plays no move: the dialog ended
+// the drag when it opened (decided where the finger was then: on the piece's own square, which
+// selects it). A tap after the slide-out plays as usual.
+TEST(GameSceneTest, ADragHeldThroughThePauseDialogPlaysNothing) {
+    GameFixture f;
+    f.start();
+    game::ChessPiece* pawn = f.piece({5, 7});
+    const platform::Point e2 = f.at({5, 7}), e4 = f.at({5, 5});
+    f.hb.touchBegan(e2.x, e2.y, 1);
+    f.frames(1);
+    ASSERT_TRUE(pawn->currentSquare.isVisible());  // dragging
+    f.fixture.tapObject(f.game().exitButton().face(), 2);
+    ASSERT_EQ(f.overlay(), scenes::kPopupScene);
+    EXPECT_FALSE(pawn->currentSquare.isVisible());  // the drag is over
+    EXPECT_EQ(f.game().gameGroup().pieceSelected, pawn);
+    f.runFor(300);
+    f.fixture.tapObject(f.findText("Resume"), 2);
+    ASSERT_FALSE(f.app.isGamePause);
+    f.runFor(50);
+    ASSERT_EQ(f.overlay(), scenes::kPopupScene);  // sliding down
+    f.hb.touchMoved(e4.x, e4.y, 1);
+    f.frames(1);
+    f.hb.touchEnded(e4.x, e4.y, 1);
+    f.frames(1);
+    f.runFor(500);
+    EXPECT_EQ(f.overlay(), "");
+    EXPECT_EQ(f.piece({5, 5}), nullptr);
+    EXPECT_TRUE(f.app.movequeue.queue().empty());
+    // The pawn is still selected: a tap on its dot moves it.
+    f.tap({5, 5});
+    EXPECT_EQ(f.piece({5, 5}), pawn);
+}
+
 TEST(GameSceneTest, QuitAndRestartLeaveNothingOfTheOldGameRunning) {
     GameFixture f;
     f.campaign().time = 10;
