@@ -128,6 +128,22 @@ TEST(MenuLinks, MakerLineSitsBottomRightOnEveryPageAndItsAlertOpensTheDevelopers
         ++i;
     }
     EXPECT_EQ(m.urls().size(), 3u);
+
+    // The alert also lets the player out without a page: the back key, or a tap beside it.
+    for (const bool backKey : {true, false}) {
+        m.f.tapObject(m.menu().makerLine());
+        ASSERT_EQ(m.alerts().size(), 1u);
+        if (backKey) {
+            m.f.hb.key("back", platform::KeyPhase::down);
+            m.f.hb.key("back", platform::KeyPhase::up);
+            m.f.p.frame();
+        } else {
+            m.f.tap(a.screenCX, a.screenT + 10);
+        }
+        EXPECT_TRUE(m.alerts().empty()) << backKey;
+        EXPECT_EQ(m.urls().size(), 3u);
+        EXPECT_EQ(a.currentScreen, "more");
+    }
 }
 
 TEST(MenuLinks, AppsButtonPicksTheStoreOfThePlatform) {
