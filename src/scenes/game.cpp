@@ -978,10 +978,16 @@ void GameScene::gameIsOver(int result) {
     // next screen or the result popup follows.
     const EndTimeline times = EndTimeline::forCoolDown(model.coolDownTime);
     banner_.toFront();
+    // It rests at 0.35 of the way down to the centre, or higher where it would lie on the log
+    // strip above the board.
+    const double stripTop = stripY - stripBack_.height() / 2;
+    const double half = bannerText_.height() / 2;
+    const double bannerY =
+        std::max(s.screenT + half, std::min(0.35 * (s.screenT + s.screenCY), stripTop - half - 2));
     transition.to(banner_, {.time = 1200,
                             .delay = times.bannerDrop,
                             .transition = platform::easing::outElastic,
-                            .props = {{"y", 0.35 * (s.screenT + s.screenCY)}}});
+                            .props = {{"y", bannerY}}});
     after(times.closeLog, [this, classic, title] {
         app_.logs.close();
         if (!classic) showResultPopup(title);

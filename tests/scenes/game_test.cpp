@@ -304,7 +304,11 @@ TEST(GameSceneTest, KingCaptureEndsTheGameOnTheTimeline) {
     EXPECT_TRUE(f.app.logs.getReplayLog()->endTime.has_value());
     EXPECT_EQ(f.overlay(), scenes::kPopupScene);
     f.app.platform->runUntil(t0 + 400 + 1200 + 20);
-    EXPECT_NEAR(g.banner().y(), 0.35 * (0 + 240), 1e-9);
+    // The banner rests at 0.35 of the way to the centre, or higher, clear of the log strip
+    // on the board's top edge.
+    EXPECT_LE(g.banner().y(), 0.35 * (0 + 240) + 1e-9);
+    EXPECT_LE(g.bannerText().contentBounds().yMax, g.logStrip().contentBounds().yMin + 1e-6);
+    EXPECT_GE(g.bannerText().contentBounds().yMin, f.app.screenT);
     EXPECT_NEAR(g.gameGroup().group.xScale(), 0.85, 1e-9);
     // The background flashed and faded to 0.025; the board picture dimmed (50 steps, one a
     // frame at most).
