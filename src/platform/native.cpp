@@ -163,7 +163,10 @@ void Native::showToast(const std::string& text, double ms) {
         display_.newText(g, {text, cx, y, s.contentWidth * 0.8, 0, {}, 14, TextAlign::center});
     DisplayObject bg =
         display_.newRoundedRect(g, cx, y, label.width() + 24, label.height() + 16, 8);
-    bg.setFillColor(0.1f, 0.1f, 0.1f, 0.85f);
+    // A backing that stands out from a black screen and hides what lies under the message.
+    bg.setFillColor(0.26f, 0.26f, 0.26f, 0.97f);
+    bg.setStrokeColor(1, 1, 1, 0.45f);
+    bg.setStrokeWidth(1);
     bg.toBack();
     runtime_.performWithDelay(ms, [g](const TimerEvent&) mutable { g.removeSelf(); });
 }

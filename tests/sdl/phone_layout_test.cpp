@@ -33,6 +33,10 @@ using platform::DisplayObject;
 
 constexpr double kSlack = 0.5;
 
+double brightness(platform::Color c) {
+    return (c.r + c.g + c.b) / 3;
+}
+
 bool drawn(const DisplayObject& o) {
     return o.isShownOnStage() && o.contentAlpha() > 0.05;
 }
@@ -289,6 +293,19 @@ TEST(PhoneLayout, TextsStayOnTheScreenAndOnTheirButtons) {
              openReplay(f);
              f.p.native.showToast("Log save succeeded");
              f.p.runFor(100);
+         },
+         [](Phone& f) {
+             // The message stands on a backing that shows against the black screen and the
+             // controls under it.
+             DisplayObject toast = f.named("toast");
+             ASSERT_TRUE(toast.isValid());
+             const Bounds back = toast.child(0).contentBounds();
+             const Bounds words = f.text("Log save succeeded").contentBounds();
+             EXPECT_TRUE(back.xMin <= words.xMin && words.xMax <= back.xMax &&
+                         back.yMin <= words.yMin && words.yMax <= back.yMax);
+             const auto& frame = *f.shot.backend->lastFrame();
+             const double inside = brightness(f.shot.pixelAt(frame, back.xMin + 4, back.yMin + 4));
+             EXPECT_GT(inside, 0.2);
          }},
         {"credits",
          [](Phone& f) {
