@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "../support/appfixture.h"
+#include "online/multiplayer.h"
 #include "scenes/credits.h"
 #include "scenes/menu.h"
 #include "scenes/popup.h"
@@ -144,6 +145,28 @@ TEST(MenuLinks, MakerLineSitsBottomRightOnEveryPageAndItsAlertOpensTheDevelopers
         EXPECT_EQ(m.urls().size(), 3u);
         EXPECT_EQ(a.currentScreen, "more");
     }
+}
+
+// A quick-match search minimised over the menu puts its bar at the bottom of the screen: the
+// maker line moves up onto the bar's top edge, and back down once the search is expanded.
+TEST(MenuLinks, MakerLineStaysAboveAMinimisedSearchBar) {
+    LinksFixture m({}, {"onlineUnlocked"});
+    auto& a = m.f.app;
+    auto& quick = *a.multiplayerModule;
+    const double bottom = m.menu().makerLine().contentBounds().yMax;
+    EXPECT_NEAR(bottom, a.screenB, 1e-6);
+    quick.showQuickMatchUI();
+    m.f.p.runFor(300);
+    quick.startQuickMatchSearch();
+    m.f.p.runFor(600);
+    quick.minimizeQuickMatchSearch();
+    m.f.p.runFor(600);
+    const auto bar = quick.card().contentBounds();
+    EXPECT_LE(m.menu().makerLine().contentBounds().yMax, bar.yMin + 1e-6);
+    EXPECT_GT(m.menu().makerLine().contentBounds().yMax, bar.yMin - 5);
+    quick.maximizeQuickMatchSearch();
+    m.f.p.frames(2);
+    EXPECT_NEAR(m.menu().makerLine().contentBounds().yMax, bottom, 1e-6);
 }
 
 TEST(MenuLinks, AppsButtonPicksTheStoreOfThePlatform) {
