@@ -47,6 +47,7 @@ TEST(GameScreenshotTest, GameInProgressWithQueuedArrows) {
     ASSERT_TRUE(sdl.lastFrame().has_value());
     const platform::Color emptyA3 = pixelOf({1, 6});
     const platform::Color emptyH3 = pixelOf({8, 6});
+    const platform::Color emptyE4 = pixelOf({5, 5});
 
     auto pixelAt = [&](game::Square sq) {
         const platform::Point local = game->squareCentre(sq);
@@ -84,10 +85,8 @@ TEST(GameScreenshotTest, GameInProgressWithQueuedArrows) {
     // The arrows' end circles sit on the targets: those squares no longer show bare board.
     EXPECT_GT(distance(pixelOf({1, 6}), emptyA3), 0.3);
     EXPECT_GT(distance(pixelOf({8, 6}), emptyH3), 0.3);
-    // The moved pawn is drawn on e4, and e2 is bare board again.
-    EXPECT_GT(distance(pixelOf({5, 5}), pixelOf({5, 5}, 0.45 * app.gameModel.squareSize,
-                                                0.45 * app.gameModel.squareSize)),
-              0.1);
+    // The moved pawn is drawn on e4, which no longer shows bare board.
+    EXPECT_GT(distance(pixelOf({5, 5}), emptyE4), 0.2);
     const fs::path shot = s.documents.path / "game.png";
     ASSERT_TRUE(sdl.lastFrame()->savePng(shot));
     if (const char* keep = std::getenv("TARVENON_KEEP_SHOT")) sdl.lastFrame()->savePng(keep);
