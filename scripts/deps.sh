@@ -5,7 +5,7 @@ tarvenon_packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   nlohmann-json3-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libsqlite3-dev libssl-dev openssl
-  fonts-roboto fonts-dejavu-core
+  fonts-roboto fonts-dejavu-core fonts-lobster
   clang libclang-rt-14-dev
 )
 

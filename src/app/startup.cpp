@@ -26,8 +26,14 @@ void installUnhandledErrorHandler(App& app) {
 
 void installBackKeyHandler(App& app) {
     auto* native = &app.platform->native;
-    app.platform->input.addKeyListener([native](const platform::KeyEvent& e) {
+    App* a = &app;
+    app.platform->input.addKeyListener([native, a](const platform::KeyEvent& e) {
         if (e.keyName != "back") return false;
+        // It first cancels the newest of our drawn alerts, as it cancels a phone's own.
+        if (a->alertPopup && a->alertPopup->isShowingAlert()) {
+            if (e.phase == platform::KeyPhase::up) a->alertPopup->cancelNewest();
+            return true;
+        }
         const std::string platformName = native->systemInfo().platform;
         return platformName == "android" || platformName == "winphone";
     });

@@ -322,14 +322,18 @@ void ChessPiece::buildDisplay() {
     queuePositionCircle.toFront();
     queuePositionText.toFront();
 
+    // The cool-down bar lies under the picture: a white veil over it would make a black piece
+    // read as a white one while it cools.
     coolDownGroup = display.newGroup(topGroup);
+    topGroup.insert(piece.indexInParent(), coolDownGroup);
     // Anchored at its bottom edge, so that it shrinks toward it.
     pieceTimeRect = display.newRect(coolDownGroup, 0, 0.5 * (s - 3), s - 3, s - 3);
     pieceTimeRect.setAnchor(0.5, 1);
     pieceTimeRect.setPosition(0, 0.5 * (s - 3));
     pieceTimeRect.setFillColor(rgb(1, 1, 1));
     pieceTimeRect.setAlpha(0);
-    doNot = display.newImageRect(coolDownGroup, "images/donot.png", s - 2, s - 2);
+    // The refusal sign shows over the picture.
+    doNot = display.newImageRect(topGroup, "images/donot.png", s - 2, s - 2);
     doNot.setAlpha(0);
 }
 

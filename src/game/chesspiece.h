@@ -86,6 +86,8 @@ struct GameGroup {
     // Selects the piece, deselects it when it is the selected one, or with refresh true
     // redraws its target dots.
     std::function<void(ChessPiece& piece, bool refresh)> selectedByTapping;
+    // Drops the selection with everything it shows (dots, picture, buttons).
+    std::function<void()> deselect;
 };
 
 // What a piece on screen reaches beyond its board (the App holds one for all pieces).

@@ -149,8 +149,10 @@ void ChessPiece::destroy(bool noAnimation) {
     pieceSquare.setTouchListener(nullptr);
     if (arrow) arrow->destroy();
     cancelTimers();
-    if (services_->gameGroup && services_->gameGroup->pieceSelected == this) {
-        services_->gameGroup->pieceSelected = nullptr;
+    // A taken or promoted piece must not leave its dots and buttons behind.
+    if (GameGroup* group = services_->gameGroup; group && group->pieceSelected == this) {
+        if (group->deselect) group->deselect();
+        group->pieceSelected = nullptr;
     }
     if (noAnimation) {
         moveData->deathTime = gameTime();

@@ -260,7 +260,9 @@ void MultiplayerModule::buildUI() {
     // The search view.
     searchView_ = d.newGroup(panel_);
     searchView_.setName("quickMatchSearch");
-    const double sw = spinnerSide_ / 2, sh = spinnerSide_ / 4, sy = spinnerSide_ / 4;
+    // Below the centre, under the turning half-size spinner (a quarter of the side below the
+    // centre), on the search card's lower edge.
+    const double sw = spinnerSide_ / 2, sh = spinnerSide_ / 4, sy = 3 * spinnerSide_ / 8 - 3;
     button(searchView_, "Cancel", -sw / 2 - 2.5, sy, sw, sh, 18, [this] {
         if (uiState != "quickMatchSearching") return;
         backend.disconnect();

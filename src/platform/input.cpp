@@ -44,11 +44,51 @@ void Input::takeOver(DisplayObject obj, long id, double x, double y) {
 }
 
 void Input::setLayerBlocked(DisplayObject layer, bool blocked) {
-    if (auto n = layer.node()) blocked_[n] = blocked;
+    auto n = layer.node();
+    if (!n) return;
+    const bool closes = blocked && !blocked_[n];
+    blocked_[n] = blocked;
+    if (closes) cancelShutOffTouches();
 }
 
 void Input::setSwallowBelow(DisplayObject layer, bool swallow) {
-    if (auto n = layer.node()) swallow_[n] = swallow;
+    auto n = layer.node();
+    if (!n) return;
+    const bool closes = swallow && !swallow_[n];
+    swallow_[n] = swallow;
+    if (closes) cancelShutOffTouches();
+}
+
+void Input::cancelShutOffTouches() {
+    auto shutOff = [this](const DisplayObject& o) {
+        const Node* layer = o.isValid() ? layerOf(o.node()) : nullptr;
+        return layer && !layerAccepts(layer);
+    };
+    std::vector<std::pair<long, DisplayObject>> cancelled;
+    for (auto& [id, info] : touches_) {
+        // The touch being handled has its own end under way (a release that opened the
+        // dialog, say).
+        if (info.dead || id == dispatching_) continue;
+        const DisplayObject holder = focus(id);
+        const DisplayObject receiver = holder.isValid() ? holder : info.taker;
+        if (!shutOff(receiver)) continue;
+        info.dead = true;
+        focus_.erase(id);
+        cancelled.emplace_back(id, receiver);
+    }
+    for (auto& [id, receiver] : cancelled) {
+        auto it = touches_.find(id);
+        if (it == touches_.end()) continue;
+        TouchEvent e;
+        e.phase = TouchPhase::cancelled;
+        e.id = id;
+        e.x = it->second.xStart;
+        e.y = it->second.yStart;
+        e.xStart = it->second.xStart;
+        e.yStart = it->second.yStart;
+        e.time = runtime_.getTimer();
+        deliver(receiver, e);
+    }
 }
 
 KeyListenerId Input::addKeyListener(std::function<bool(const KeyEvent&)> fn) {
@@ -111,6 +151,17 @@ void Input::handleTouch(const RawTouch& t) {
     auto infoIt = touches_.find(t.id);
     if (infoIt == touches_.end()) return;  // moved/ended of a touch we never saw begin
     TouchInfo& info = infoIt->second;
+    const bool finished = t.phase == TouchPhase::ended || t.phase == TouchPhase::cancelled;
+    if (info.dead) {
+        if (finished) touches_.erase(infoIt);
+        return;
+    }
+    struct Dispatching {
+        long& slot;
+        long saved;
+        ~Dispatching() { slot = saved; }
+    } dispatching{dispatching_, dispatching_};
+    dispatching_ = t.id;
     if (std::hypot(t.x - info.xStart, t.y - info.yStart) > kTapDistance) info.travelled = true;
 
     TouchEvent e;
@@ -122,7 +173,6 @@ void Input::handleTouch(const RawTouch& t) {
     e.yStart = info.yStart;
     e.time = runtime_.getTimer();
     const TouchInfo snapshot = info;
-    const bool finished = t.phase == TouchPhase::ended || t.phase == TouchPhase::cancelled;
 
     DisplayObject holder = focus(t.id);
     if (holder.isValid()) {
@@ -145,7 +195,13 @@ void Input::handleTouch(const RawTouch& t) {
             if (!n) continue;
             const Node* layer = layerOf(n);
             if (!layer || !layerAccepts(layer)) continue;
-            if (n->onTouch && deliver(obj, e)) break;
+            if (n->onTouch && deliver(obj, e)) {
+                if (t.phase == TouchPhase::began) {
+                    auto it = touches_.find(t.id);
+                    if (it != touches_.end()) it->second.taker = obj;
+                }
+                break;
+            }
         }
     }
 

@@ -55,7 +55,10 @@ class Input {
     void takeOver(DisplayObject obj, long id, double x, double y);
 
     // Layer gates set by the scene manager: while a layer is blocked it takes no touches;
-    // while swallowBelow is set on a layer, nothing below it receives touches.
+    // while swallowBelow is set on a layer, nothing below it receives touches. A gate that
+    // closes ends the touches in progress on what it shuts off: their holder (or the object
+    // that took them) receives a cancelled event, and the rest of the touch goes nowhere, so
+    // a finger held down under a dialog never acts once the dialog goes away.
     void setLayerBlocked(DisplayObject layer, bool blocked);
     void setSwallowBelow(DisplayObject layer, bool swallow);
     bool isMultitouch() const { return multitouch_; }
@@ -80,6 +83,8 @@ class Input {
 
   private:
     bool deliver(DisplayObject obj, TouchEvent e);
+    // Cancels the touches in progress whose object lies in a layer that takes none now.
+    void cancelShutOffTouches();
     bool layerAccepts(const detail::Node* layer) const;
     const detail::Node* layerOf(const detail::Node* n) const;
 
@@ -87,9 +92,12 @@ class Input {
     Stage& stage_;
     Backend& backend_;
     bool multitouch_ = true;
+    long dispatching_ = -1;  // the touch whose event is being handled, or -1
     struct TouchInfo {
         double xStart = 0, yStart = 0, startTime = 0;
         bool travelled = false;
+        DisplayObject taker{};  // the object that took its began, if any
+        bool dead = false;      // cancelled by a gate: the rest of it goes nowhere
     };
     std::map<long, TouchInfo> touches_;
     std::map<long, DisplayObject> focus_;

@@ -14,7 +14,15 @@
 namespace tarvenon::platform {
 
 Native::Native(Runtime& runtime, Display& display, Input& input, Files& files, Backend& backend)
-    : runtime_(runtime), display_(display), input_(input), files_(files), backend_(backend) {}
+    : runtime_(runtime), display_(display), input_(input), files_(files), backend_(backend) {
+    // As on a phone, the back key cancels the newest alert; while one is open the key goes
+    // no further. Registered with the platform, so it comes before the app's own listeners.
+    input_.addKeyListener([this](const KeyEvent& e) {
+        if (e.keyName != "back" || alerts_.empty()) return false;
+        if (e.phase == KeyPhase::up) closeAlert(alerts_.size() - 1, AlertEvent{0, true});
+        return true;
+    });
+}
 
 DisplayObject Native::buildAlertView(const AlertRecord& a) {
     ScreenInfo s = backend_.screen();
@@ -22,10 +30,22 @@ DisplayObject Native::buildAlertView(const AlertRecord& a) {
     double cx = s.contentWidth / 2, cy = s.contentHeight / 2;
     DisplayObject g = display_.newGroup(display_.stage().alertLayer());
     g.setName("alert");
-    // The dim backdrop takes every touch, so nothing below reacts while the alert is up.
+    // The dim backdrop takes every touch, so nothing below reacts while the alert is up; a
+    // tap on it, outside the panel, cancels the alert as on a phone.
     DisplayObject dim = display_.newRect(g, cx, cy, w, h);
     dim.setFillColor(0, 0, 0, 0.5);
-    dim.setTouchListener([](const TouchEvent&) { return true; });
+    auto pressed = std::make_shared<long>(-1);
+    dim.setTouchListener([this, id = a.id, pressed](const TouchEvent& e) {
+        if (e.phase == TouchPhase::began) {
+            *pressed = e.id;
+        } else if (e.phase == TouchPhase::ended && *pressed == e.id) {
+            *pressed = -1;
+            cancelAlert(AlertHandle{id});
+        } else if (e.phase != TouchPhase::moved) {
+            *pressed = -1;
+        }
+        return true;
+    });
     dim.setTapListener([](const TapEvent&) { return true; });
     double pw = std::min(280.0, w * 0.85);
     double fontSize = 16;
@@ -37,6 +57,7 @@ DisplayObject Native::buildAlertView(const AlertRecord& a) {
     double ph = 20 + title.height() + 10 + msg.height() + 20 + bh;
     DisplayObject panel = display_.newRoundedRect(g, cx, cy, pw, ph, 12);
     panel.setFillColor(0.95f, 0.95f, 0.95f, 1);
+    panel.setTouchListener([](const TouchEvent&) { return true; });
     panel.toBack();
     dim.toBack();
     double top = cy - ph / 2;
@@ -142,7 +163,10 @@ void Native::showToast(const std::string& text, double ms) {
         display_.newText(g, {text, cx, y, s.contentWidth * 0.8, 0, {}, 14, TextAlign::center});
     DisplayObject bg =
         display_.newRoundedRect(g, cx, y, label.width() + 24, label.height() + 16, 8);
-    bg.setFillColor(0.1f, 0.1f, 0.1f, 0.85f);
+    // A backing that stands out from a black screen and hides what lies under the message.
+    bg.setFillColor(0.26f, 0.26f, 0.26f, 0.97f);
+    bg.setStrokeColor(1, 1, 1, 0.45f);
+    bg.setStrokeWidth(1);
     bg.toBack();
     runtime_.performWithDelay(ms, [g](const TimerEvent&) mutable { g.removeSelf(); });
 }

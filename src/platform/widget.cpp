@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/runtime.h"
@@ -15,7 +16,8 @@ namespace {
 struct ButtonData : detail::WidgetBase {
     ButtonOptions options;
     DisplayObject face, overFace, label;
-    std::optional<long> touch;  // the touch that pressed it
+    Display* display = nullptr;  // measures the label; outlives every widget
+    std::optional<long> touch;   // the touch that pressed it
     bool pressed = false;
     bool enabled = true;
 };
@@ -117,6 +119,36 @@ void styleButton(ButtonData& d) {
     d.label.setFillColor(over ? o.labelColor.over : o.labelColor.normal);
 }
 
+// The widest line of a text at a font size.
+double widestLine(Display& display, const std::string& font, double size, std::string_view text) {
+    double widest = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        widest = std::max(widest, display.measureText(font, size, text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return widest;
+}
+
+// The label's size: the asked size, or smaller where its widest line would overrun the face
+// (less a small margin, so that the letters keep off the face's rounded ends). Glyph widths
+// do not scale exactly with the size, so the size is corrected until the label fits.
+void fitButtonLabel(Display& display, ButtonData& d) {
+    const auto& o = d.options;
+    double size = o.fontSize;
+    if (o.fitLabel) {
+        const std::string text = d.label.text();
+        const double width = d.face.width();
+        const double room = width - std::min(0.1 * width, 16.0);
+        for (int i = 0; i < 4 && room > 0; ++i) {
+            const double widest = widestLine(display, o.font, size, text);
+            if (widest <= room) break;
+            size *= room / widest;
+        }
+    }
+    d.label.setFontSize(size);
+}
+
 std::string masked(const std::string& s) {
     std::string out;
     for (unsigned char c : s)
@@ -165,7 +197,10 @@ std::string Button::label() const {
     return d ? d->label.text() : std::string();
 }
 void Button::setLabel(const std::string& text) {
-    if (auto d = data<ButtonData>(view_)) d->label.setText(text);
+    if (auto d = data<ButtonData>(view_)) {
+        d->label.setText(text);
+        if (d->display) fitButtonLabel(*d->display, *d);
+    }
 }
 void Button::setFillColor(StateColors colors) {
     if (auto d = data<ButtonData>(view_)) {
@@ -311,6 +346,8 @@ Button Widgets::newPlainButton(DisplayObject parent, ButtonOptions o) {
     d->label = display_.newText(view, {o.label, 0, 0, 0, 0, o.font, o.fontSize, TextAlign::center});
     d->enabled = o.isEnabled;
     d->options = std::move(o);
+    d->display = &display_;
+    fitButtonLabel(display_, *d);
     styleButton(*d);
     view.node()->widget = std::move(d);
     view.setTouchListener([this, view](const TouchEvent& e) {

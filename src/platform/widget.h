@@ -39,6 +39,8 @@ struct ButtonOptions {
     std::string label{};
     std::string font{};
     double fontSize = 14;
+    // A label line wider than the face is drawn smaller until it fits, also after setLabel.
+    bool fitLabel = false;
     StateColors labelColor{{0, 0, 0, 1}, {0, 0, 0, 0.5f}};
     StateColors fillColor{{1, 1, 1, 1}, {0.8f, 0.8f, 0.8f, 1}};
     StateColors strokeColor{{0, 0, 0, 0}, {0, 0, 0, 0}};

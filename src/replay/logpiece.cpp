@@ -76,7 +76,9 @@ LogPiece::LogPiece(const LogPieceServices& services, const CreateParams& params)
     }
     piece = display.newGroup(topGroup);
     pieceSquare = display.newImageRect(piece, texture, s, s);
+    // Under the picture, as in the game, so that a cooling black piece still reads as black.
     coolDownGroup = display.newGroup(topGroup);
+    topGroup.insert(piece.indexInParent(), coolDownGroup);
     // Stands on the bottom of the square, so shrinking its height lowers its top only.
     pieceTimeRect = display.newRect(coolDownGroup, 0, (s - 3) / 2, s - 3, s - 3);
     pieceTimeRect.setAnchor(0.5, 1);

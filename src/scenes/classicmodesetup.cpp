@@ -10,6 +10,7 @@
 #include "scenes/game.h"
 #include "scenes/gamesteps.h"
 #include "scenes/restart.h"
+#include "ui/textfit.h"
 
 namespace tarvenon::scenes {
 
@@ -164,6 +165,8 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
         d, view, ui::LivesLeftOptions{.height = h, .currentLives = lives});
     auto row = hearts_->group();
     row.setPosition(app_.screenR - 5, clock_.contentBounds().yMax + 8 + h / 2);
+    // The title comes to rest on the hearts' rows, centred: it keeps clear of them.
+    ui::fitText(title_, 36, 2 * (row.contentBounds().xMin - 5 - app_.screenCX));
     fadeIn(app_, row, 300, 850, true);
     if (state_ == IntroState::ready)
         p.transition.to(

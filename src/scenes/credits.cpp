@@ -6,25 +6,27 @@ namespace tarvenon::scenes {
 
 const std::string& creditsText() {
     // Groups are separated by a blank line; every line under a heading begins with a blank.
+    // Every picture is drawn by the project's own generator; the pieces are DejaVu's chess
+    // glyphs.
     static const std::string text =
         "Developed by Maelwick\n"
         "\n"
         "Default chess set images\n"
-        " The DejaVu team, from GitHub\n"
+        " assetgen, from DejaVu glyphs\n"
         " https://dejavu-fonts.github.io\n"
         "\n"
         "Chess engine: a port of Brask\n"
-        " Brask by Halvard Neumann, 2011\n"
+        " Brask (2011), ported to C++\n"
         "\n"
         "Other Icons\n"
-        " Lumen Glyphs' Speedometer\n"
-        " Lumen Glyphs' Castle\n"
-        " Lumen Glyphs' Sandbox\n"
-        " Orrin Vale's Fast Forward\n"
-        " Petra Holm's Profile\n"
-        " Lumen Glyphs' Friends Icon\n"
-        " Lumen Glyphs' Poker Heart\n"
-        " Lumen Glyphs' Crown";
+        " assetgen's Speedometer\n"
+        " assetgen's Castle\n"
+        " assetgen's Sandbox\n"
+        " assetgen's Fast Forward\n"
+        " assetgen's Profile\n"
+        " assetgen's Friends Icon\n"
+        " assetgen's Poker Heart\n"
+        " assetgen's Crown";
     return text;
 }
 

@@ -141,6 +141,7 @@ void GameScene::create(platform::SceneEvent& event) {
     gameGroup_.selectedByTapping = [this](ChessPiece& p, bool refresh) {
         selectedByTapping(&p, refresh);
     };
+    gameGroup_.deselect = [this] { deselect(); };
     app_.pieceServices.gameGroup = &gameGroup_;
     createPiece_ = game::makePieceCreator(board, app_.pieceServices, {lower_, pieceLayer_},
                                           [this](ChessPiece& p) {
@@ -980,10 +981,16 @@ void GameScene::gameIsOver(int result) {
     // next screen or the result popup follows.
     const EndTimeline times = EndTimeline::forCoolDown(model.coolDownTime);
     banner_.toFront();
+    // It rests at 0.35 of the way down to the centre, or higher where it would lie on the log
+    // strip above the board.
+    const double stripTop = stripY - stripBack_.height() / 2;
+    const double half = bannerText_.height() / 2;
+    const double bannerY =
+        std::max(s.screenT + half, std::min(0.35 * (s.screenT + s.screenCY), stripTop - half - 2));
     transition.to(banner_, {.time = 1200,
                             .delay = times.bannerDrop,
                             .transition = platform::easing::outElastic,
-                            .props = {{"y", 0.35 * (s.screenT + s.screenCY)}}});
+                            .props = {{"y", bannerY}}});
     after(times.closeLog, [this, classic, title] {
         app_.logs.close();
         if (!classic) showResultPopup(title);
@@ -1122,6 +1129,7 @@ void GameScene::destroy(platform::SceneEvent&) {
     app_.gameIsOver = nullptr;
     app_.gameError = nullptr;
     gameGroup_.pieceSelected = nullptr;
+    gameGroup_.deselect = nullptr;
     app_.chessboard.destroyAllBoards();
     if (app_.pieceServices.gameGroup == &gameGroup_) app_.pieceServices.gameGroup = nullptr;
 }

@@ -105,6 +105,7 @@ class GameScene : public platform::Scene {
     platform::Button deselectButton() const { return deselect_; }
     platform::Button createReplayButton() const { return createReplay_; }
     platform::DisplayObject banner() const { return banner_; }
+    platform::DisplayObject logStrip() const { return stripBack_; }
     platform::DisplayObject bannerText() const { return bannerText_; }
     platform::DisplayObject background() const { return background_; }
     platform::DisplayObject boardImage() const { return boardImage_; }

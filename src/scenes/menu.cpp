@@ -100,6 +100,13 @@ void MenuScene::create(platform::SceneEvent&) {
     buildMorePage();
     buildEconomy();
 
+    // The maker line stays on the bottom edge of the area the scenes may use: above the bar of
+    // a quick-match search minimised after the menu was built, back down when it goes.
+    const double makerBottom = a.screenB;
+    makerFollow_ = p.runtime.addFrameListener([this, makerBottom](const platform::FrameEvent&) {
+        makerLine_.setY(app_.screenB - makerBottom);
+    });
+
     refresh_.cancel();
     // The tick keeps the economy's counters and badge current; while the economy is hidden
     // nothing of it is on screen.
@@ -170,6 +177,8 @@ void MenuScene::hide(platform::SceneEvent& event) {
 
 void MenuScene::destroy(platform::SceneEvent&) {
     refresh_.cancel();
+    if (makerFollow_) app_.platform->runtime.removeFrameListener(*makerFollow_);
+    makerFollow_.reset();
     if (auto panel = storePanel_.lock()) panel->clearListener();
     for (auto& t : timers_) t.cancel();
     timers_.clear();

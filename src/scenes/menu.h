@@ -9,6 +9,7 @@
 // (hidden while the economy is) in menustore.cpp.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,8 @@ class MenuScene : public platform::Scene {
     platform::Button storeButton_, storeBack_;
     platform::DisplayObject badge_, badgeFirst_, badgeSecond_, freebieText_, pointsHeading_,
         crownsHeading_;
+    std::optional<platform::FrameListenerId> makerFollow_;
+    double freebieWidth_ = 0;  // the freebie text's room on the store page; 0: any
     Place pointsPlace_, crownsPlace_, storeButtonPlace_;
     std::weak_ptr<StorePanel> storePanel_;
 

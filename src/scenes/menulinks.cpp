@@ -127,6 +127,7 @@ void MenuScene::buildMorePage() {
         o.height = h;
         o.font = a.defaultGameFont;
         o.fontSize = fontSize;
+        o.fitLabel = true;
         o.fillColor = kPlainFill;
         o.onRelease = debounced(std::move(fn));
         b = p.widget.newButton(view(), std::move(o));

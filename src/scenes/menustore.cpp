@@ -8,6 +8,7 @@
 #include "app/helpers.h"
 #include "scenes/menu.h"
 #include "ui/menubutton.h"
+#include "ui/textfit.h"
 
 namespace tarvenon::scenes {
 
@@ -137,12 +138,14 @@ void MenuScene::refreshEconomy() {
     auto& s = *app_.storeManager;
     if (!s.canCollectDailyAward()) {
         freebieText_.setText("Next freebie in\n" + app::disp_time(s.timeForNextDailyAward()));
+        ui::fitText(freebieText_, 18, freebieWidth_);
         badge_.setVisible(false);
         return;
     }
     const long long left = s.timeLeftToCollectFreebie();
     const std::string scroll = "Scroll down to\ncollect your freebie!";
     freebieText_.setText(left < 0 ? scroll : scroll + "\n" + app::disp_time(left));
+    ui::fitText(freebieText_, 18, freebieWidth_);
     if (!app_.gameSettings || !app_.gameSettings->isTrue("hasPlayedAGameBefore")) {
         badge_.setVisible(false);
         return;
@@ -242,6 +245,8 @@ void MenuScene::storeIn() {
     growFromAbove(storeBack_.view(), {(a.screenL + a.screenCX - titleHalf) / 2, titleY});
 
     const Place freebiePlace{(a.screenCX + titleHalf + a.screenR) / 2, titleY};
+    // The text keeps between the title's end and the right edge.
+    freebieWidth_ = a.screenR - (a.screenCX + titleHalf) - 10;
     refreshEconomy();
     if (a.storeManager && a.storeManager->canCollectDailyAward()) {
         auto o = freebieText_;

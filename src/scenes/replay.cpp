@@ -10,6 +10,7 @@
 #include "scenes/popup.h"
 #include "scenes/restart.h"
 #include "ui/logstrip.h"
+#include "ui/textfit.h"
 
 namespace tarvenon::scenes {
 
@@ -138,6 +139,13 @@ void ReplayScene::create(platform::SceneEvent& event) {
     gameGroup_.group.setTouchListener([](const platform::TouchEvent&) { return true; });
 
     exit_ = newExitButton([this] { onExit(); });
+    // Centred on the screen the title would run into Export Options: it stands in the middle
+    // of the free span between the two buttons, drawn smaller where that is still too narrow.
+    const double spanL = exit_.view().x() + exit_.face().width() / 2;
+    const double spanR = export_.view().x() - export_.face().width() / 2;
+    title_.setX((spanL + spanR) / 2 - s.screenCX);
+    ui::fitText(titleText, 28, (spanR - spanL - 10) / 1.15);
+    shadow.setFontSize(titleText.fontSize());
 
     title_.toFront();
     lastFrameMs_ = app_.platform->runtime.getTimer();

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "scenes/game.h"
 #include "ui/menubutton.h"
+#include "ui/textfit.h"
 
 namespace tarvenon::scenes {
 
@@ -204,6 +205,7 @@ void StandardLevelScene::refresh() {
         title_.setFillColor(kWhite);
         value_.setFillColor(kWhite);
         value_.setText(std::to_string(l));
+        value_.setFontSize(22);
         start_.view().setAlpha(1);
         return;
     }
@@ -211,6 +213,8 @@ void StandardLevelScene::refresh() {
     title_.setFillColor(kPalePink);
     value_.setFillColor(kPink);
     value_.setText(tooSlow ? "Device too slow" : "Locked");
+    // The words stay within the right half, where the number stands.
+    ui::fitText(value_, 22, app_.screenAW / 2 - 10);
     if (tooSlow) start_.setLabel("Slow Device!");
     start_.view().setAlpha(0.5);
 }

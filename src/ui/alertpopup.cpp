@@ -16,6 +16,7 @@ platform::DisplayObject AlertPopup::create(const PopupParams& params) {
     auto dim = p.display.newRect(outer, app_.screenCX, app_.screenCYWithSB, app_.screenAW,
                                  app_.screenAHWithSB);
     dim.setFillColor(0, 0, 0, 0.5f);
+    dim.setName("dim");
     dim.setTouchListener([](const platform::TouchEvent&) { return true; });
     dim.setTapListener([](const platform::TapEvent&) { return true; });
     auto inner = p.display.newGroup(outer);
@@ -54,7 +55,38 @@ void AlertPopup::showAlert2(const std::string& title, const std::string& message
         (i == 0 ? params.button1 : i == 1 ? params.button2 : params.button3) = std::move(b);
     }
     *group = create(params);
+    // As a phone's own alert, it can be left without an answer: a tap on the dim layer
+    // outside the dialog (or the back key, cancelNewest) closes it and calls no listener.
+    if (auto dim = group->numChildren() > 0 ? group->child(0) : platform::DisplayObject()) {
+        auto pressed = std::make_shared<long>(-1);
+        dim.setTouchListener([group, pressed](const platform::TouchEvent& e) {
+            if (e.phase == platform::TouchPhase::began) {
+                *pressed = e.id;
+            } else if (e.phase == platform::TouchPhase::ended && *pressed == e.id) {
+                group->removeSelf();
+            } else if (e.phase != platform::TouchPhase::moved) {
+                *pressed = -1;
+            }
+            return true;
+        });
+    }
+    std::erase_if(drawn_, [](const platform::DisplayObject& g) { return !g.isValid(); });
+    drawn_.push_back(*group);
     if (app_.analytics) app_.analytics->reportAlert(title, message);
+}
+
+bool AlertPopup::isShowingAlert() const {
+    for (const auto& g : drawn_)
+        if (g.isValid()) return true;
+    return false;
+}
+
+bool AlertPopup::cancelNewest() {
+    while (!drawn_.empty() && !drawn_.back().isValid()) drawn_.pop_back();
+    if (drawn_.empty()) return false;
+    drawn_.back().removeSelf();
+    drawn_.pop_back();
+    return true;
 }
 
 std::vector<platform::DisplayObject> AlertPopup::openAlerts() const {

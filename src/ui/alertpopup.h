@@ -1,6 +1,7 @@
 #pragma once
 // The system's own modal alert: the dialog of the popup scene drawn as a plain group in the
-// alert layer, above every scene and overlay, until one of its buttons is released. Several
+// alert layer, above every scene and overlay, until one of its buttons is released, or, as
+// with a phone's own alert, until a tap outside the dialog or the back key cancels it. Several
 // alerts stack, the newest on top. Nothing below takes touches meanwhile; nothing pauses.
 
 #include <functional>
@@ -32,8 +33,13 @@ class AlertPopup {
     // Open alerts' outer groups, oldest first.
     std::vector<platform::DisplayObject> openAlerts() const;
 
+    // Closes the newest open alert without an answer (the back key); false when none is open.
+    bool cancelNewest();
+    bool isShowingAlert() const;
+
   private:
     App& app_;
+    std::vector<platform::DisplayObject> drawn_;  // shown by showAlert2, oldest first
 };
 
 }  // namespace tarvenon::ui

@@ -35,6 +35,7 @@ platform::Button makeDialogButton(App& app, platform::DisplayObject parent, cons
     o.label = b.title.value_or("");
     o.font = app.defaultGameFont;
     o.fontSize = b.fontSize.value_or(20);
+    o.fitLabel = true;
     o.labelColor = {colorFromList(b.color, {1, 1, 1, 1}), {1, 1, 1, 1}};
     o.fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}};
     o.strokeColor = {{1, 1, 1, 0}, {1, 1, 1, 0.1f}};

@@ -1,7 +1,6 @@
 #include "ui/menubutton.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "app/app.h"
 
@@ -25,15 +24,8 @@ platform::Button newMenuButton(App& app, platform::DisplayObject parent, MenuBut
     b.font = app.defaultGameFont;
     // A word wider than its button is drawn smaller, so that neighbours' words never run
     // into each other.
-    double widest = 0;
-    for (std::size_t start = 0; start <= o.label.size();) {
-        const std::size_t end = std::min(o.label.find('\n', start), o.label.size());
-        widest = std::max(
-            widest, p.display.measureText(b.font, o.fontSize,
-                                          std::string_view(o.label).substr(start, end - start)));
-        start = end + 1;
-    }
-    b.fontSize = widest > o.width ? o.fontSize * o.width / widest : o.fontSize;
+    b.fontSize = o.fontSize;
+    b.fitLabel = true;
     b.labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}};
     b.fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}};
     b.strokeColor = {{1, 1, 1, 0}, {1, 1, 1, 0.1f}};

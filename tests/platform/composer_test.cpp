@@ -156,6 +156,64 @@ TEST_F(ComposerFixture, ModalOverlaySwallowsTouchesAndASceneChangeClosesIt) {
     EXPECT_EQ(h.p.composer.overlayName(), "");
 }
 
+// A finger already down when a gate closes over it (a modal overlay opens over its scene, an
+// overlay it holds starts hiding, its scene starts changing) is cancelled at once, and the
+// rest of it acts on nothing, not even after the gate has opened again: lifted where the
+// player now sees the scene, it must not act on what lay hidden under the dialog.
+TEST_F(ComposerFixture, TouchesInProgressEndWhenAGateClosesOverThem) {
+    struct Case {
+        const char* name;
+        bool onOverlay;  // the finger holds an object of the overlay, else of the scene
+        std::function<void(Composer&)> close;
+    };
+    const Case cases[] = {
+        {"modal overlay opens", false,
+         [](Composer& c) {
+             c.showOverlay("popup", {.effect = Effect::fade, .time = 100, .isModal = true});
+         }},
+        {"overlay hides", true, [](Composer& c) { c.hideOverlay(Effect::slideDown, 400); }},
+        {"scene changes", false,
+         [](Composer& c) { c.gotoScene("game", {.effect = Effect::fade, .time = 100}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Headless h;
+        for (const char* name : {"menu", "game", "popup"})
+            h.p.composer.registerScene(name, [this] { return std::make_unique<LogScene>(log); });
+        h.p.composer.gotoScene("menu");
+        if (c.onOverlay) h.p.composer.showOverlay("popup", {.isModal = true});
+        DisplayObject parent = h.p.composer.getScene(c.onOverlay ? "popup" : "menu")->view();
+        std::vector<TouchPhase> phases;
+        auto held = h.p.display.newRect(parent, 100, 100, 60, 60);
+        held.setTouchListener([&](const TouchEvent& e) {
+            phases.push_back(e.phase);
+            if (e.phase == TouchPhase::began) h.p.input.setFocus(held, e.id);
+            return true;
+        });
+        h.hb.touchBegan(100, 100, 1);
+        h.p.frame();
+        c.close(h.p.composer);
+        EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::began, TouchPhase::cancelled}));
+        EXPECT_FALSE(h.p.input.focus(1).isValid());
+        // The finger moves and lifts once everything has settled: nothing hears of it.
+        h.p.runFor(500);
+        if (!c.onOverlay && h.p.composer.overlayName() != "") h.p.composer.hideOverlay();
+        h.p.runFor(50);
+        h.hb.touchMoved(110, 110, 1);
+        h.p.frame();
+        h.hb.touchEnded(110, 110, 1);
+        h.p.frame();
+        EXPECT_EQ(phases.size(), 2u);
+        // Where the object is still shown, the next touch is a touch like any other.
+        if (!held.isShownOnStage()) continue;
+        h.hb.touchBegan(100, 100, 2);
+        h.p.frame();
+        h.hb.touchEnded(100, 100, 2);
+        h.p.frame();
+        EXPECT_EQ(phases.size(), 4u);
+    }
+}
+
 TEST_F(ComposerFixture, NothingTakesTouchesDuringASceneEffect) {
     h.p.composer.gotoScene("menu");
     int touches = 0;

@@ -18,11 +18,38 @@ TEST(NativeAlert, DrawnByUsModalAndAnsweredByTouchOrScript) {
                          [&](const AlertEvent& e) { answers.push_back(e.index); });
     ASSERT_EQ(h.p.native.openAlerts().size(), 1u);
     EXPECT_EQ(h.p.native.openAlerts()[0].title, "Runtime Error");
-    h.tap(5, 5);  // on the dim backdrop
+    // As on a phone, a tap on the dim backdrop outside the panel and the back key cancel the
+    // alert (button 0); nothing below hears of either. A tap on the panel does nothing.
+    std::vector<bool> cancels;
+    auto show = [&] {
+        h.p.native.showAlert("Runtime Error", "boom", {"Cool story bro."},
+                             [&](const AlertEvent& e) {
+                                 answers.push_back(e.index);
+                                 cancels.push_back(e.cancelled);
+                             });
+    };
+    h.p.native.cancelAlert({h.p.native.openAlerts()[0].id});
+    answers.clear();
+    show();
+    DisplayObject panel = h.p.stage.alertLayer().child(0).child(1);
+    const Bounds pb = panel.contentBounds();
+    h.tap((pb.xMin + pb.xMax) / 2, pb.yMin + 5);
+    EXPECT_EQ(h.p.native.openAlerts().size(), 1u);
+    h.tap(5, 5);
+    EXPECT_TRUE(h.p.native.openAlerts().empty());
+    show();
+    h.hb.key("back", KeyPhase::down);
+    h.hb.key("back", KeyPhase::up);
+    h.p.frame();
+    EXPECT_TRUE(h.p.native.openAlerts().empty());
+    EXPECT_EQ(answers, (std::vector<int>{0, 0}));
+    EXPECT_EQ(cancels, (std::vector<bool>{true, true}));
     EXPECT_EQ(sceneTouches, 0);
-    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(h.hb.unhandledKeys().empty());
+    answers.clear();
 
     // Press the button where it is drawn.
+    show();
     DisplayObject alert = h.p.stage.alertLayer().child(0);
     DisplayObject button;
     for (int i = 0; i < alert.numChildren(); ++i)
@@ -51,7 +78,7 @@ TEST(NativeAlert, DrawnByUsModalAndAnsweredByTouchOrScript) {
                          [&](const AlertEvent& e) { answers.push_back(e.index); });
     h.p.frame();
     EXPECT_EQ(answers, (std::vector<int>{1, 2}));
-    EXPECT_EQ(h.p.native.alertHistory().size(), 2u);
+    EXPECT_EQ(h.p.native.alertHistory().size(), 5u);
 }
 
 TEST(Native, ToastUrlSystemAndNotifications) {

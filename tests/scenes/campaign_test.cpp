@@ -121,6 +121,11 @@ TEST(Campaign, StartedAtADifficultyAndSpeedItAutosavesEverySecondAndResumes) {
 
         f.runFor(3050);
         EXPECT_EQ(intro->countdownText().text(), "7");
+        // The title has come to rest on the hearts' rows, beside them, not over them.
+        const platform::Bounds title = intro->title().contentBounds();
+        const platform::Bounds hearts = intro->hearts()->group().contentBounds();
+        EXPECT_LT(title.yMin, hearts.yMax);
+        EXPECT_LT(title.xMax, hearts.xMin);
         f.runFor(7000);  // the countdown's end starts the level
         f.runFor(700);
         ASSERT_EQ(f.current(), kGameSceneName);

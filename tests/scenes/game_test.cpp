@@ -111,6 +111,69 @@ TEST(GameSceneTest, TapSelectsAndShowsGreenDotsThenATapOnADotMoves) {
     EXPECT_EQ(g.gameGroup().pieceSelected, nullptr);
 }
 
+// A selected piece that leaves the board, taken or promoted, takes its selection along:
+// no dots, touch squares, picture, text or enabled buttons stay behind.
+TEST(GameSceneTest, SelectionGoesWithAPieceThatIsTakenOrPromoted) {
+    struct Case {
+        const char* name;
+        bool promotes;
+    };
+    for (const Case c : {Case{"taken", false}, Case{"promoted", true}}) {
+        SCOPED_TRACE(c.name);
+        GameFixture f;
+        f.startFrom({
+            "br . . . . . . bk",
+            ". . . . . . . .",
+            ". . . . wp . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . . . . wk",
+            "wr . . . . . . bn",
+        });
+        f.app.gameModel.premoves = true;
+        auto& g = f.game();
+        game::ChessPiece* gone = nullptr;
+        if (c.promotes) {
+            // e6-e7, then the cooling pawn's step to e8 waits in the queue while it is selected.
+            gone = f.piece({5, 3});
+            f.tap({5, 3});
+            f.tap({5, 2});
+            f.runFor(450);
+            gone->requestQueueMove({5, 1});
+            f.tap({5, 2});
+            ASSERT_EQ(g.gameGroup().pieceSelected, gone);
+            f.runFor(5200);
+            ASSERT_NE(f.piece({5, 1}), nullptr);
+            ASSERT_EQ(f.piece({5, 1})->pieceType, game::PieceType::Queen);
+        } else {
+            gone = f.piece({1, 8});
+            f.tap({1, 8});
+            ASSERT_EQ(g.gameGroup().pieceSelected, gone);
+            f.piece({1, 1})->requestQueueMove({1, 8});
+            ASSERT_EQ(f.piece({1, 8})->playerOwnershipID, 2);
+            f.runFor(100);
+        }
+        EXPECT_EQ(g.gameGroup().pieceSelected, nullptr);
+        EXPECT_TRUE(shownDots(f).empty());
+        for (int x = 1; x <= 8; ++x) {
+            for (int y = 1; y <= 8; ++y) {
+                EXPECT_FALSE(g.dot({x, y}).touchBox.isVisible()) << x << "," << y;
+            }
+        }
+        EXPECT_FALSE(g.selectionImage().isVisible());
+        EXPECT_EQ(g.selectionText().text(), "");
+        EXPECT_FALSE(g.deselectButton().isEnabled());
+        EXPECT_FALSE(g.dequeueButton().isEnabled());
+        // The square of an old dot takes touches again: the new queen, or the knight that
+        // the rook could have taken.
+        const Square onOldDot = c.promotes ? Square{5, 1} : Square{8, 8};
+        game::ChessPiece* standing = f.piece(onOldDot);
+        f.tap(onOldDot);
+        EXPECT_EQ(g.gameGroup().pieceSelected, standing);
+    }
+}
+
 TEST(GameSceneTest, DotKindsOrangeNextToAnAttackAndYellowWithQueuedMoves) {
     using K = MoveDot::Kind;
     // The black rook holds row 7: the king's steps onto it are orange with "!".
@@ -241,7 +304,11 @@ TEST(GameSceneTest, KingCaptureEndsTheGameOnTheTimeline) {
     EXPECT_TRUE(f.app.logs.getReplayLog()->endTime.has_value());
     EXPECT_EQ(f.overlay(), scenes::kPopupScene);
     f.app.platform->runUntil(t0 + 400 + 1200 + 20);
-    EXPECT_NEAR(g.banner().y(), 0.35 * (0 + 240), 1e-9);
+    // The banner rests at 0.35 of the way to the centre, or higher, clear of the log strip
+    // on the board's top edge.
+    EXPECT_LE(g.banner().y(), 0.35 * (0 + 240) + 1e-9);
+    EXPECT_LE(g.bannerText().contentBounds().yMax, g.logStrip().contentBounds().yMin + 1e-6);
+    EXPECT_GE(g.bannerText().contentBounds().yMin, f.app.screenT);
     EXPECT_NEAR(g.gameGroup().group.xScale(), 0.85, 1e-9);
     // The background flashed and faded to 0.025; the board picture dimmed (50 steps, one a
     // frame at most).
@@ -311,6 +378,40 @@ TEST(GameSceneTest, PauseFreezesClockCoolDownsAndSlidesAndResumeContinues) {
     f.runFor(600);
     f.tapLabel("Exit");
     EXPECT_TRUE(f.app.isGamePause);
+}
+
+// A finger that holds a piece while a second one opens the pause dialog, and is lifted on
+// another square after Resume while the dialog slides away, plays no move: the dialog ended
+// the drag when it opened (decided where the finger was then: on the piece's own square, which
+// selects it). A tap after the slide-out plays as usual.
+TEST(GameSceneTest, ADragHeldThroughThePauseDialogPlaysNothing) {
+    GameFixture f;
+    f.start();
+    game::ChessPiece* pawn = f.piece({5, 7});
+    const platform::Point e2 = f.at({5, 7}), e4 = f.at({5, 5});
+    f.hb.touchBegan(e2.x, e2.y, 1);
+    f.frames(1);
+    ASSERT_TRUE(pawn->currentSquare.isVisible());  // dragging
+    f.fixture.tapObject(f.game().exitButton().face(), 2);
+    ASSERT_EQ(f.overlay(), scenes::kPopupScene);
+    EXPECT_FALSE(pawn->currentSquare.isVisible());  // the drag is over
+    EXPECT_EQ(f.game().gameGroup().pieceSelected, pawn);
+    f.runFor(300);
+    f.fixture.tapObject(f.findText("Resume"), 2);
+    ASSERT_FALSE(f.app.isGamePause);
+    f.runFor(50);
+    ASSERT_EQ(f.overlay(), scenes::kPopupScene);  // sliding down
+    f.hb.touchMoved(e4.x, e4.y, 1);
+    f.frames(1);
+    f.hb.touchEnded(e4.x, e4.y, 1);
+    f.frames(1);
+    f.runFor(500);
+    EXPECT_EQ(f.overlay(), "");
+    EXPECT_EQ(f.piece({5, 5}), nullptr);
+    EXPECT_TRUE(f.app.movequeue.queue().empty());
+    // The pawn is still selected: a tap on its dot moves it.
+    f.tap({5, 5});
+    EXPECT_EQ(f.piece({5, 5}), pawn);
 }
 
 TEST(GameSceneTest, QuitAndRestartLeaveNothingOfTheOldGameRunning) {

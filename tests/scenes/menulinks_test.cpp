@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "../support/appfixture.h"
+#include "online/multiplayer.h"
 #include "scenes/credits.h"
 #include "scenes/menu.h"
 #include "scenes/popup.h"
@@ -126,6 +129,44 @@ TEST(MenuLinks, MakerLineSitsBottomRightOnEveryPageAndItsAlertOpensTheDevelopers
         ++i;
     }
     EXPECT_EQ(m.urls().size(), 3u);
+
+    // The alert also lets the player out without a page: the back key, or a tap beside it.
+    for (const bool backKey : {true, false}) {
+        m.f.tapObject(m.menu().makerLine());
+        ASSERT_EQ(m.alerts().size(), 1u);
+        if (backKey) {
+            m.f.hb.key("back", platform::KeyPhase::down);
+            m.f.hb.key("back", platform::KeyPhase::up);
+            m.f.p.frame();
+        } else {
+            m.f.tap(a.screenCX, a.screenT + 10);
+        }
+        EXPECT_TRUE(m.alerts().empty()) << backKey;
+        EXPECT_EQ(m.urls().size(), 3u);
+        EXPECT_EQ(a.currentScreen, "more");
+    }
+}
+
+// A quick-match search minimised over the menu puts its bar at the bottom of the screen: the
+// maker line moves up onto the bar's top edge, and back down once the search is expanded.
+TEST(MenuLinks, MakerLineStaysAboveAMinimisedSearchBar) {
+    LinksFixture m({}, {"onlineUnlocked"});
+    auto& a = m.f.app;
+    auto& quick = *a.multiplayerModule;
+    const double bottom = m.menu().makerLine().contentBounds().yMax;
+    EXPECT_NEAR(bottom, a.screenB, 1e-6);
+    quick.showQuickMatchUI();
+    m.f.p.runFor(300);
+    quick.startQuickMatchSearch();
+    m.f.p.runFor(600);
+    quick.minimizeQuickMatchSearch();
+    m.f.p.runFor(600);
+    const auto bar = quick.card().contentBounds();
+    EXPECT_LE(m.menu().makerLine().contentBounds().yMax, bar.yMin + 1e-6);
+    EXPECT_GT(m.menu().makerLine().contentBounds().yMax, bar.yMin - 5);
+    quick.maximizeQuickMatchSearch();
+    m.f.p.frames(2);
+    EXPECT_NEAR(m.menu().makerLine().contentBounds().yMax, bottom, 1e-6);
 }
 
 TEST(MenuLinks, AppsButtonPicksTheStoreOfThePlatform) {
@@ -239,6 +280,28 @@ TEST(MenuLinks, InfoButtonComesWithTheStartPageAndOpensTheCreditsModally) {
     EXPECT_FALSE(info.view().isVisible());
 }
 
+// The credits keep their headings and order and credit what drew the pictures: the asset
+// generator (tools/assetgen), from the DejaVu fonts' chess glyphs for the pieces, and for
+// every icon.
+TEST(MenuLinks, CreditsNameWhatDrewThePictures) {
+    std::vector<std::string> lines;
+    std::istringstream in(creditsText());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 18u);
+    EXPECT_EQ(lines[0], "Developed by Maelwick");
+    EXPECT_EQ(lines[2], "Default chess set images");
+    EXPECT_NE(lines[3].find("assetgen"), std::string::npos);
+    EXPECT_NE(lines[3].find("DejaVu"), std::string::npos);
+    EXPECT_EQ(lines[4].rfind(" https://", 0), 0u);
+    EXPECT_NE(lines[6].find("Brask"), std::string::npos);
+    EXPECT_NE(lines[7].find("2011"), std::string::npos);
+    EXPECT_EQ(lines[9], "Other Icons");
+    const char* titles[] = {"Speedometer", "Castle",       "Sandbox",     "Fast Forward",
+                            "Profile",     "Friends Icon", "Poker Heart", "Crown"};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(lines[10 + i], std::string(" assetgen's ") + titles[i]);
+    for (int i : {1, 5, 8}) EXPECT_EQ(lines[i], "") << i;
+}
+
 TEST(MenuLinks, MorePageBringsItsButtonsInAndBackReturnsToTheStartPage) {
     LinksFixture m;
     auto& menu = m.menu();
@@ -274,6 +337,8 @@ TEST(MenuLinks, MorePageBringsItsButtonsInAndBackReturnsToTheStartPage) {
         EXPECT_NEAR(v.y(), c.y, 1e-6);
         EXPECT_NEAR(c.button.face().width(), c.width, 1e-6);
         EXPECT_EQ(c.button.label(), c.label);
+        // Every word stays on its face.
+        EXPECT_LE(c.button.labelObject().width(), c.width);
         if (c.button.id() != "back") {
             EXPECT_NEAR(c.button.face().height(), 0.15 * a.screenAH, 1e-6);
             EXPECT_EQ(c.button.labelObject().fillColor().r, 0);  // black labels

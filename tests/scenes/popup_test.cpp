@@ -107,6 +107,20 @@ TEST(PopupScene, LayoutOfOneAndThreeButtons) {
     EXPECT_DOUBLE_EQ(d.buttons[2].view().x(), f.app.screenCX);
     EXPECT_DOUBLE_EQ(d.buttons[2].view().y(), d.buttons[0].view().y() - 2);
     EXPECT_EQ(d.buttons[0].face().height(), 0.1 * f.app.screenAH);
+    f.tapObject(d.buttons[0].face());
+    f.p.runFor(300);
+
+    // A label wider than its button is drawn smaller, within the face.
+    ui::PopupParams two;
+    two.titleText = "Name?";
+    two.button1 = f.button("Save to Device", 1);
+    two.button2 = f.button("Cancel", 2);
+    f.open(kPopupScene, two);
+    auto& d2 = f.popup().dialog();
+    ASSERT_EQ(d2.buttons.size(), 2u);
+    EXPECT_LT(d2.buttons[0].labelObject().fontSize(), 20);
+    EXPECT_LE(d2.buttons[0].labelObject().width(), d2.buttons[0].face().width());
+    EXPECT_DOUBLE_EQ(d2.buttons[1].labelObject().fontSize(), 20);
 }
 
 TEST(PopupScene, ButtonsFadeInAfterTheDelayTheThirdOneEarlier) {

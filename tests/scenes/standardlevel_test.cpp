@@ -135,6 +135,10 @@ TEST(StandardLevel, LockedAndTooSlowLevelsAreRefusedWithNativeAlerts) {
     EXPECT_EQ(s.storedText("currentPracticeDifficulty"), "8");
     EXPECT_EQ(sel.title().text(), "Level 8");
     EXPECT_EQ(sel.valueLabel().text(), "Device too slow");
+    // The words keep to the right half of the screen, over the slider.
+    const platform::Bounds words = sel.valueLabel().contentBounds();
+    EXPECT_GE(words.xMin, s.f.app.screenCX);
+    EXPECT_LE(words.xMax, s.f.app.screenR);
     EXPECT_EQ(sel.startButton().label(), "Slow Device!");
     EXPECT_DOUBLE_EQ(sel.startButton().view().alpha(), 0.5);
     EXPECT_FLOAT_EQ(fill(sel.panel()).r, 0.035f);
@@ -172,6 +176,7 @@ TEST(StandardLevel, LockedAndTooSlowLevelsAreRefusedWithNativeAlerts) {
     // Back to a playable level: the plain look again, and Start plays it.
     s.slideTo(60);
     EXPECT_EQ(sel.valueLabel().text(), "5");
+    EXPECT_DOUBLE_EQ(sel.valueLabel().fontSize(), 22);
     EXPECT_EQ(sel.startButton().label(), "Start");
     EXPECT_DOUBLE_EQ(sel.startButton().view().alpha(), 1);
     EXPECT_FLOAT_EQ(fill(sel.panel()).r, 0);

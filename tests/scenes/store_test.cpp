@@ -142,6 +142,27 @@ TEST(StorePage, TheTickWritesTheFreebieTextAndTheBadge) {
     }
 }
 
+// On the store page the freebie text stands between the title and the right edge, whatever
+// it says, and keeps doing so as the tick rewrites it.
+TEST(StorePage, TheFreebieTextKeepsBetweenTheTitleAndTheRightEdge) {
+    for (const long long sinceCollection : {-1LL, 3600LL}) {
+        SCOPED_TRACE(sinceCollection);
+        Store s;
+        if (sinceCollection >= 0) {
+            const long long now = static_cast<long long>(s.f.p.runtime.calendarTime());
+            s.store().setBalance("unixTimeLastTimeCollectedDailyAward", now - sinceCollection);
+        }
+        s.openStore();
+        s.f.p.runFor(3000);
+        auto& m = s.menu();
+        ASSERT_TRUE(m.freebieText().isShownOnStage());
+        const platform::Bounds text = m.freebieText().contentBounds();
+        const platform::Bounds title = m.pageTitle().contentBounds();
+        EXPECT_GE(text.xMin, title.xMax);
+        EXPECT_LE(text.xMax, s.f.app.screenR);
+    }
+}
+
 // A collection time, days ago, whose freebie is a large number of points.
 long long seedForManyPoints(long long now) {
     long long seed = now - 3 * kDay;

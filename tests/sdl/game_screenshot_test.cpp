@@ -47,6 +47,7 @@ TEST(GameScreenshotTest, GameInProgressWithQueuedArrows) {
     ASSERT_TRUE(sdl.lastFrame().has_value());
     const platform::Color emptyA3 = pixelOf({1, 6});
     const platform::Color emptyH3 = pixelOf({8, 6});
+    const platform::Color emptyE4 = pixelOf({5, 5});
 
     auto pixelAt = [&](game::Square sq) {
         const platform::Point local = game->squareCentre(sq);
@@ -84,14 +85,76 @@ TEST(GameScreenshotTest, GameInProgressWithQueuedArrows) {
     // The arrows' end circles sit on the targets: those squares no longer show bare board.
     EXPECT_GT(distance(pixelOf({1, 6}), emptyA3), 0.3);
     EXPECT_GT(distance(pixelOf({8, 6}), emptyH3), 0.3);
-    // The moved pawn is drawn on e4, and e2 is bare board again.
-    EXPECT_GT(distance(pixelOf({5, 5}), pixelOf({5, 5}, 0.45 * app.gameModel.squareSize,
-                                                0.45 * app.gameModel.squareSize)),
-              0.1);
+    // The moved pawn is drawn on e4, which no longer shows bare board.
+    EXPECT_GT(distance(pixelOf({5, 5}), emptyE4), 0.2);
     const fs::path shot = s.documents.path / "game.png";
     ASSERT_TRUE(sdl.lastFrame()->savePng(shot));
     if (const char* keep = std::getenv("TARVENON_KEEP_SHOT")) sdl.lastFrame()->savePng(keep);
     EXPECT_GT(fs::file_size(shot), 1000u);
+}
+
+double brightness(platform::Color c) {
+    return (c.r + c.g + c.b) / 3;
+}
+
+// A piece reads as its colour whether it rests or cools down: a black knight that has just
+// moved (its cool-down bar at its brightest) stays dark, and a white knight stays light,
+// as they are at rest.
+TEST(GameScreenshotTest, BothColoursStayLegibleWhileCooling) {
+    testing::SdlApp s("tarvenon-cooling-shot-");
+    SdlBackend& sdl = *s.backend;
+    App& app = *s.app;
+    scenes::registerGameScene(app);
+    scenes::startLocalGame(app);
+    app.platform->frames(30);
+    auto* game =
+        dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(scenes::kGameSceneName));
+    ASSERT_NE(game, nullptr);
+    // The darkest and the lightest of a few points on the piece's body.
+    auto body = [&](game::ChessPiece& p) {
+        const platform::Point c = p.getTopGroup().localToContent(0, 0);
+        const double s = app.gameModel.squareSize;
+        double dark = 1, light = 0;
+        for (double dy : {0.0, 0.1, 0.2, 0.3}) {
+            const platform::Point px = sdl.view().toPixel(c.x, c.y + dy * s);
+            const double b =
+                brightness(sdl.lastFrame()->at(static_cast<int>(px.x), static_cast<int>(px.y)));
+            dark = std::min(dark, b);
+            light = std::max(light, b);
+        }
+        return std::pair{dark, light};
+    };
+    auto shot = [&](const char* file) {
+        sdl.setCaptureFrames(true);
+        app.platform->frame();
+        sdl.setCaptureFrames(false);
+        ASSERT_TRUE(sdl.lastFrame().has_value());
+        EXPECT_TRUE(sdl.lastFrame()->savePng(s.documents.path / file));
+        if (const char* keep = std::getenv("TARVENON_KEEP_SHOT"))
+            sdl.lastFrame()->savePng(std::string(keep) + "." + file);
+    };
+    auto& board = app.chessboard;
+    game::ChessPiece* white = board.board.at({7, 8});
+    game::ChessPiece* black = board.board.at({7, 1});
+    ASSERT_NE(white, nullptr);
+    ASSERT_NE(black, nullptr);
+    shot("rested.png");
+    const auto whiteRested = body(*white), blackRested = body(*black);
+    EXPECT_LT(blackRested.first, 0.3);
+    EXPECT_GT(whiteRested.second, 0.7);
+
+    white->requestQueueMove({6, 6});
+    black->requestQueueMove({6, 3});
+    ASSERT_EQ(board.board.at({6, 3}), black);
+    app.platform->runFor(450);  // landed; the bars are at their brightest
+    ASSERT_GT(black->coolDownTime, 4);
+    ASSERT_GT(black->pieceTimeRect.alpha(), 0.7);
+    shot("cooling.png");
+    const auto whiteCooling = body(*white), blackCooling = body(*black);
+    EXPECT_LT(blackCooling.first, 0.3);
+    EXPECT_GT(whiteCooling.second, 0.7);
+    // The two colours still differ as much as they do at rest.
+    EXPECT_GT(whiteCooling.second - blackCooling.first, 0.5);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // A started App on the real SDL backend (offscreen video, software renderer), in a 360 x 640
-// window with its own documents folder, and helpers to draw and read its frames.
+// window (or another size) with its own documents folder, and helpers to draw and read its frames.
 
 #include <memory>
 #include <optional>
@@ -17,11 +17,12 @@ struct SdlApp {
     platform::sdl::SdlBackend* backend = nullptr;
     std::unique_ptr<App> app;
 
-    explicit SdlApp(const std::string& documentsPrefix = "tarvenon-sdl-spine-")
+    explicit SdlApp(const std::string& documentsPrefix = "tarvenon-sdl-spine-", int width = 360,
+                    int height = 640)
         : documents(documentsPrefix) {
         platform::sdl::testing::useHeadlessDrivers();
         auto b = std::make_unique<platform::sdl::SdlBackend>(
-            platform::sdl::testing::testOptions(documents.path));
+            platform::sdl::testing::testOptions(documents.path, width, height));
         backend = b.get();
         app = std::make_unique<App>(std::move(b));
         StartUpOptions so;

@@ -42,6 +42,45 @@ TEST(AlertPopup, RuntimeErrorAlertHasOneWhiteFullWidthButton) {
     EXPECT_TRUE(f.app.alertPopup->openAlerts().empty());
 }
 
+// As a phone's own alert, it can be left without an answer: a tap outside the dialog or the
+// back key closes the newest alert and calls no listener. A touch on the dialog itself, off
+// its buttons, closes nothing.
+TEST(AlertPopup, ATapOutsideOrTheBackKeyClosesItWithoutAnAnswer) {
+    struct Case {
+        const char* name;
+        std::function<void(AlertFixture&)> leave;
+    };
+    const Case cases[] = {
+        {"tap outside", [](AlertFixture& f) { f.tap(f.app.screenCX, f.app.screenT + 10); }},
+        {"back key",
+         [](AlertFixture& f) {
+             f.hb.key("back", platform::KeyPhase::down);
+             f.hb.key("back", platform::KeyPhase::up);
+             f.p.frame();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlertFixture f;
+        std::vector<int> answers;
+        f.app.showAlert2("First", "below", std::vector<std::string>{"OK"},
+                         [&](int i) { answers.push_back(i); });
+        f.app.showAlert2("Maelwick", "Feel free to contact me.",
+                         std::vector<std::string>{"Twitter", "Apps", "Website"},
+                         [&](int i) { answers.push_back(i); });
+        f.p.runFor(300);
+        f.tapObject(findByName(f.newest(), "panel"));
+        ASSERT_EQ(f.app.alertPopup->openAlerts().size(), 2u);
+        c.leave(f);
+        ASSERT_EQ(f.app.alertPopup->openAlerts().size(), 1u);
+        EXPECT_EQ(findByName(f.newest(), "title").text(), "First");
+        c.leave(f);
+        EXPECT_TRUE(f.app.alertPopup->openAlerts().empty());
+        EXPECT_TRUE(answers.empty());
+        EXPECT_TRUE(f.hb.openedURLs().empty());
+    }
+}
+
 TEST(AlertPopup, ThreeButtonsGiveTheirPositionsWithTheAlertAlreadyGone) {
     AlertFixture f;
     std::vector<std::pair<int, bool>> heard;
@@ -112,9 +151,10 @@ TEST(AlertPopup, StaysOnTopAcrossASceneChangeAndHoldsBackTouchesBelow) {
     f.p.runFor(400);
     ASSERT_EQ(f.app.alertPopup->openAlerts().size(), 2u);
     EXPECT_EQ(findByName(f.newest(), "title").text(), "Second");
+    // A tap beside the dialog reaches nothing below: it closes the newest alert.
     f.tap(20, 20);
     EXPECT_EQ(below, 0);
-    f.tapObject(f.button("2").face());
+    ASSERT_EQ(f.app.alertPopup->openAlerts().size(), 1u);
     f.tapObject(f.button("1").face());
     EXPECT_TRUE(f.app.alertPopup->openAlerts().empty());
     f.tap(20, 20);

@@ -17,10 +17,9 @@ constexpr const char* kBodyFont = "fonts/Roboto-Regular.ttf";
 // packages), for runs without a generated asset folder.
 fs::path systemFace(const std::string& base) {
     const fs::path roboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF";
-    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
     if (base == "Roboto-Bold.ttf") return roboto / base;
     if (base == "Roboto-Regular.ttf") return roboto / base;
-    if (base == "BLKCHCRY.TTF") return dejavu / "DejaVuSerif-Bold.ttf";
+    if (base == "BLKCHCRY.TTF") return "/usr/share/fonts/opentype/lobster/lobster.otf";
     return roboto / "Roboto-Regular.ttf";
 }
 

@@ -76,6 +76,18 @@ TEST(QuickMatchPanel, MinimisedSearchShrinksTheScreenUntilExpanded) {
     g.runFor(300);
     g.press(g.a, "Start Search");
     g.runFor(600);
+    // The turning spinner stands above Cancel and Minimize (its ring inside its square, which
+    // the buttons may touch), all on the search card.
+    const auto spinner = testing::findByName(m.panel(), "LoadingIcon");
+    const double ringBottom =
+        spinner.localToContent(0, 0).y + spinner.child(0).height() * spinner.yScale() / 2;
+    const auto card = m.card().contentBounds();
+    for (const char* label : {"Cancel", "Minimize"}) {
+        const auto face =
+            platform::Button(shownText(m.panel(), label).parent()).face().contentBounds();
+        EXPECT_GE(face.yMin, ringBottom - 4) << label;
+        EXPECT_LE(face.yMax, card.yMax + 1e-6) << label;
+    }
     g.press(g.a, "Minimize");
     EXPECT_EQ(m.uiState, "quickMatchMinimized");
     EXPECT_EQ(g.title(g.a), "Search minimized. Tap to expand.");
