@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/enginebridge.h"
 #include "app/analytics.h"
 #include "app/screenmetrics.h"
 #include "data/achievements.h"
@@ -15,7 +16,6 @@
 #include "data/leaderboardpaths.h"
 #include "data/logsave.h"
 #include "data/unlockables.h"
-#include "engine/braskchessbridge.h"
 #include "engine/dirovozive.h"
 #include "game/chessboard.h"
 #include "game/conflictgroups.h"
@@ -135,7 +135,7 @@ struct App : app::ScreenMetrics {
     std::unique_ptr<data::LeaderboardPaths> leaderboardPaths;
     // The chess engine and its bridge to the live board.
     std::unique_ptr<engine::Dirovozive> dirovozive;
-    std::unique_ptr<engine::BraskChessBridge> dirovOziveBridge;
+    std::unique_ptr<ai::EngineBridge> dirovOziveBridge;
 
     // The system's own alert; before start-up defines it, a console line stands in.
     void showAlert2(const std::string& title, const std::string& message,

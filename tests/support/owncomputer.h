@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ai/chessai.h"
+#include "ai/enginebridge.h"
 #include "app/app.h"
-#include "engine/braskchessbridge.h"
 #include "engine/dirovozive.h"
 #include "scenes/game.h"
 
@@ -80,7 +80,7 @@ class OwnEngineComputer : public scenes::ComputerController {
     OwnComputerOptions options_;
     std::shared_ptr<std::mt19937> rng_;
     std::unique_ptr<engine::Dirovozive> engine_;
-    engine::BraskChessBridge bridge_;
+    ai::EngineBridge bridge_;
     std::unique_ptr<ai::ChessAI> ai_;
 };
 
