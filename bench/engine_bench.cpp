@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/dirovozive.h"
 #include "engine/perft.h"
+#include "engine/position.h"
 
 using namespace tarvenon::engine;
 

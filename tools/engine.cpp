@@ -18,8 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/dirovozive.h"
+#include "engine/movetext.h"
 #include "engine/perft.h"
+#include "engine/position.h"
 
 using namespace tarvenon::engine;
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "engine/movetext.h"
 #include "game/chessboard.h"
 #include "game/chesspiece.h"
 #include "game/gamemodel.h"

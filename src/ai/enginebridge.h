@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 #include "engine/task.h"
+#include "engine/types.h"
 #include "game/chessmath.h"
 
 namespace tarvenon::game {

@@ -16,7 +16,7 @@
 #include "data/leaderboardpaths.h"
 #include "data/logsave.h"
 #include "data/unlockables.h"
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 #include "game/chessboard.h"
 #include "game/conflictgroups.h"
 #include "game/gamedatastore.h"

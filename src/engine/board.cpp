@@ -1,11 +1,14 @@
 // The engine board: loading a FEN text, the piece lists, the position key, and a full check of
 // everything that make and unmake keep up to date.
-#include <chrono>
-#include <ctime>
-#include <memory>
-#include <random>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
-#include "engine/dirovozive.h"
+#include "engine/movetext.h"
+#include "engine/position.h"
+#include "engine/tables.h"
 
 namespace tarvenon::engine {
 
@@ -68,22 +71,6 @@ LoadResult refused(std::string message) {
 }
 
 }  // namespace
-
-SearchClock defaultSearchClock() {
-    return {[] { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; },
-            [] {
-                return std::chrono::duration<double>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                    .count();
-            }};
-}
-
-RandomSource defaultRandomSource() {
-    auto generator = std::make_shared<std::mt19937>(std::random_device{}());
-    return [generator](int lo, int hi) {
-        return std::uniform_int_distribution<int>(lo, hi)(*generator);
-    };
-}
 
 Dirovozive::Dirovozive(SearchClock searchClock, RandomSource randomSource)
     : clock(std::move(searchClock)), random(std::move(randomSource)), arena(1 << 20) {

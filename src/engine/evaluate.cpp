@@ -1,6 +1,7 @@
 // The evaluation: the base evaluation that make and unmake keep (material and piece-square
 // values), plus mobility, the king square rule without the enemy queen, and the bishop pair.
-#include "engine/dirovozive.h"
+#include "engine/position.h"
+#include "engine/tables.h"
 
 namespace tarvenon::engine {
 

@@ -1,6 +1,7 @@
 // Move generation (captures and quiet moves in their fixed orders), making a move with every
 // incremental update and the legality test, and taking it back.
-#include "engine/dirovozive.h"
+#include "engine/position.h"
+#include "engine/tables.h"
 
 namespace tarvenon::engine {
 

@@ -1,6 +1,8 @@
 // Move ordering: the staged move picker (hash move, captures by victim, killers, quiet moves
 // by history, losing captures), the hash-move test, and the killer and history bookkeeping.
-#include "engine/dirovozive.h"
+#include <utility>
+
+#include "engine/position.h"
 
 namespace tarvenon::engine {
 

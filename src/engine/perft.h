@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 
 namespace tarvenon::engine {
 

@@ -4,7 +4,7 @@
 // for moves once a 10 ms slice of processor time is used up.
 #include <algorithm>
 
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 
 // The search's frames come from the engine's FrameArena through the promise's operator new that
 // takes the engine; GCC pairs the coroutine's plain operator delete with it and warns without
@@ -127,6 +127,18 @@ Task<void> Dirovozive::Search(int depth) {
     finishMoveCallback(best, 0, i);
 }
 
+void Dirovozive::finishMoveCallback(Move move, int /*score*/, int /*depth*/) {
+    if (move == 0) return;
+    // The root slot's move is taken without a lock test; make it only when it is a move of this
+    // position, so that a slot written by another position cannot put a stray move on the board.
+    MoveList list;
+    GenerateCaptureMoves(list);
+    GenerateAllMoves(list);
+    bool found = false;
+    for (int i = 0; i < list.count && !found; ++i) found = list.moves[i] == move;
+    if (found && MakeMove(move)) g_foundmove = move;
+}
+
 Task<int> Dirovozive::AlphaBeta(int depth, int ply, int alpha, int beta) {
     if (depth <= 0 || ply >= kMaxPly) co_return QSearch(alpha, beta, 0);
     ++nodeCount;
@@ -147,7 +159,7 @@ Task<int> Dirovozive::AlphaBeta(int depth, int ply, int alpha, int beta) {
     InitPicker(picker, hashMove, ply, g_killers[ply][0], g_killers[ply][1]);
     int bestScore = minEval;
     Move bestMove = hashMove;
-    int flag = hashflagAlpha;
+    HashFlag flag = hashflagAlpha;
     bool anyLegal = false;
 
     for (;;) {

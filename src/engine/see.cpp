@@ -1,5 +1,6 @@
-// Attack tests, the static exchange test, the text of squares and moves, and the end of a search.
-#include "engine/dirovozive.h"
+// Attack tests and the static exchange test.
+#include "engine/position.h"
+#include "engine/tables.h"
 
 namespace tarvenon::engine {
 
@@ -173,41 +174,6 @@ bool Dirovozive::See(Move move) {
         usTaken[ours] = true;
         SeeAddXrayAttack(to, usList[ours], us, usList, usCount, themList, themCount);
     }
-}
-
-std::string FormatSquare(int square) {
-    std::string text(1, static_cast<char>('a' + (square & 15) - 4));
-    text += std::to_string(10 - (square >> 4));
-    return text;
-}
-
-std::optional<int> deFormatSquare(std::string_view text) {
-    if (text.size() < 2 || text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8')
-        return std::nullopt;
-    return (text[0] - 'a' + 4) | ((10 - (text[1] - '0')) << 4);
-}
-
-std::string FormatMove(Move move) {
-    std::string text = FormatSquare(moveFrom(move)) + FormatSquare(moveTo(move));
-    if (move & moveflagPromotion) {
-        text += (move & moveflagPromoteBishop)   ? 'b'
-                : (move & moveflagPromoteKnight) ? 'n'
-                : (move & moveflagPromoteQueen)  ? 'q'
-                                                 : 'r';
-    }
-    return text;
-}
-
-void Dirovozive::finishMoveCallback(Move move, int /*score*/, int /*depth*/) {
-    if (move == 0) return;
-    // The root slot's move is taken without a lock test; make it only when it is a move of this
-    // position, so that a slot written by another position cannot put a stray move on the board.
-    MoveList list;
-    GenerateCaptureMoves(list);
-    GenerateAllMoves(list);
-    bool found = false;
-    for (int i = 0; i < list.count && !found; ++i) found = list.moves[i] == move;
-    if (found && MakeMove(move)) g_foundmove = move;
 }
 
 }  // namespace tarvenon::engine

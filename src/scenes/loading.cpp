@@ -7,7 +7,7 @@
 #include "ai/enginebridge.h"
 #include "app/app.h"
 #include "app/startup.h"
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 #include "platform/easing.h"
 
 namespace tarvenon::scenes {

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/dirovozive.h"
+#include "engine/movetext.h"
+#include "engine/position.h"
 
 namespace tarvenon::engine::test {
 

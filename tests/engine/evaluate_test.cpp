@@ -1,3 +1,4 @@
+#include "engine/tables.h"
 #include "engine_support.h"
 
 namespace tarvenon::engine::test {

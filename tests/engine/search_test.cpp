@@ -261,5 +261,21 @@ TEST(EngineSearch, FailureInsideATaskIsReported) {
     EXPECT_EQ(task.message(), "bridge failed");
 }
 
+TEST(EngineSearchEnd, FinishWithNoMoveChangesNothing) {
+    auto e = makeEngine();
+    load(*e, kStart);
+    const Snapshot before = snapshot(*e);
+    e->finishMoveCallback(0, 0, 1);
+    EXPECT_TRUE(snapshot(*e) == before);
+    EXPECT_EQ(e->g_foundmove, 0);
+    // A move of another position is not put on the board.
+    e->finishMoveCallback(GenerateMove(sq("e4"), sq("e5")), 0, 1);
+    EXPECT_TRUE(snapshot(*e) == before);
+    EXPECT_EQ(e->g_foundmove, 0);
+    e->finishMoveCallback(26760, 0, 1);
+    EXPECT_EQ(e->g_foundmove, 26760);
+    EXPECT_EQ(e->g_board[sq("e4")], colorWhite | piecePawn);
+}
+
 }  // namespace
 }  // namespace tarvenon::engine::test

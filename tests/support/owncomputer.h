@@ -12,7 +12,7 @@
 #include "ai/chessai.h"
 #include "ai/enginebridge.h"
 #include "app/app.h"
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 #include "scenes/game.h"
 
 namespace tarvenon::testing {
