@@ -39,7 +39,7 @@ std::string castlingPart(std::pair<bool, bool> rights, char kingSide, char queen
 
 }  // namespace
 
-EngineBridge::EngineBridge(engine::Dirovozive& engine, const game::ChessBoard& chessboard,
+EngineBridge::EngineBridge(engine::Engine& engine, const game::ChessBoard& chessboard,
                            game::Moves& moves, const game::GameModel& gameModel, BridgeHooks hooks)
     : engine_(engine),
       chessboard_(chessboard),

@@ -49,12 +49,12 @@ struct BridgeHooks {
 
 class EngineBridge {
   public:
-    EngineBridge(engine::Dirovozive& engine, const game::ChessBoard& chessboard, game::Moves& moves,
+    EngineBridge(engine::Engine& engine, const game::ChessBoard& chessboard, game::Moves& moves,
                  const game::GameModel& gameModel, BridgeHooks hooks = {});
     EngineBridge(const EngineBridge&) = delete;
     EngineBridge& operator=(const EngineBridge&) = delete;
 
-    engine::Dirovozive& engine() { return engine_; }
+    engine::Engine& engine() { return engine_; }
 
     // The top-left 8 x 8 area of the grid as FEN text with the given side to move; rebuilds the
     // engine's do-not-move list.
@@ -81,7 +81,7 @@ class EngineBridge {
     double processorSeconds() const;
     void print(const std::string& line) const;
 
-    engine::Dirovozive& engine_;
+    engine::Engine& engine_;
     const game::ChessBoard& chessboard_;
     game::Moves& moves_;
     const game::GameModel& gameModel_;

@@ -134,7 +134,7 @@ struct App : app::ScreenMetrics {
     std::unique_ptr<data::Unlockables> unlockables;
     std::unique_ptr<data::LeaderboardPaths> leaderboardPaths;
     // The chess engine and its bridge to the live board.
-    std::unique_ptr<engine::Dirovozive> dirovozive;
+    std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<ai::EngineBridge> dirovOziveBridge;
 
     // The system's own alert; before start-up defines it, a console line stands in.

@@ -9,6 +9,6 @@
 namespace tarvenon::engine {
 
 // Leaves `depth` plies down; the position is the same again afterwards.
-std::uint64_t Perft(Dirovozive& e, int depth);
+std::uint64_t Perft(Engine& e, int depth);
 
 }  // namespace tarvenon::engine

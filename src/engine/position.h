@@ -2,7 +2,7 @@
 // The chess engine: one position on a 16 x 16 board with piece lists, incremental keys and base
 // evaluation, pseudo-legal move generation with a legality test at make time, static exchange
 // test, and an iterative alpha-beta search that runs as a resumable task in 10 ms slices.
-// All mutable state lives in one Dirovozive object; several engines may live in one process.
+// All mutable state lives in one Engine object; several engines may live in one process.
 
 #include <array>
 #include <cstdint>
@@ -32,18 +32,18 @@ struct UndoHistory {
     int captured;
 };
 
-struct Dirovozive {
-    explicit Dirovozive(SearchClock clock = defaultSearchClock(),
-                        RandomSource random = defaultRandomSource());
-    Dirovozive(const Dirovozive&) = delete;
-    Dirovozive& operator=(const Dirovozive&) = delete;
+struct Engine {
+    explicit Engine(SearchClock clock = defaultSearchClock(),
+                    RandomSource random = defaultRandomSource());
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
     // --- reset, keys and table (reset.cpp) ---
     // Fresh keys, empty table, killers and history. Refused (false) while a search is under way.
     bool ResetGame();
     void StoreHash(int value, HashFlag flags, int depth, Move move, int ply);
 
-    // --- board and loading (board.cpp) ---
+    // --- position and loading (position.cpp) ---
     // Loads a FEN text. A text the engine cannot play (malformed, not 8 x 8, a side without its
     // king, more than 15 pieces of one kind) is refused with a message and changes nothing.
     LoadResult InitializeFromFen(std::string_view text);

@@ -4,7 +4,7 @@
 
 namespace tarvenon::engine {
 
-bool Dirovozive::ResetGame() {
+bool Engine::ResetGame() {
     if (searchActive) return false;
     mt.setSeed(static_cast<std::uint32_t>(random(100000, 429496)) * 10000u);
     for (auto& k : g_killers) k = {0, 0};
@@ -22,7 +22,7 @@ bool Dirovozive::ResetGame() {
     return true;
 }
 
-void Dirovozive::StoreHash(int value, HashFlag flags, int depth, Move move, int ply) {
+void Engine::StoreHash(int value, HashFlag flags, int depth, Move move, int ply) {
     if (value >= maxMateBuffer)
         value += ply;
     else if (value <= minMateBuffer)

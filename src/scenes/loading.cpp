@@ -48,10 +48,10 @@ void loadEngineBridge(App& app) {
     if (app.dirovOziveBridge) return;
     platform::Runtime& runtime = app.platform->runtime;
     const auto processorSeconds = [&runtime] { return runtime.processorTime(); };
-    app.dirovozive = std::make_unique<engine::Dirovozive>(engine::SearchClock{processorSeconds, {}},
-                                                          engine::defaultRandomSource());
+    app.engine = std::make_unique<engine::Engine>(engine::SearchClock{processorSeconds, {}},
+                                                  engine::defaultRandomSource());
     app.dirovOziveBridge = std::make_unique<ai::EngineBridge>(
-        *app.dirovozive, app.chessboard, app.moves, app.gameModel,
+        *app.engine, app.chessboard, app.moves, app.gameModel,
         ai::BridgeHooks{processorSeconds,
                         [&runtime](const std::string& line) { runtime.print(line); }});
 }

@@ -84,7 +84,7 @@ struct AIFixture : BoardFixture {
     }
 
     std::shared_ptr<engine::test::FakeClock> clock = std::make_shared<engine::test::FakeClock>();
-    std::unique_ptr<engine::Dirovozive> engine =
+    std::unique_ptr<engine::Engine> engine =
         engine::test::makeEngine(engine::test::fixedRandom(), clock);
     EngineBridge bridge{*engine, board, moves, model};
     std::vector<ChessPiece*> pieces;

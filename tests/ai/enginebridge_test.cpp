@@ -31,7 +31,7 @@ constexpr const char* kStartRows[] = {
 struct BridgeFixture : BoardFixture {
     BridgeFixture() : BoardFixture(2) {}
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-    std::unique_ptr<engine::Dirovozive> engine = test::makeEngine(test::fixedRandom(), clock);
+    std::unique_ptr<engine::Engine> engine = test::makeEngine(test::fixedRandom(), clock);
     std::vector<std::string> lines;
     std::function<double()> cpu = [this] { return clock->now; };
     EngineBridge bridge{*engine, board, moves, model,

@@ -30,17 +30,18 @@ struct Store {
 
 // An engine and bridge whose clock charges every benchmark search the same time.
 void timedBridge(App& app, double seconds) {
-    app.dirovozive = std::make_unique<engine::Dirovozive>();
+    app.engine = std::make_unique<engine::Engine>();
     auto now = std::make_shared<double>(0);
     auto reads = std::make_shared<int>(0);
-    app.dirovOziveBridge = std::make_unique<ai::EngineBridge>(
-        *app.dirovozive, app.chessboard, app.moves, app.gameModel,
-        ai::BridgeHooks{[now, reads, seconds] {
-                            const double t = *now;
-                            if ((*reads)++ % 2 == 0) *now += seconds;
-                            return t;
-                        },
-                        app.console()});
+    app.dirovOziveBridge =
+        std::make_unique<ai::EngineBridge>(*app.engine, app.chessboard, app.moves, app.gameModel,
+                                           ai::BridgeHooks{[now, reads, seconds] {
+                                                               const double t = *now;
+                                                               if ((*reads)++ % 2 == 0)
+                                                                   *now += seconds;
+                                                               return t;
+                                                           },
+                                                           app.console()});
 }
 
 struct LoadingFixture {

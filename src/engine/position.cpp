@@ -1,5 +1,7 @@
-// The engine board: loading a FEN text, the piece lists, the position key, and a full check of
+// The position: loading a FEN text, the piece lists, the position key, and a full check of
 // everything that make and unmake keep up to date.
+#include "engine/position.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -7,7 +9,6 @@
 #include <utility>
 
 #include "engine/movetext.h"
-#include "engine/position.h"
 #include "engine/tables.h"
 
 namespace tarvenon::engine {
@@ -72,12 +73,12 @@ LoadResult refused(std::string message) {
 
 }  // namespace
 
-Dirovozive::Dirovozive(SearchClock searchClock, RandomSource randomSource)
+Engine::Engine(SearchClock searchClock, RandomSource randomSource)
     : clock(std::move(searchClock)), random(std::move(randomSource)), arena(1 << 20) {
     ResetGame();
 }
 
-LoadResult Dirovozive::InitializeFromFen(std::string_view text) {
+LoadResult Engine::InitializeFromFen(std::string_view text) {
     if (searchActive) return refused("a search is under way");
     const auto fields = splitAtBlanks(text);
     if (fields.size() < 4) return refused("FEN text needs at least four fields");
@@ -163,7 +164,7 @@ LoadResult Dirovozive::InitializeFromFen(std::string_view text) {
     return {};
 }
 
-void Dirovozive::InitializePieceList() {
+void Engine::InitializePieceList() {
     g_pieceCount.fill(0);
     g_pieceList.fill(0);
     for (int sq = 0; sq < 256; ++sq) {
@@ -177,7 +178,7 @@ void Dirovozive::InitializePieceList() {
     }
 }
 
-HashKey Dirovozive::SetHash() const {
+HashKey Engine::SetHash() const {
     HashKey key;
     for (int sq = 0; sq < 256; ++sq) {
         const int code = g_board[sq];
@@ -192,7 +193,7 @@ HashKey Dirovozive::SetHash() const {
     return key;
 }
 
-std::optional<std::string> Dirovozive::CheckInvariants() const {
+std::optional<std::string> Engine::CheckInvariants() const {
     if (!positionLoaded) return "no position loaded";
     const auto& t = tables();
     int seen[16] = {};
