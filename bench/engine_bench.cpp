@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/dirovozive.h"
 #include "engine/perft.h"
+#include "engine/position.h"
 
 using namespace tarvenon::engine;
 
@@ -34,7 +34,7 @@ constexpr const char* kBenchmarkPosition =
 const char* const kSearchPositions[] = {kStart, kKiwipete, kPosition6, kMiddlegame, kEndgame};
 const int kSearchDepth[] = {8, 7, 7, 7, 9};
 
-void load(Dirovozive& e, const char* fen) {
+void load(Engine& e, const char* fen) {
     e.ResetGame();
     e.InitializeFromFen(fen);
 }
@@ -42,7 +42,7 @@ void load(Dirovozive& e, const char* fen) {
 void BM_Perft(benchmark::State& state) {
     const char* fen = state.range(0) == 0 ? kStart : kKiwipete;
     const int depth = state.range(0) == 0 ? 5 : 4;
-    Dirovozive e;
+    Engine e;
     load(e, fen);
     std::uint64_t nodes = 0;
     for (auto _ : state) nodes += Perft(e, depth);
@@ -130,7 +130,7 @@ class Toga {
 void BM_SearchVsToga2(benchmark::State& state) {
     const int index = static_cast<int>(state.range(0));
     const char* fen = kSearchPositions[index];
-    Dirovozive e;
+    Engine e;
     e.g_timeout = std::numeric_limits<double>::infinity();
     e.g_maxfinCnt = std::numeric_limits<int>::max();
     double nodes = 0, seconds = 0;
@@ -160,7 +160,7 @@ BENCHMARK(BM_SearchVsToga2)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->It
 
 // What the game does before every computer move at difficulty 4 and up.
 void BM_ResetAndDepth2Start(benchmark::State& state) {
-    Dirovozive e;
+    Engine e;
     for (auto _ : state) {
         e.ResetGame();
         e.InitializeFromFen(kStart);
@@ -172,7 +172,7 @@ BENCHMARK(BM_ResetAndDepth2Start)->Unit(benchmark::kMicrosecond);
 
 // One step of the device benchmark: a reset and a search of its position at the step's depth.
 void BM_DeviceBenchmarkSearch(benchmark::State& state) {
-    Dirovozive e;
+    Engine e;
     for (auto _ : state) {
         e.ResetGame();
         e.InitializeFromFen(kBenchmarkPosition);
@@ -189,7 +189,7 @@ BENCHMARK(BM_DeviceBenchmarkSearch)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecon
 void BM_DeviceBenchmarkRun(benchmark::State& state) {
     constexpr double kLimit[14] = {4.155, 3.5,  2.995, 2.57, 2.2,   1.86,  1.55,
                                    1.26,  0.99, 0.735, 0.49, 0.255, 0.035, -0.18};
-    Dirovozive e;
+    Engine e;
     int result = 0;
     double slowestStep = 0;
     for (auto _ : state) {
@@ -226,7 +226,7 @@ void BM_EngineMemory(benchmark::State& state) {
         // touches itself and not on freed memory that is still resident.
         malloc_trim(0);
         const double before = residentKb();
-        auto e = std::make_unique<Dirovozive>();
+        auto e = std::make_unique<Engine>();
         e->g_timeout = std::numeric_limits<double>::infinity();
         e->g_maxfinCnt = std::numeric_limits<int>::max();
         load(*e, kKiwipete);
@@ -237,7 +237,7 @@ void BM_EngineMemory(benchmark::State& state) {
     state.counters["engine MB"] = grown / 1024;
     // The bound when every table cell and the whole frame arena have been touched.
     state.counters["bound MB"] =
-        (sizeof(Dirovozive) + HashTable::capacityBytes() + (1 << 20)) / 1048576.0;
+        (sizeof(Engine) + HashTable::capacityBytes() + (1 << 20)) / 1048576.0;
 }
 BENCHMARK(BM_EngineMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 

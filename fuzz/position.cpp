@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 #include "support.h"
 
 namespace {
@@ -15,9 +15,9 @@ using namespace tarvenon::engine;
 using tarvenon::fuzz::require;
 
 // No noise and a clock that never moves: each input behaves the same on every run.
-Dirovozive& engine() {
+Engine& engine() {
     static auto* e =
-        new Dirovozive({[] { return 0.0; }, {}}, [](int lo, int hi) { return lo + (hi - lo) / 2; });
+        new Engine({[] { return 0.0; }, {}}, [](int lo, int hi) { return lo + (hi - lo) / 2; });
     return *e;
 }
 
@@ -25,7 +25,7 @@ struct Snapshot {
     std::array<int, 256> board;
     int toMove, castle, ep;
     bool loaded;
-    explicit Snapshot(const Dirovozive& e)
+    explicit Snapshot(const Engine& e)
         : board(e.g_board),
           toMove(e.g_toMove),
           castle(e.g_castleRights),
@@ -34,7 +34,7 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-void invariants(const Dirovozive& e, const char* when) {
+void invariants(const Engine& e, const char* when) {
     const auto problem = e.CheckInvariants();
     require(!problem, std::string(when) + ": " + problem.value_or(""));
 }
@@ -42,7 +42,7 @@ void invariants(const Dirovozive& e, const char* when) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Dirovozive& e = engine();
+    Engine& e = engine();
     e.ResetGame();
     const Snapshot before(e);
     const LoadResult r = e.InitializeFromFen(tarvenon::fuzz::asText(data, size));

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app.h"
-#include "engine/braskchessbridge.h"
+#include "ai/enginebridge.h"
 #include "game/gamesettings.h"
 #include "scenes/classiclevel.h"
 #include "scenes/classicmodesetup.h"
@@ -33,7 +33,7 @@ void readEverything(const game::GameSettings& s) {
     for (int level = -1; level <= 12; ++level) (void)s.isThisStandardLevelUnlocked(level);
     (void)s.getDeviceBenchmark();
     (void)s.getUserName();
-    (void)engine::readDeviceBenchmark(s);
+    (void)ai::readDeviceBenchmark(s);
 }
 
 // Loads the text on a documents folder of its own; the parsed record when it is one.

@@ -18,8 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/dirovozive.h"
+#include "engine/movetext.h"
 #include "engine/perft.h"
+#include "engine/position.h"
 
 using namespace tarvenon::engine;
 
@@ -28,7 +29,7 @@ namespace {
 constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The legal move whose text is given, or 0.
-Move parseMove(Dirovozive& e, const std::string& text) {
+Move parseMove(Engine& e, const std::string& text) {
     MoveList list;
     e.GenerateCaptureMoves(list);
     e.GenerateAllMoves(list);
@@ -42,7 +43,7 @@ Move parseMove(Dirovozive& e, const std::string& text) {
     return 0;
 }
 
-bool load(Dirovozive& e, const std::string& fen) {
+bool load(Engine& e, const std::string& fen) {
     e.ResetGame();
     const LoadResult r = e.InitializeFromFen(fen);
     if (r.isError) std::cerr << "error: " << r.message << "\n";
@@ -54,7 +55,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 }
 
 int runPerft(const std::string& fen, int depth) {
-    Dirovozive e;
+    Engine e;
     if (!load(e, fen)) return 1;
     const auto t0 = std::chrono::steady_clock::now();
     MoveList list;
@@ -77,7 +78,7 @@ int runPerft(const std::string& fen, int depth) {
 }
 
 int runSearch(const std::string& fen, int depth) {
-    Dirovozive e;
+    Engine e;
     if (!load(e, fen)) return 1;
     e.g_timeout = std::numeric_limits<double>::infinity();
     e.g_maxfinCnt = std::numeric_limits<int>::max();
@@ -135,7 +136,7 @@ class InputLines {
 constexpr int kMaxGamePlies = kMaxMoveStack - kMaxPly - kMaxQuiescencePly;
 
 int runUci() {
-    Dirovozive e;
+    Engine e;
     const double gameTimeout = e.g_timeout;
     const int gameMadeMoves = e.g_maxfinCnt;
     std::string fen = kStartFen;

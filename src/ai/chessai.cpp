@@ -39,7 +39,7 @@ ChessAI::ChessAI(const ChessAIParams& params, ChessAIServices services)
       playerOwnershipID(params.playerOwnershipID),
       difficulty(params.difficulty),
       myTeamLetter(params.playerOwnershipID == 1 ? "w" : "b"),
-      myTeamBraskID(params.playerOwnershipID == 1 ? engine::kBraskWhite : engine::kBraskBlack),
+      myTeamBraskID(params.playerOwnershipID == 1 ? kBraskWhite : kBraskBlack),
       updateTimeBottom(paceOf(services.gameModel, params.difficulty)),
       services_(std::move(services)) {
     if (!services_.random) {
@@ -123,7 +123,7 @@ void ChessAI::resumeTheCoroutine() {
 engine::Task<void> ChessAI::search() {
     // Only the do-not-move list is wanted here: the position was loaded before.
     services_.bridge.boardToFen(services_.chessboard.board, myTeamLetter);
-    const std::optional<engine::TableMove> move =
+    const std::optional<TableMove> move =
         co_await services_.bridge.getCurrentRecommendedMoveFromBrask(
             services_.gameModel.difficultyToIntensity(difficulty), myTeamBraskID);
     if (!move) throw std::runtime_error("the engine found no move");
@@ -135,7 +135,7 @@ engine::LoadResult ChessAI::forceUpdateToBoard() {
     return services_.bridge.setupBraskWithBoard(fen);
 }
 
-void ChessAI::gotRecommendedMove(const engine::TableMove& move) {
+void ChessAI::gotRecommendedMove(const TableMove& move) {
     // The board may have changed during the search: whoever stands there now is asked.
     requestMoveToSpace(
         game::ChessBoard::getPiece(move.from.x, move.from.y, services_.chessboard.board), move.to);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/braskchessbridge.h"
+#include "ai/enginebridge.h"
 #include "engine/task.h"
 #include "game/chessmath.h"
 
@@ -41,7 +41,7 @@ struct ChessAIServices {
     game::ChessBoard& chessboard;
     game::Moves& moves;
     game::GameModel& gameModel;
-    engine::BraskChessBridge& bridge;
+    EngineBridge& bridge;
     // Where a move request goes. Unset: the piece's own `requestQueueMove`, the road every
     // move takes.
     std::function<void(game::ChessPiece& piece, game::Square target)> requestQueueMove;
@@ -77,7 +77,7 @@ class ChessAI {
     void startNewCoroutine();
     void resumeTheCoroutine();
     engine::LoadResult forceUpdateToBoard();
-    void gotRecommendedMove(const engine::TableMove& move);
+    void gotRecommendedMove(const TableMove& move);
     void requestMoveToSpace(game::ChessPiece* piece, game::Square square);
     bool killEnemyKingIfPossible(game::BoardGrid& board);
     bool makeBadMove(game::BoardGrid& board);

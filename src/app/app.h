@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/enginebridge.h"
 #include "app/analytics.h"
 #include "app/screenmetrics.h"
 #include "data/achievements.h"
@@ -15,8 +16,7 @@
 #include "data/leaderboardpaths.h"
 #include "data/logsave.h"
 #include "data/unlockables.h"
-#include "engine/braskchessbridge.h"
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 #include "game/chessboard.h"
 #include "game/conflictgroups.h"
 #include "game/gamedatastore.h"
@@ -131,8 +131,8 @@ struct App : app::ScreenMetrics {
     std::unique_ptr<data::Unlockables> unlockables;
     std::unique_ptr<data::LeaderboardPaths> leaderboardPaths;
     // The chess engine and its bridge to the live board.
-    std::unique_ptr<engine::Dirovozive> dirovozive;
-    std::unique_ptr<engine::BraskChessBridge> dirovOziveBridge;
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<ai::EngineBridge> dirovOziveBridge;
 
     // The system's own alert; before start-up defines it, a console line stands in.
     void showAlert2(const std::string& title, const std::string& message,

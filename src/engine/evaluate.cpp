@@ -1,10 +1,11 @@
 // The evaluation: the base evaluation that make and unmake keep (material and piece-square
 // values), plus mobility, the king square rule without the enemy queen, and the bishop pair.
-#include "engine/dirovozive.h"
+#include "engine/position.h"
+#include "engine/tables.h"
 
 namespace tarvenon::engine {
 
-int Dirovozive::AdjMob(int square, int step, int count, int enemyColour) const {
+int Engine::AdjMob(int square, int step, int count, int enemyColour) const {
     int sq = square + step;
     while (g_board[sq] == 0) {
         ++count;
@@ -14,7 +15,7 @@ int Dirovozive::AdjMob(int square, int step, int count, int enemyColour) const {
     return count;
 }
 
-int Dirovozive::Mobility(int colour) const {
+int Engine::Mobility(int colour) const {
     const auto& t = tables();
     const int enemy = colour == colorWhite ? colorBlack : colorWhite;
     const auto& unit = t.g_mobUnit[colour == colorWhite ? 0 : 1];
@@ -55,7 +56,7 @@ int Dirovozive::Mobility(int colour) const {
     return 65 * n + 50 * b + 25 * r + 22 * q;
 }
 
-int Dirovozive::Evaluate() const {
+int Engine::Evaluate() const {
     const auto& t = tables();
     const int m = Mobility(colorWhite) - Mobility(0);
     int a = 0;

@@ -1,6 +1,7 @@
 // Move generation (captures and quiet moves in their fixed orders), making a move with every
 // incremental update and the legality test, and taking it back.
-#include "engine/dirovozive.h"
+#include "engine/position.h"
+#include "engine/tables.h"
 
 namespace tarvenon::engine {
 
@@ -32,7 +33,7 @@ inline void MovePawnTo(MoveList& list, int from, int to) {
 
 }  // namespace
 
-void Dirovozive::GenerateAllMoves(MoveList& list) const {
+void Engine::GenerateAllMoves(MoveList& list) const {
     const int me = g_toMove;
     const int forward = me ? -16 : 16;
     const int* pl = g_pieceList.data();
@@ -87,7 +88,7 @@ void Dirovozive::GenerateAllMoves(MoveList& list) const {
     }
 }
 
-void Dirovozive::GenerateCaptureMoves(MoveList& list) const {
+void Engine::GenerateCaptureMoves(MoveList& list) const {
     const int me = g_toMove;
     const int enemy = me ? colorBlack : colorWhite;
     const int forward = me ? -16 : 16;
@@ -136,7 +137,7 @@ void Dirovozive::GenerateCaptureMoves(MoveList& list) const {
         if (board[king + step] & enemy) list.push(GenerateMove(king, king + step));
 }
 
-void Dirovozive::removeFromList(int square, int n) {
+void Engine::removeFromList(int square, int n) {
     const int idx = g_pieceIndex[square];
     const int last = --g_pieceCount[n];
     const int lastSquare = g_pieceList[(n << 4) | last];
@@ -145,13 +146,13 @@ void Dirovozive::removeFromList(int square, int n) {
     g_pieceList[(n << 4) | last] = 0;
 }
 
-void Dirovozive::appendToList(int square, int n) {
+void Engine::appendToList(int square, int n) {
     const int idx = g_pieceCount[n]++;
     g_pieceList[(n << 4) | idx] = square;
     g_pieceIndex[square] = idx;
 }
 
-bool Dirovozive::MakeMove(Move move) {
+bool Engine::MakeMove(Move move) {
     ++g_finCnt;
     const auto& t = tables();
     const int flags = move & 0xFF0000;
@@ -282,7 +283,7 @@ bool Dirovozive::MakeMove(Move move) {
     return true;
 }
 
-bool Dirovozive::IsLegal(Move move) {
+bool Engine::IsLegal(Move move) {
     const int flags = move & 0xFF0000;
     const int me = g_toMove;
     const int kingList = me | pieceKing;
@@ -316,7 +317,7 @@ bool Dirovozive::IsLegal(Move move) {
     return !exposed;
 }
 
-void Dirovozive::UnmakeMove(Move move) {
+void Engine::UnmakeMove(Move move) {
     if (g_moveCount == 0) return;
     g_toMove = 8 - g_toMove;
     const int me = g_toMove;

@@ -1,11 +1,12 @@
 // Move ordering: the staged move picker (hash move, captures by victim, killers, quiet moves
 // by history, losing captures), the hash-move test, and the killer and history bookkeeping.
-#include "engine/dirovozive.h"
+#include <utility>
+
+#include "engine/position.h"
 
 namespace tarvenon::engine {
 
-void Dirovozive::InitPicker(MovePicker& p, Move hashMove, int ply, Move killer1,
-                            Move killer2) const {
+void Engine::InitPicker(MovePicker& p, Move hashMove, int ply, Move killer1, Move killer2) const {
     p.hashMove = hashMove;
     p.killer1 = killer1;
     p.killer2 = killer2;
@@ -16,7 +17,7 @@ void Dirovozive::InitPicker(MovePicker& p, Move hashMove, int ply, Move killer1,
     p.ply = ply;
 }
 
-Move Dirovozive::nextMove(MovePicker& p) {
+Move Engine::nextMove(MovePicker& p) {
     ++p.atMove;
     if (p.atMove == p.moveCount) {
         ++p.stage;
@@ -99,7 +100,7 @@ Move Dirovozive::nextMove(MovePicker& p) {
     return move;
 }
 
-bool Dirovozive::IsHashMoveValid(Move move) const {
+bool Engine::IsHashMoveValid(Move move) const {
     const int from = moveFrom(move);
     const int to = moveTo(move);
     const int step = to - from;
@@ -128,14 +129,14 @@ bool Dirovozive::IsHashMoveValid(Move move) const {
     return IsSquareAttackableFrom(to, from);
 }
 
-int Dirovozive::ScoreMove(Move move) const {
+int Engine::ScoreMove(Move move) const {
     const int to = moveTo(move);
     const int from = moveFrom(move);
     if (g_board[to] & 24) return (g_board[to] & 7) * 32 - (g_board[from] & 7);
     return historyTable[g_board[from] & 15][to];
 }
 
-void Dirovozive::CutOff(Move move, int depth, int ply) {
+void Engine::CutOff(Move move, int depth, int ply) {
     const int to = moveTo(move);
     if (g_board[to] == 0) {
         int& h = historyTable[g_board[moveFrom(move)] & 15][to];

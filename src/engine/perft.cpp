@@ -2,7 +2,7 @@
 
 namespace tarvenon::engine {
 
-std::uint64_t Perft(Dirovozive& e, int depth) {
+std::uint64_t Perft(Engine& e, int depth) {
     if (depth == 0) return 1;
     MoveList list;
     e.GenerateCaptureMoves(list);

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 
 namespace tarvenon::engine {
 
 // Leaves `depth` plies down; the position is the same again afterwards.
-std::uint64_t Perft(Dirovozive& e, int depth);
+std::uint64_t Perft(Engine& e, int depth);
 
 }  // namespace tarvenon::engine

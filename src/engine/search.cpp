@@ -4,7 +4,7 @@
 // for moves once a 10 ms slice of processor time is used up.
 #include <algorithm>
 
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 
 // The search's frames come from the engine's FrameArena through the promise's operator new that
 // takes the engine; GCC pairs the coroutine's plain operator delete with it and warns without
@@ -19,7 +19,7 @@ constexpr double kSlice = 0.01;
 
 // The yield test at every request for a move; suspends the whole search back to its resumer.
 struct YieldPoint {
-    Dirovozive& engine;
+    Engine& engine;
     bool await_ready() { return !engine.checkIfItHasBeenTooLong(); }
     template <class P>
     void await_suspend(std::coroutine_handle<P> h) const noexcept {
@@ -39,11 +39,11 @@ struct ActiveSearch {
 
 }  // namespace
 
-double Dirovozive::processorNow() {
+double Engine::processorNow() {
     return clock.processorSeconds();
 }
 
-bool Dirovozive::checkIfItHasBeenTooLong() {
+bool Engine::checkIfItHasBeenTooLong() {
     double wall = 0;
     if (clock.wallSeconds) {
         wall = clock.wallSeconds();
@@ -59,7 +59,7 @@ bool Dirovozive::checkIfItHasBeenTooLong() {
     return false;
 }
 
-bool Dirovozive::limitReached() {
+bool Engine::limitReached() {
     if (g_finCnt > g_maxfinCnt) return true;
     double wall = 0;
     if (clock.wallSeconds) {
@@ -72,19 +72,19 @@ bool Dirovozive::limitReached() {
     return false;
 }
 
-bool Dirovozive::IsRepDraw() const {
+bool Engine::IsRepDraw() const {
     const int stop = std::max(0, g_moveCount - 1 - g_move50);
     for (int i = g_moveCount - 5; i >= stop; i -= 2)
         if (g_repMoveStack[i] == g_hashKeyLow) return true;
     return false;
 }
 
-void Dirovozive::RunSearch(int depth) {
+void Engine::RunSearch(int depth) {
     ResumableTask task(Search(depth));
     task.runToEnd();
 }
 
-Task<void> Dirovozive::Search(int depth) {
+Task<void> Engine::Search(int depth) {
     if (searchActive) co_return;
     if (!positionLoaded) {
         g_foundmove = 0;
@@ -127,7 +127,19 @@ Task<void> Dirovozive::Search(int depth) {
     finishMoveCallback(best, 0, i);
 }
 
-Task<int> Dirovozive::AlphaBeta(int depth, int ply, int alpha, int beta) {
+void Engine::finishMoveCallback(Move move, int /*score*/, int /*depth*/) {
+    if (move == 0) return;
+    // The root slot's move is taken without a lock test; make it only when it is a move of this
+    // position, so that a slot written by another position cannot put a stray move on the board.
+    MoveList list;
+    GenerateCaptureMoves(list);
+    GenerateAllMoves(list);
+    bool found = false;
+    for (int i = 0; i < list.count && !found; ++i) found = list.moves[i] == move;
+    if (found && MakeMove(move)) g_foundmove = move;
+}
+
+Task<int> Engine::AlphaBeta(int depth, int ply, int alpha, int beta) {
     if (depth <= 0 || ply >= kMaxPly) co_return QSearch(alpha, beta, 0);
     ++nodeCount;
     if (ply > 0 && IsRepDraw()) co_return 0;
@@ -147,7 +159,7 @@ Task<int> Dirovozive::AlphaBeta(int depth, int ply, int alpha, int beta) {
     InitPicker(picker, hashMove, ply, g_killers[ply][0], g_killers[ply][1]);
     int bestScore = minEval;
     Move bestMove = hashMove;
-    int flag = hashflagAlpha;
+    HashFlag flag = hashflagAlpha;
     bool anyLegal = false;
 
     for (;;) {
@@ -204,7 +216,7 @@ Task<int> Dirovozive::AlphaBeta(int depth, int ply, int alpha, int beta) {
     co_return bestScore;
 }
 
-Task<int> Dirovozive::AllCutNode(int depth, int ply, int beta, bool nullMoveAllowed) {
+Task<int> Engine::AllCutNode(int depth, int ply, int beta, bool nullMoveAllowed) {
     if (depth <= 0 || ply >= kMaxPly) co_return QSearch(beta - 1, beta, 0);
     ++nodeCount;
     if (limitReached()) {
@@ -327,7 +339,7 @@ inline void selectMove(MoveList& list, int* scores, int i) {
 // Whether a quiet move may give check. Exact for moves without flags: it is the check flag
 // that MakeMove would set, read with the move put on the board in place. Castling and
 // promotions always may.
-inline bool mayGiveCheck(Dirovozive& e, Move move) {
+inline bool mayGiveCheck(Engine& e, Move move) {
     if (move & 0xFF0000) return true;
     const int kingList = (8 - e.g_toMove) | pieceKing;
     if (e.g_pieceCount[kingList] == 0) return false;
@@ -345,7 +357,7 @@ inline bool mayGiveCheck(Dirovozive& e, Move move) {
 
 }  // namespace
 
-int Dirovozive::QSearch(int alpha, int beta, int level) {
+int Engine::QSearch(int alpha, int beta, int level) {
     ++nodeCount;
     const bool inCheck = g_inCheck;
     if (level <= -kMaxQuiescencePly) return Evaluate();

@@ -1,5 +1,6 @@
-// Attack tests, the static exchange test, the text of squares and moves, and the end of a search.
-#include "engine/dirovozive.h"
+// Attack tests and the static exchange test.
+#include "engine/position.h"
+#include "engine/tables.h"
 
 namespace tarvenon::engine {
 
@@ -12,7 +13,7 @@ constexpr int kSeeList = 64;
 
 }  // namespace
 
-bool Dirovozive::IsSquareAttackableFrom(int target, int from) const {
+bool Engine::IsSquareAttackableFrom(int target, int from) const {
     const int code = g_board[from];
     const VectorDelta& v = tables().g_vectorDelta[from - target + 128];
     if (!(v.pieceMask[(code >> 3) & 1] & (1 << (code & 7)))) return false;
@@ -22,13 +23,13 @@ bool Dirovozive::IsSquareAttackableFrom(int target, int from) const {
     return true;
 }
 
-bool Dirovozive::IsSquareOnPieceLine(int target, int from) const {
+bool Engine::IsSquareOnPieceLine(int target, int from) const {
     const int code = g_board[from];
     const VectorDelta& v = tables().g_vectorDelta[from - target + 128];
     return (v.pieceMask[(code >> 3) & 1] & (1 << (code & 7))) != 0;
 }
 
-bool Dirovozive::IsSquareAttackable(int target, int color) const {
+bool Engine::IsSquareAttackable(int target, int color) const {
     if (color) {
         if (g_board[target + 17] == (colorWhite | piecePawn) ||
             g_board[target + 15] == (colorWhite | piecePawn))
@@ -46,7 +47,7 @@ bool Dirovozive::IsSquareAttackable(int target, int color) const {
     return false;
 }
 
-bool Dirovozive::ExposesCheck(int square, int kingSquare) const {
+bool Engine::ExposesCheck(int square, int kingSquare) const {
     const auto& t = tables();
     const VectorDelta& v = t.g_vectorDelta[kingSquare - square + 128];
     if (!(v.pieceMask[0] & (1 << pieceQueen))) return false;
@@ -59,7 +60,7 @@ bool Dirovozive::ExposesCheck(int square, int kingSquare) const {
             (1 << (code & 7))) != 0;
 }
 
-int Dirovozive::SeeAddKnightAttacks(int target, int us, int* list, int count) const {
+int Engine::SeeAddKnightAttacks(int target, int us, int* list, int count) const {
     const int n = us | pieceKnight;
     for (int i = 0, c = g_pieceCount[n]; i < c && count < kSeeList; ++i) {
         const int from = g_pieceList[(n << 4) | i];
@@ -68,8 +69,8 @@ int Dirovozive::SeeAddKnightAttacks(int target, int us, int* list, int count) co
     return count;
 }
 
-int Dirovozive::SeeAddSliderAttacks(int target, int us, int* list, int count, int pieceType,
-                                    bool& added) const {
+int Engine::SeeAddSliderAttacks(int target, int us, int* list, int count, int pieceType,
+                                bool& added) const {
     added = false;
     const int n = us | pieceType;
     for (int i = 0, c = g_pieceCount[n]; i < c && count < kSeeList; ++i) {
@@ -82,8 +83,8 @@ int Dirovozive::SeeAddSliderAttacks(int target, int us, int* list, int count, in
     return count;
 }
 
-void Dirovozive::SeeAddXrayAttack(int target, int square, int us, int* usList, int& usCount,
-                                  int* themList, int& themCount) const {
+void Engine::SeeAddXrayAttack(int target, int square, int us, int* usList, int& usCount,
+                              int* themList, int& themCount) const {
     const int step = -tables().g_vectorDelta[square - target + 128].delta;
     if (step == 0) return;
     int sq = square + step;
@@ -96,7 +97,7 @@ void Dirovozive::SeeAddXrayAttack(int target, int square, int us, int* usList, i
     }
 }
 
-bool Dirovozive::See(Move move) {
+bool Engine::See(Move move) {
     const auto& t = tables();
     const int from = moveFrom(move);
     const int to = moveTo(move);
@@ -173,41 +174,6 @@ bool Dirovozive::See(Move move) {
         usTaken[ours] = true;
         SeeAddXrayAttack(to, usList[ours], us, usList, usCount, themList, themCount);
     }
-}
-
-std::string FormatSquare(int square) {
-    std::string text(1, static_cast<char>('a' + (square & 15) - 4));
-    text += std::to_string(10 - (square >> 4));
-    return text;
-}
-
-std::optional<int> deFormatSquare(std::string_view text) {
-    if (text.size() < 2 || text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8')
-        return std::nullopt;
-    return (text[0] - 'a' + 4) | ((10 - (text[1] - '0')) << 4);
-}
-
-std::string FormatMove(Move move) {
-    std::string text = FormatSquare(moveFrom(move)) + FormatSquare(moveTo(move));
-    if (move & moveflagPromotion) {
-        text += (move & moveflagPromoteBishop)   ? 'b'
-                : (move & moveflagPromoteKnight) ? 'n'
-                : (move & moveflagPromoteQueen)  ? 'q'
-                                                 : 'r';
-    }
-    return text;
-}
-
-void Dirovozive::finishMoveCallback(Move move, int /*score*/, int /*depth*/) {
-    if (move == 0) return;
-    // The root slot's move is taken without a lock test; make it only when it is a move of this
-    // position, so that a slot written by another position cannot put a stray move on the board.
-    MoveList list;
-    GenerateCaptureMoves(list);
-    GenerateAllMoves(list);
-    bool found = false;
-    for (int i = 0; i < list.count && !found; ++i) found = list.moves[i] == move;
-    if (found && MakeMove(move)) g_foundmove = move;
 }
 
 }  // namespace tarvenon::engine

@@ -1,7 +1,9 @@
 // The engine's constant tables: material and piece-square values, the mirror table, the
 // attack-vector table, the castling masks, the mobility units and the exchange values. They are
 // the same for every engine and every reset, so they are built once.
-#include "engine/dirovozive.h"
+#include "engine/tables.h"
+
+#include "engine/types.h"
 
 namespace tarvenon::engine {
 

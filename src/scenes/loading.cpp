@@ -4,10 +4,10 @@
 #include <memory>
 #include <utility>
 
+#include "ai/enginebridge.h"
 #include "app/app.h"
 #include "app/startup.h"
-#include "engine/braskchessbridge.h"
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 #include "platform/easing.h"
 
 namespace tarvenon::scenes {
@@ -48,12 +48,12 @@ void loadEngineBridge(App& app) {
     if (app.dirovOziveBridge) return;
     platform::Runtime& runtime = app.platform->runtime;
     const auto processorSeconds = [&runtime] { return runtime.processorTime(); };
-    app.dirovozive = std::make_unique<engine::Dirovozive>(engine::SearchClock{processorSeconds, {}},
-                                                          engine::defaultRandomSource());
-    app.dirovOziveBridge = std::make_unique<engine::BraskChessBridge>(
-        *app.dirovozive, app.chessboard, app.moves, app.gameModel,
-        engine::BridgeHooks{processorSeconds,
-                            [&runtime](const std::string& line) { runtime.print(line); }});
+    app.engine = std::make_unique<engine::Engine>(engine::SearchClock{processorSeconds, {}},
+                                                  engine::defaultRandomSource());
+    app.dirovOziveBridge = std::make_unique<ai::EngineBridge>(
+        *app.engine, app.chessboard, app.moves, app.gameModel,
+        ai::BridgeHooks{processorSeconds,
+                        [&runtime](const std::string& line) { runtime.print(line); }});
 }
 
 LoadingServices appLoadingServices(App& app) {
@@ -66,10 +66,10 @@ LoadingServices appLoadingServices(App& app) {
     if (!app.readableTextGameFont.empty()) s.readableTextGameFont = app.readableTextGameFont;
     s.storedBenchmark = [a]() -> std::optional<int> {
         if (!a->gameSettings) return std::nullopt;
-        return engine::readDeviceBenchmark(*a->gameSettings);
+        return ai::readDeviceBenchmark(*a->gameSettings);
     };
     s.storeBenchmark = [a](int highest) {
-        if (a->gameSettings) engine::storeDeviceBenchmark(*a->gameSettings, highest);
+        if (a->gameSettings) ai::storeDeviceBenchmark(*a->gameSettings, highest);
     };
     s.loadUnlockables = [a] {
         if (!a->unlockables) a->unlockables = std::make_unique<data::Unlockables>();
@@ -197,7 +197,7 @@ void LoadingScene::settleBenchmark() {
         return;
     }
     const int result = app_.dirovOziveBridge->getDeviceBenchmark();
-    const int highest = engine::BraskChessBridge::highestDifficultyForBenchmark(result);
+    const int highest = ai::EngineBridge::highestDifficultyForBenchmark(result);
     app_.gameModel.highestDifficulty = highest;
     if (services_.storeBenchmark) services_.storeBenchmark(highest);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/enginebridge.h"
 #include "app/app.h"
-#include "engine/braskchessbridge.h"
 #include "online/multiplayer.h"
 #include "scenes/credits.h"
 #include "scenes/friendslist.h"
@@ -677,9 +677,9 @@ void MenuScene::runDeviceBenchmark(const std::string& kind) {
     after(300, [this, kind] {
         auto& a = app_;
         if (!a.dirovOziveBridge) loadEngineBridge(a);
-        a.gameModel.highestDifficulty = engine::BraskChessBridge::highestDifficultyForBenchmark(
+        a.gameModel.highestDifficulty = ai::EngineBridge::highestDifficultyForBenchmark(
             a.dirovOziveBridge->getDeviceBenchmark());
-        engine::storeDeviceBenchmark(*a.gameSettings, a.gameModel.highestDifficulty);
+        ai::storeDeviceBenchmark(*a.gameSettings, a.gameModel.highestDifficulty);
 
         ui::PopupParams params;
         params.titleText = "Benchmark Complete!";

@@ -84,9 +84,9 @@ struct AIFixture : BoardFixture {
     }
 
     std::shared_ptr<engine::test::FakeClock> clock = std::make_shared<engine::test::FakeClock>();
-    std::unique_ptr<engine::Dirovozive> engine =
+    std::unique_ptr<engine::Engine> engine =
         engine::test::makeEngine(engine::test::fixedRandom(), clock);
-    engine::BraskChessBridge bridge{*engine, board, moves, model};
+    EngineBridge bridge{*engine, board, moves, model};
     std::vector<ChessPiece*> pieces;
     std::unique_ptr<ChessAI> ai;
     std::vector<Request> requests;
@@ -286,7 +286,7 @@ TEST(ChessAI, RecommendedMoveAsksWhoeverStandsOnTheSourceNow) {
     f.start({". . . bq bk . . .", ". . . . . . . .", ". . . . . . . .", ". . . . . . . .",
              ". . . wr . . . .", ". . . . . . . .", ". . . . . . . .", ". . . . . . . wk"},
             6);
-    const engine::TableMove move{{4, 1}, {4, 5}};
+    const TableMove move{{4, 1}, {4, 5}};
     ChessPiece* queen = f.at({4, 1});
     // Another own piece took the queen's place: it is asked.
     ChessPiece& knight = f.place(2, 'n', {3, 1});

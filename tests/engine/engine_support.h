@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/dirovozive.h"
+#include "engine/movetext.h"
+#include "engine/position.h"
 
 namespace tarvenon::engine::test {
 
@@ -44,19 +45,19 @@ inline SearchClock fakeClock(const std::shared_ptr<FakeClock>& c) {
             {}};
 }
 
-inline std::unique_ptr<Dirovozive> makeEngine(RandomSource random = fixedRandom(),
-                                              std::shared_ptr<FakeClock> clock = nullptr) {
+inline std::unique_ptr<Engine> makeEngine(RandomSource random = fixedRandom(),
+                                          std::shared_ptr<FakeClock> clock = nullptr) {
     if (!clock) clock = std::make_shared<FakeClock>();
-    return std::make_unique<Dirovozive>(fakeClock(clock), std::move(random));
+    return std::make_unique<Engine>(fakeClock(clock), std::move(random));
 }
 
-inline void load(Dirovozive& e, const std::string& fen) {
+inline void load(Engine& e, const std::string& fen) {
     ASSERT_TRUE(e.ResetGame());
     const LoadResult r = e.InitializeFromFen(fen);
     ASSERT_FALSE(r.isError) << r.message;
 }
 
-inline MoveList allMoves(const Dirovozive& e) {
+inline MoveList allMoves(const Engine& e) {
     MoveList list;
     e.GenerateCaptureMoves(list);
     e.GenerateAllMoves(list);
@@ -64,7 +65,7 @@ inline MoveList allMoves(const Dirovozive& e) {
 }
 
 // The generated move with this text, or 0.
-inline Move findMove(const Dirovozive& e, const std::string& text) {
+inline Move findMove(const Engine& e, const std::string& text) {
     const MoveList list = allMoves(e);
     for (int i = 0; i < list.count; ++i)
         if (FormatMove(list.moves[i]) == text) return list.moves[i];
@@ -84,7 +85,7 @@ inline std::string texts(const MoveList& list) {
 }
 
 // The squares of one piece list, in list order.
-inline std::string listOf(const Dirovozive& e, int listNumber) {
+inline std::string listOf(const Engine& e, int listNumber) {
     std::string out;
     for (int i = 0; i < e.g_pieceCount[listNumber]; ++i)
         appendWord(out, FormatSquare(e.g_pieceList[(listNumber << 4) | i]));
@@ -102,7 +103,7 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-inline Snapshot snapshot(const Dirovozive& e) {
+inline Snapshot snapshot(const Engine& e) {
     return {e.g_board,           e.g_pieceCount,  e.g_toMove, e.g_castleRights,
             e.g_enPassentSquare, e.g_baseEval,    e.g_move50, e.g_moveCount,
             e.g_hashKeyLow,      e.g_hashKeyHigh, e.g_inCheck};

@@ -1,3 +1,4 @@
+#include "engine/tables.h"
 #include "engine_support.h"
 
 namespace tarvenon::engine::test {
@@ -28,7 +29,7 @@ TEST(EngineEvaluate, FirstDiagonalCellDecidesTheRay) {
 }
 
 // Evaluate minus the base evaluation and mobility: the king rule and the bishop pair.
-int extras(const Dirovozive& e) {
+int extras(const Engine& e) {
     const int m = e.Mobility(colorWhite) - e.Mobility(0);
     const int s = e.g_toMove == colorWhite ? 1 : -1;
     return s * (e.Evaluate() - e.g_baseEval) - m;

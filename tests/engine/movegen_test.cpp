@@ -8,7 +8,7 @@ namespace tarvenon::engine::test {
 namespace {
 
 // Leaf count of the legal-move tree; with `check`, every make and take-back is checked in full.
-std::uint64_t perft(Dirovozive& e, int depth, bool check) {
+std::uint64_t perft(Engine& e, int depth, bool check) {
     if (depth == 0) return 1;
     const MoveList list = allMoves(e);
     std::uint64_t nodes = 0;

@@ -4,13 +4,13 @@ namespace tarvenon::engine::test {
 namespace {
 
 // Every move the picker hands out, in order.
-std::string picked(Dirovozive& e, Move hashMove, Move killer1 = 0, Move killer2 = 0) {
+std::string picked(Engine& e, Move hashMove, Move killer1 = 0, Move killer2 = 0) {
     MovePicker p;
     e.InitPicker(p, hashMove, 0, killer1, killer2);
     std::string out;
     for (;;) {
         const Move m = e.nextMove(p);
-        if (m == Dirovozive::kSkipMove) continue;
+        if (m == Engine::kSkipMove) continue;
         if (m == 0) break;
         appendWord(out, FormatMove(m));
     }

@@ -14,7 +14,7 @@ struct Result {
 };
 
 // Searches fen to depth and takes the found move back; the board must be as loaded.
-Result searchOnce(Dirovozive& e, const std::string& fen, int depth, FakeClock* clock = nullptr) {
+Result searchOnce(Engine& e, const std::string& fen, int depth, FakeClock* clock = nullptr) {
     load(e, fen);
     const Snapshot loaded = snapshot(e);
     ResumableTask task(e.Search(depth));
@@ -183,7 +183,7 @@ TEST(EngineSearch, TimeLimitDuringDepthTwoGivesDepthOnesMove) {
     auto reads = std::make_shared<int>(0);
     SearchClock clock{[reads, readsForDepth1] { return ++*reads > readsForDepth1 ? 10.0 : 0.0; },
                       {}};
-    Dirovozive e(clock, sequenceRandom(5));
+    Engine e(clock, sequenceRandom(5));
     const Result r = searchOnce(e, fen, 2);
     EXPECT_FALSE(e.g_searchValid);
     EXPECT_EQ(r.move, depth1.move);
@@ -263,6 +263,22 @@ TEST(EngineSearch, FailureInsideATaskIsReported) {
     EXPECT_FALSE(task.resume());
     EXPECT_TRUE(task.failed());
     EXPECT_EQ(task.message(), "bridge failed");
+}
+
+TEST(EngineSearchEnd, FinishWithNoMoveChangesNothing) {
+    auto e = makeEngine();
+    load(*e, kStart);
+    const Snapshot before = snapshot(*e);
+    e->finishMoveCallback(0, 0, 1);
+    EXPECT_TRUE(snapshot(*e) == before);
+    EXPECT_EQ(e->g_foundmove, 0);
+    // A move of another position is not put on the board.
+    e->finishMoveCallback(GenerateMove(sq("e4"), sq("e5")), 0, 1);
+    EXPECT_TRUE(snapshot(*e) == before);
+    EXPECT_EQ(e->g_foundmove, 0);
+    e->finishMoveCallback(26760, 0, 1);
+    EXPECT_EQ(e->g_foundmove, 26760);
+    EXPECT_EQ(e->g_board[sq("e4")], colorWhite | piecePawn);
 }
 
 }  // namespace

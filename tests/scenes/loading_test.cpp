@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/enginebridge.h"
 #include "app/app.h"
 #include "app/startup.h"
-#include "engine/braskchessbridge.h"
 #include "support/appfixture.h"
 
 namespace tarvenon::scenes {
@@ -30,17 +30,18 @@ struct Store {
 
 // An engine and bridge whose clock charges every benchmark search the same time.
 void timedBridge(App& app, double seconds) {
-    app.dirovozive = std::make_unique<engine::Dirovozive>();
+    app.engine = std::make_unique<engine::Engine>();
     auto now = std::make_shared<double>(0);
     auto reads = std::make_shared<int>(0);
-    app.dirovOziveBridge = std::make_unique<engine::BraskChessBridge>(
-        *app.dirovozive, app.chessboard, app.moves, app.gameModel,
-        engine::BridgeHooks{[now, reads, seconds] {
-                                const double t = *now;
-                                if ((*reads)++ % 2 == 0) *now += seconds;
-                                return t;
-                            },
-                            app.console()});
+    app.dirovOziveBridge =
+        std::make_unique<ai::EngineBridge>(*app.engine, app.chessboard, app.moves, app.gameModel,
+                                           ai::BridgeHooks{[now, reads, seconds] {
+                                                               const double t = *now;
+                                                               if ((*reads)++ % 2 == 0)
+                                                                   *now += seconds;
+                                                               return t;
+                                                           },
+                                                           app.console()});
 }
 
 struct LoadingFixture {
@@ -49,7 +50,7 @@ struct LoadingFixture {
         composer.registerScene(kMenuScene, [] { return std::make_unique<platform::Scene>(); });
         LoadingServices services;
         services.screen = [] { return LoadingScreen{160, 240, 0, 320, 480}; };
-        services.storedBenchmark = [s] { return engine::storedBenchmark(s->value, s->measured); };
+        services.storedBenchmark = [s] { return ai::storedBenchmark(s->value, s->measured); };
         services.storeBenchmark = [s](int highest) {
             s->value = highest;
             s->measured = true;
@@ -205,7 +206,7 @@ TEST(LoadingScene, MakesTheBridgeOnlyWhenMissing) {
 
     LoadingFixture g;
     g.bridgeWithSearchTime(0.3);
-    const engine::BraskChessBridge* kept = g.app.dirovOziveBridge.get();
+    const ai::EngineBridge* kept = g.app.dirovOziveBridge.get();
     g.run();
     EXPECT_EQ(g.app.dirovOziveBridge.get(), kept);
 }
@@ -231,7 +232,7 @@ TEST(LoadingScene, AfterStartUpOpensTheMenu) {
     EXPECT_EQ(f.app.platform->composer.currentSceneName(), kMenuScene);
     EXPECT_EQ(f.app.platform->composer.getScene(kLoadingScene), nullptr);
     EXPECT_EQ(f.app.gameModel.highestDifficulty, 10);
-    EXPECT_EQ(engine::readDeviceBenchmark(*f.app.gameSettings), 10);
+    EXPECT_EQ(ai::readDeviceBenchmark(*f.app.gameSettings), 10);
     EXPECT_TRUE(f.app.unlockables);
     EXPECT_TRUE(f.app.leaderboardPaths);
     EXPECT_DOUBLE_EQ(f.hb.masterVolume(), 0.1);

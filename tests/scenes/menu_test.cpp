@@ -276,7 +276,7 @@ TEST(MenuScene, BenchmarkMeasuresStoresAndShowsTheScore) {
     EXPECT_FALSE(m.f.p.native.activityIndicator());
     // The headless processor clock stands still: every difficulty passes up to the last.
     EXPECT_EQ(m.f.app.gameModel.highestDifficulty, 10);
-    EXPECT_EQ(engine::readDeviceBenchmark(*m.f.app.gameSettings), 10);
+    EXPECT_EQ(ai::readDeviceBenchmark(*m.f.app.gameSettings), 10);
     auto* popup = m.popup();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->dialog().title.text(), "Benchmark Complete!");

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ai/chessai.h"
+#include "ai/enginebridge.h"
 #include "app/app.h"
-#include "engine/braskchessbridge.h"
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 #include "scenes/game.h"
 
 namespace tarvenon::testing {
@@ -32,7 +32,7 @@ class OwnEngineComputer : public scenes::ComputerController {
                       OwnComputerOptions options)
         : options_(std::move(options)),
           rng_(std::make_shared<std::mt19937>(options_.seed)),
-          engine_(std::make_unique<engine::Dirovozive>(
+          engine_(std::make_unique<engine::Engine>(
               engine::SearchClock{options_.engineClock
                                       ? options_.engineClock
                                       : [&app] { return app.platform->runtime.processorTime(); },
@@ -79,8 +79,8 @@ class OwnEngineComputer : public scenes::ComputerController {
 
     OwnComputerOptions options_;
     std::shared_ptr<std::mt19937> rng_;
-    std::unique_ptr<engine::Dirovozive> engine_;
-    engine::BraskChessBridge bridge_;
+    std::unique_ptr<engine::Engine> engine_;
+    ai::EngineBridge bridge_;
     std::unique_ptr<ai::ChessAI> ai_;
 };
 

@@ -1,4 +1,4 @@
-#include "engine/braskchessbridge.h"
+#include "ai/enginebridge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,9 +11,14 @@
 #include "engine/engine_support.h"
 #include "support/boardfixture.h"
 
-namespace tarvenon::engine {
+namespace tarvenon::ai {
 namespace {
 
+namespace test = engine::test;
+using engine::BoardSquare;
+using engine::HashKey;
+using engine::ResumableTask;
+using engine::Task;
 using game::Square;
 using testing::BoardFixture;
 
@@ -26,13 +31,12 @@ constexpr const char* kStartRows[] = {
 struct BridgeFixture : BoardFixture {
     BridgeFixture() : BoardFixture(2) {}
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-    std::unique_ptr<Dirovozive> engine = test::makeEngine(test::fixedRandom(), clock);
+    std::unique_ptr<engine::Engine> engine = test::makeEngine(test::fixedRandom(), clock);
     std::vector<std::string> lines;
     std::function<double()> cpu = [this] { return clock->now; };
-    BraskChessBridge bridge{
-        *engine, board, moves, model,
-        BridgeHooks{.processorSeconds = [this] { return cpu(); },
-                    .print = [this](const std::string& l) { lines.push_back(l); }}};
+    EngineBridge bridge{*engine, board, moves, model,
+                        BridgeHooks{.processorSeconds = [this] { return cpu(); },
+                                    .print = [this](const std::string& l) { lines.push_back(l); }}};
 
     std::string fen(const char* side = "b") { return bridge.boardToFen(board.board, side); }
     const std::vector<BoardSquare>& doNotMove() const {
@@ -40,7 +44,7 @@ struct BridgeFixture : BoardFixture {
     }
 };
 
-TEST(BraskChessBridge, StartPositionWithEitherSideToMove) {
+TEST(EngineBridge, StartPositionWithEitherSideToMove) {
     BridgeFixture f;
     f.setup({kStartRows[0], kStartRows[1], kStartRows[2], kStartRows[3], kStartRows[4],
              kStartRows[5], kStartRows[6], kStartRows[7]});
@@ -52,14 +56,14 @@ TEST(BraskChessBridge, StartPositionWithEitherSideToMove) {
     EXPECT_EQ(f.engine->g_toMove, kBraskBlack);
 }
 
-TEST(BraskChessBridge, PlacementRunsAndColours) {
+TEST(EngineBridge, PlacementRunsAndColours) {
     BridgeFixture f;
     f.setup({". . . . bk . . .", ". . . . . . . .", ". . wn . . bp . .", ". . . . . . . .",
              ". . . . . . . .", ". . . . . . . .", ". . . . . . . .", "wr . . . wk . . bq"});
     EXPECT_EQ(f.fen(), "4k3/8/2N2p2/8/8/8/8/R3K2q b Q- - 0 0");
 }
 
-TEST(BraskChessBridge, CastlingFieldPerSide) {
+TEST(EngineBridge, CastlingFieldPerSide) {
     struct Case {
         const char* name;
         std::vector<Square> moved;  // pieces that have moved before
@@ -91,7 +95,7 @@ TEST(BraskChessBridge, CastlingFieldPerSide) {
     }
 }
 
-TEST(BraskChessBridge, DoNotMoveListHoldsCoolingPiecesWithQueuedMoves) {
+TEST(EngineBridge, DoNotMoveListHoldsCoolingPiecesWithQueuedMoves) {
     BridgeFixture f;
     f.setup({kStartRows[0], kStartRows[1], kStartRows[2], kStartRows[3], kStartRows[4],
              kStartRows[5], kStartRows[6], kStartRows[7]});
@@ -111,19 +115,19 @@ TEST(BraskChessBridge, DoNotMoveListHoldsCoolingPiecesWithQueuedMoves) {
     EXPECT_THAT(f.doNotMove(), ::testing::ElementsAre(BoardSquare{2, 1}));
 }
 
-TEST(BraskChessBridge, MoveTextToSquares) {
+TEST(EngineBridge, MoveTextToSquares) {
     using M = std::optional<TableMove>;
-    EXPECT_EQ(BraskChessBridge::stringMoveToTableMove("e7e8q"), (M{{{5, 2}, {5, 1}}}));
-    EXPECT_EQ(BraskChessBridge::stringMoveToTableMove("e1g1"), (M{{{5, 8}, {7, 8}}}));
-    EXPECT_EQ(BraskChessBridge::stringMoveToTableMove("a8h1"), (M{{{1, 1}, {8, 8}}}));
+    EXPECT_EQ(EngineBridge::stringMoveToTableMove("e7e8q"), (M{{{5, 2}, {5, 1}}}));
+    EXPECT_EQ(EngineBridge::stringMoveToTableMove("e1g1"), (M{{{5, 8}, {7, 8}}}));
+    EXPECT_EQ(EngineBridge::stringMoveToTableMove("a8h1"), (M{{{1, 1}, {8, 8}}}));
     for (const char* bad : {"i2a3", "a2i3", "e", "", "e2e9", "E2E4"})
-        EXPECT_EQ(BraskChessBridge::stringMoveToTableMove(bad), std::nullopt) << bad;
+        EXPECT_EQ(EngineBridge::stringMoveToTableMove(bad), std::nullopt) << bad;
 }
 
 // The search as the computer opponent runs it: in a resumable task, slice by slice.
 std::optional<TableMove> searchInTask(BridgeFixture& f, int depth, int side, int* slices) {
     std::optional<TableMove> result;
-    auto body = [](BraskChessBridge& b, int d, int s, std::optional<TableMove>& out) -> Task<void> {
+    auto body = [](EngineBridge& b, int d, int s, std::optional<TableMove>& out) -> Task<void> {
         out = co_await b.getCurrentRecommendedMoveFromBrask(d, s);
     };
     ResumableTask task(body(f.bridge, depth, side, result));
@@ -133,7 +137,7 @@ std::optional<TableMove> searchInTask(BridgeFixture& f, int depth, int side, int
     return result;
 }
 
-TEST(BraskChessBridge, RecommendedMoveComesBackAsSquaresAndLeavesThePosition) {
+TEST(EngineBridge, RecommendedMoveComesBackAsSquaresAndLeavesThePosition) {
     BridgeFixture f;
     // Black's queen can take a loose rook.
     f.setup({". . . bq bk . . .", ". . . . . . . .", ". . . . . . . .", ". . . . . . . .",
@@ -152,7 +156,7 @@ TEST(BraskChessBridge, RecommendedMoveComesBackAsSquaresAndLeavesThePosition) {
     EXPECT_EQ(f.engine->g_toMove, kBraskBlack);
 }
 
-TEST(BraskChessBridge, NoMoveFoundGivesNone) {
+TEST(EngineBridge, NoMoveFoundGivesNone) {
     BridgeFixture f;
     // Stalemate: every square of black's lone king is covered by the queen.
     f.setup({"bk . . . . . . .", ". . wq . . . . .", ". . . . . . . .", ". . . . . . . .",
@@ -162,7 +166,7 @@ TEST(BraskChessBridge, NoMoveFoundGivesNone) {
     EXPECT_EQ(searchInTask(f, 1, kBraskBlack, &slices), std::nullopt);
 }
 
-TEST(BraskChessBridge, LoadOfAPositionWithoutTheMoverKingIsAnError) {
+TEST(EngineBridge, LoadOfAPositionWithoutTheMoverKingIsAnError) {
     BridgeFixture f;
     f.setup({". . . . . . . .", ". . . . . . . .", ". . . . . . . .", ". . . . . . . .",
              ". . . . . . . .", ". . . . . . . .", ". . . . . . . .", ". . . . wk . . ."});
@@ -232,10 +236,10 @@ TEST(DeviceBenchmark, RunsTheRealSearchOnTheBenchmarkPosition) {
 }
 
 TEST(DeviceBenchmark, HighestDifficultyAndStoredValue) {
-    EXPECT_EQ(BraskChessBridge::highestDifficultyForBenchmark(12), 8);
-    EXPECT_EQ(BraskChessBridge::highestDifficultyForBenchmark(4), 0);
-    EXPECT_EQ(BraskChessBridge::highestDifficultyForBenchmark(1), -3);
-    EXPECT_EQ(BraskChessBridge::highestDifficultyForBenchmark(14), 10);
+    EXPECT_EQ(EngineBridge::highestDifficultyForBenchmark(12), 8);
+    EXPECT_EQ(EngineBridge::highestDifficultyForBenchmark(4), 0);
+    EXPECT_EQ(EngineBridge::highestDifficultyForBenchmark(1), -3);
+    EXPECT_EQ(EngineBridge::highestDifficultyForBenchmark(14), 10);
     // 0 without the measured mark is "never measured"; a measured 0 stays a measurement.
     EXPECT_EQ(storedBenchmark(0, false), std::nullopt);
     EXPECT_EQ(storedBenchmark(0, true), 0);
@@ -244,4 +248,4 @@ TEST(DeviceBenchmark, HighestDifficultyAndStoredValue) {
 }
 
 }  // namespace
-}  // namespace tarvenon::engine
+}  // namespace tarvenon::ai

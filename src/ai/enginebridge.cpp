@@ -1,17 +1,18 @@
-#include "engine/braskchessbridge.h"
+#include "ai/enginebridge.h"
 
 #include <cctype>
 #include <cmath>
 #include <ctime>
 #include <sstream>
 
+#include "engine/movetext.h"
 #include "game/chessboard.h"
 #include "game/chesspiece.h"
 #include "game/gamemodel.h"
 #include "game/gamesettings.h"
 #include "game/moves.h"
 
-namespace tarvenon::engine {
+namespace tarvenon::ai {
 namespace {
 
 constexpr int kFenSize = 8;
@@ -38,17 +39,15 @@ std::string castlingPart(std::pair<bool, bool> rights, char kingSide, char queen
 
 }  // namespace
 
-BraskChessBridge::BraskChessBridge(Dirovozive& engine, const game::ChessBoard& chessboard,
-                                   game::Moves& moves, const game::GameModel& gameModel,
-                                   BridgeHooks hooks)
+EngineBridge::EngineBridge(engine::Engine& engine, const game::ChessBoard& chessboard,
+                           game::Moves& moves, const game::GameModel& gameModel, BridgeHooks hooks)
     : engine_(engine),
       chessboard_(chessboard),
       moves_(moves),
       gameModel_(gameModel),
       hooks_(std::move(hooks)) {}
 
-std::string BraskChessBridge::boardToFen(const game::BoardGrid& board,
-                                         std::string_view sideLetter) {
+std::string EngineBridge::boardToFen(const game::BoardGrid& board, std::string_view sideLetter) {
     engine_.g_do_not_move_pieces_on_these_spaces.clear();
     std::string fen;
     for (int y = 1; y <= kFenSize; ++y) {
@@ -92,23 +91,23 @@ std::string BraskChessBridge::boardToFen(const game::BoardGrid& board,
     return fen;
 }
 
-LoadResult BraskChessBridge::setupBraskWithBoard(std::string_view fen) {
+engine::LoadResult EngineBridge::setupBraskWithBoard(std::string_view fen) {
     if (!engine_.ResetGame()) return {true, "a search is under way"};
     return engine_.InitializeFromFen(fen);
 }
 
-Task<std::optional<TableMove>> BraskChessBridge::getCurrentRecommendedMoveFromBrask(int depth,
-                                                                                    int side) {
+engine::Task<std::optional<TableMove>> EngineBridge::getCurrentRecommendedMoveFromBrask(int depth,
+                                                                                        int side) {
     engine_.g_toMove = side;
     co_await engine_.Search(depth);
-    const Move found = engine_.g_foundmove;
+    const engine::Move found = engine_.g_foundmove;
     if (!found) co_return std::nullopt;
-    std::optional<TableMove> move = stringMoveToTableMove(FormatMove(found));
+    std::optional<TableMove> move = stringMoveToTableMove(engine::FormatMove(found));
     engine_.UnmakeMove(found);
     co_return move;
 }
 
-std::optional<TableMove> BraskChessBridge::stringMoveToTableMove(std::string_view text) {
+std::optional<TableMove> EngineBridge::stringMoveToTableMove(std::string_view text) {
     if (text.size() < 4) return std::nullopt;
     const auto file = [](char c) { return c >= 'a' && c <= 'h' ? c - 'a' + 1 : 0; };
     const auto row = [](char c) { return c >= '1' && c <= '8' ? 9 - (c - '0') : 0; };
@@ -118,24 +117,24 @@ std::optional<TableMove> BraskChessBridge::stringMoveToTableMove(std::string_vie
     return TableMove{{fromX, fromY}, {toX, toY}};
 }
 
-Task<void> BraskChessBridge::testBraskTask(std::string fen, int depth) {
+engine::Task<void> EngineBridge::testBraskTask(std::string fen, int depth) {
     if (!engine_.ResetGame()) co_return;
     if (engine_.InitializeFromFen(fen).isError) co_return;
     co_await engine_.Search(depth);
 }
 
-void BraskChessBridge::testBrask(std::string_view fen, int depth) {
-    ResumableTask task(testBraskTask(std::string(fen), depth));
+void EngineBridge::testBrask(std::string_view fen, int depth) {
+    engine::ResumableTask task(testBraskTask(std::string(fen), depth));
     task.runToEnd();
 }
 
-int BraskChessBridge::getDeviceBenchmark() {
+int EngineBridge::getDeviceBenchmark() {
     int d = 1;
     for (;; ++d) {
         const int depth = gameModel_.difficultyToIntensity(d);
         const double t0 = processorSeconds();
         // A failure inside the search ends it early; the time up to then is judged.
-        ResumableTask task(testBraskTask(kBenchmarkPosition, depth));
+        engine::ResumableTask task(testBraskTask(kBenchmarkPosition, depth));
         task.runToEnd();
         // Whole hundredths, rounded up; the small allowance keeps 0.3 from reading as 0.31.
         const double hundredths = std::ceil((processorSeconds() - t0) * 100 - 1e-6);
@@ -151,12 +150,12 @@ int BraskChessBridge::getDeviceBenchmark() {
     return d;
 }
 
-double BraskChessBridge::processorSeconds() const {
+double EngineBridge::processorSeconds() const {
     if (hooks_.processorSeconds) return hooks_.processorSeconds();
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
-void BraskChessBridge::print(const std::string& line) const {
+void EngineBridge::print(const std::string& line) const {
     if (hooks_.print) hooks_.print(line);
 }
 
@@ -176,4 +175,4 @@ void storeDeviceBenchmark(game::GameSettings& settings, int highestDifficulty) {
     settings.setData(kStoredBenchmarkMeasuredKey, true);
 }
 
-}  // namespace tarvenon::engine
+}  // namespace tarvenon::ai

@@ -1,11 +1,15 @@
-// The engine board: loading a FEN text, the piece lists, the position key, and a full check of
+// The position: loading a FEN text, the piece lists, the position key, and a full check of
 // everything that make and unmake keep up to date.
-#include <chrono>
-#include <ctime>
-#include <memory>
-#include <random>
+#include "engine/position.h"
 
-#include "engine/dirovozive.h"
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/movetext.h"
+#include "engine/tables.h"
 
 namespace tarvenon::engine {
 
@@ -69,28 +73,12 @@ LoadResult refused(std::string message) {
 
 }  // namespace
 
-SearchClock defaultSearchClock() {
-    return {[] { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; },
-            [] {
-                return std::chrono::duration<double>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                    .count();
-            }};
-}
-
-RandomSource defaultRandomSource() {
-    auto generator = std::make_shared<std::mt19937>(std::random_device{}());
-    return [generator](int lo, int hi) {
-        return std::uniform_int_distribution<int>(lo, hi)(*generator);
-    };
-}
-
-Dirovozive::Dirovozive(SearchClock searchClock, RandomSource randomSource)
+Engine::Engine(SearchClock searchClock, RandomSource randomSource)
     : clock(std::move(searchClock)), random(std::move(randomSource)), arena(1 << 20) {
     ResetGame();
 }
 
-LoadResult Dirovozive::InitializeFromFen(std::string_view text) {
+LoadResult Engine::InitializeFromFen(std::string_view text) {
     if (searchActive) return refused("a search is under way");
     const auto fields = splitAtBlanks(text);
     if (fields.size() < 4) return refused("FEN text needs at least four fields");
@@ -176,7 +164,7 @@ LoadResult Dirovozive::InitializeFromFen(std::string_view text) {
     return {};
 }
 
-void Dirovozive::InitializePieceList() {
+void Engine::InitializePieceList() {
     g_pieceCount.fill(0);
     g_pieceList.fill(0);
     for (int sq = 0; sq < 256; ++sq) {
@@ -190,7 +178,7 @@ void Dirovozive::InitializePieceList() {
     }
 }
 
-HashKey Dirovozive::SetHash() const {
+HashKey Engine::SetHash() const {
     HashKey key;
     for (int sq = 0; sq < 256; ++sq) {
         const int code = g_board[sq];
@@ -205,7 +193,7 @@ HashKey Dirovozive::SetHash() const {
     return key;
 }
 
-std::optional<std::string> Dirovozive::CheckInvariants() const {
+std::optional<std::string> Engine::CheckInvariants() const {
     if (!positionLoaded) return "no position loaded";
     const auto& t = tables();
     int seen[16] = {};

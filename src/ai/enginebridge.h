@@ -1,22 +1,17 @@
 #pragma once
 // The link between the live board and the chess engine: the board as FEN text (with the
 // do-not-move list of cooling pieces that hold a queued move), the engine's answer as two board
-// squares, and the device benchmark that decides the highest computer difficulty.
-//
-//   BraskChessBridge bridge(engine, app.chessboard, app.moves, app.gameModel, hooks);
-//   bridge.setupBraskWithBoard(bridge.boardToFen(app.chessboard.board, "b"));
-//   // inside a resumable task:
-//   std::optional<TableMove> m = co_await bridge.getCurrentRecommendedMoveFromBrask(2, 0);
-//
-// The engine knows nothing of real time: it sees a snapshot with the computer's side to move.
+// squares, and the device benchmark that decides the highest computer difficulty. The engine
+// knows nothing of real time: it sees a snapshot with the computer's side to move.
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "engine/dirovozive.h"
+#include "engine/position.h"
 #include "engine/task.h"
+#include "engine/types.h"
 #include "game/chessmath.h"
 
 namespace tarvenon::game {
@@ -27,7 +22,7 @@ class GameSettings;
 class Moves;
 }  // namespace tarvenon::game
 
-namespace tarvenon::engine {
+namespace tarvenon::ai {
 
 // An engine move as two board squares (x from file a, y = 9 - rank).
 struct TableMove {
@@ -42,7 +37,7 @@ inline constexpr const char* kBenchmarkPosition =
     "rnbqkbnr/pppppppp/8/4nN2/2nNnNnN/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // Side codes of the engine.
-inline constexpr int kBraskWhite = colorWhite;
+inline constexpr int kBraskWhite = engine::colorWhite;
 inline constexpr int kBraskBlack = 0;
 
 struct BridgeHooks {
@@ -52,23 +47,23 @@ struct BridgeHooks {
     std::function<void(const std::string&)> print;
 };
 
-class BraskChessBridge {
+class EngineBridge {
   public:
-    BraskChessBridge(Dirovozive& engine, const game::ChessBoard& chessboard, game::Moves& moves,
-                     const game::GameModel& gameModel, BridgeHooks hooks = {});
-    BraskChessBridge(const BraskChessBridge&) = delete;
-    BraskChessBridge& operator=(const BraskChessBridge&) = delete;
+    EngineBridge(engine::Engine& engine, const game::ChessBoard& chessboard, game::Moves& moves,
+                 const game::GameModel& gameModel, BridgeHooks hooks = {});
+    EngineBridge(const EngineBridge&) = delete;
+    EngineBridge& operator=(const EngineBridge&) = delete;
 
-    Dirovozive& engine() { return engine_; }
+    engine::Engine& engine() { return engine_; }
 
     // The top-left 8 x 8 area of the grid as FEN text with the given side to move; rebuilds the
     // engine's do-not-move list.
     std::string boardToFen(const game::BoardGrid& board, std::string_view sideLetter);
     // Resets the engine and loads the text; a text the engine refuses comes back as an error.
-    LoadResult setupBraskWithBoard(std::string_view fen);
+    engine::LoadResult setupBraskWithBoard(std::string_view fen);
     // The engine's best move for the side code on the loaded position, or none. The engine
     // board holds the loaded position again afterwards, unless no move was found.
-    Task<std::optional<TableMove>> getCurrentRecommendedMoveFromBrask(int depth, int side);
+    engine::Task<std::optional<TableMove>> getCurrentRecommendedMoveFromBrask(int depth, int side);
     // "e7e8q" -> {{5, 2}, {5, 1}}; none unless the first and third characters are files a..h
     // and the second and fourth digits.
     static std::optional<TableMove> stringMoveToTableMove(std::string_view text);
@@ -82,11 +77,11 @@ class BraskChessBridge {
     static int highestDifficultyForBenchmark(int result) { return result - 4; }
 
   private:
-    Task<void> testBraskTask(std::string fen, int depth);
+    engine::Task<void> testBraskTask(std::string fen, int depth);
     double processorSeconds() const;
     void print(const std::string& line) const;
 
-    Dirovozive& engine_;
+    engine::Engine& engine_;
     const game::ChessBoard& chessboard_;
     game::Moves& moves_;
     const game::GameModel& gameModel_;
@@ -105,4 +100,4 @@ std::optional<int> storedBenchmark(int storedValue, bool measuredFlag);
 std::optional<int> readDeviceBenchmark(const game::GameSettings& settings);
 void storeDeviceBenchmark(game::GameSettings& settings, int highestDifficulty);
 
-}  // namespace tarvenon::engine
+}  // namespace tarvenon::ai

@@ -3,7 +3,7 @@
 namespace tarvenon::engine::test {
 namespace {
 
-TEST(EngineBoard, StartPositionLoads) {
+TEST(EnginePosition, StartPositionLoads) {
     auto e = makeEngine();
     load(*e, kStart);
     EXPECT_EQ(e->g_castleRights, 15);
@@ -17,7 +17,7 @@ TEST(EngineBoard, StartPositionLoads) {
     EXPECT_EQ(e->CheckInvariants(), std::nullopt);
 }
 
-TEST(EngineBoard, CastlingAndEnPassantFields) {
+TEST(EnginePosition, CastlingAndEnPassantFields) {
     struct Case {
         const char* castling;
         int rights;
@@ -32,7 +32,7 @@ TEST(EngineBoard, CastlingAndEnPassantFields) {
     EXPECT_EQ(e->g_enPassentSquare, 120);
 }
 
-TEST(EngineBoard, SideFieldOtherThanLowerWIsBlack) {
+TEST(EnginePosition, SideFieldOtherThanLowerWIsBlack) {
     auto e = makeEngine();
     load(*e, "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1");
     const int white = e->g_baseEval;
@@ -42,7 +42,7 @@ TEST(EngineBoard, SideFieldOtherThanLowerWIsBlack) {
     EXPECT_EQ(e->g_baseEval, -white);
 }
 
-TEST(EngineBoard, KeyIgnoresRightsAndEnPassantButNotTheSide) {
+TEST(EnginePosition, KeyIgnoresRightsAndEnPassantButNotTheSide) {
     auto e = makeEngine();
     load(*e, "r3k2r/8/8/8/4P3/8/8/R3K2R b KQkq e3 0 1");
     const HashKey a = e->SetHash();
@@ -55,7 +55,7 @@ TEST(EngineBoard, KeyIgnoresRightsAndEnPassantButNotTheSide) {
     EXPECT_EQ(e->g_hashKeyHigh ^ a.hashKeyHigh, e->g_zobristBlackHigh);
 }
 
-TEST(EngineBoard, CheckFlagOnLoad) {
+TEST(EnginePosition, CheckFlagOnLoad) {
     auto e = makeEngine();
     load(*e, "4k3/8/8/8/8/8/8/4R1K1 b - - 0 1");
     EXPECT_TRUE(e->g_inCheck);
@@ -64,7 +64,7 @@ TEST(EngineBoard, CheckFlagOnLoad) {
 }
 
 // Texts the engine cannot play are refused with a message, and the loaded position stays.
-TEST(EngineBoard, RefusesTextsItCannotPlay) {
+TEST(EnginePosition, RefusesTextsItCannotPlay) {
     const char* bad[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq",     // three fields
         "",                                                       // nothing
@@ -103,7 +103,7 @@ TEST(EngineBoard, RefusesTextsItCannotPlay) {
     EXPECT_EQ(e->CheckInvariants(), std::nullopt);
 }
 
-TEST(EngineBoard, EnPassantSquareBehindADoubleStepLoads) {
+TEST(EnginePosition, EnPassantSquareBehindADoubleStepLoads) {
     auto e = makeEngine();
     load(*e, "4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1");
     EXPECT_EQ(e->g_enPassentSquare, sq("e6"));
@@ -112,14 +112,14 @@ TEST(EngineBoard, EnPassantSquareBehindADoubleStepLoads) {
     EXPECT_EQ(e->g_enPassentSquare, -1);
 }
 
-TEST(EngineBoard, FifteenOfAKindLoads) {
+TEST(EnginePosition, FifteenOfAKindLoads) {
     auto e = makeEngine();
     load(*e, "QQQQQQQk/QQQQQQQQ/8/8/8/8/8/K7 w - - 0 1");
     EXPECT_EQ(e->g_pieceCount[colorWhite | pieceQueen], 15);
     EXPECT_EQ(e->CheckInvariants(), std::nullopt);
 }
 
-TEST(EngineBoard, SearchBeforeAnyLoadFindsNothing) {
+TEST(EnginePosition, SearchBeforeAnyLoadFindsNothing) {
     auto e = makeEngine();
     e->RunSearch(2);
     EXPECT_EQ(e->g_foundmove, 0);
