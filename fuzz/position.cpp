@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/movetext.h"
 #include "engine/position.h"
 #include "support.h"
 
