@@ -186,7 +186,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>>, pu
             std::string code = "?";
             if (body.contains("error") && body["error"].contains("code"))
                 code = body["error"]["code"].dump();
-            logLine("refused " + method_ + " " + target_.substr(0, 200) + " " +
+            // The path only: a query is the client's text and stays out of the log.
+            logLine("refused " + method_ + " " +
+                    target_.substr(0, std::min<std::size_t>(target_.find('?'), 200)) + " " +
                     std::to_string(status) + " code " + code + " from " + slot_->address());
         }
         response_ = {};

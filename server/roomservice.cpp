@@ -59,7 +59,7 @@ void RoomService::answerCode(RoomMember& m, const char* ev, int code, const std:
     json a = {{"ev", ev}, {"code", code}};
     if (code != roomcode::ok) {
         a["message"] = why;
-        logLine("refused ws " + std::string(ev) + " code " + std::to_string(code) + " from " +
+        logLine("refused ws " + currentOp_ + " code " + std::to_string(code) + " from " +
                 m.peerAddress());
     }
     if (roomId) a["roomId"] = *roomId;
@@ -68,7 +68,8 @@ void RoomService::answerCode(RoomMember& m, const char* ev, int code, const std:
 
 void RoomService::refuse(RoomMember& m, int code, const std::string& why) {
     if (stopped_) return;
-    logLine("refused ws message code " + std::to_string(code) + " from " + m.peerAddress());
+    logLine("refused ws " + (currentOp_.empty() ? std::string("message") : currentOp_) + " code " +
+            std::to_string(code) + " from " + m.peerAddress());
     answer(m, {{"ev", "error"}, {"code", code}, {"message", why}});
 }
 
@@ -93,6 +94,14 @@ void RoomService::handle(RoomMember& m, std::string_view text) {
     const json* op = member(msg, "op");
     if (!op || !op->is_string()) return refuse(m, roomcode::malformed, "the message has no op");
     const std::string& name = op->get_ref<const std::string&>();
+    // Named in the log only when it is one of ours: the client's text stays out of it.
+    struct OpScope {
+        std::string& op;
+        ~OpScope() { op.clear(); }
+    } scope{currentOp_};
+    for (const char* known :
+         {"send", "chat", "findRooms", "createRoom", "joinAndSubscribe", "join", "subscribe"})
+        if (name == known) currentOp_ = known;
     if (name == "send") return send(m, msg, false);
     if (name == "chat") return send(m, msg, true);
     if (name == "findRooms") return findRooms(m, msg);

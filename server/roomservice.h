@@ -96,6 +96,7 @@ class RoomService {
 
     boost::asio::any_io_executor executor_;
     bool stopped_ = false;
+    std::string currentOp_;  // the op being handled, for the log
     std::uint64_t nextSequence_ = 1;
     std::unordered_map<std::string, Room> rooms_;
     // Rooms with a free place, by their properties, oldest first.

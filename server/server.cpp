@@ -85,9 +85,10 @@ struct Server::Impl {
         acceptor->close(ec);
         signals->cancel(ec);
         acceptRetry->cancel();
+        // Rooms first, so that closing the members sends nobody a "userLeft".
+        ctx->rooms.shutdown();
         const std::vector<Connection*> open(ctx->connections.begin(), ctx->connections.end());
         for (Connection* c : open) c->close();
-        ctx->rooms.shutdown();
         // The loop ends by itself once every connection is gone and the back-end has answered;
         // should a peer hold it up, stop it after a few seconds anyway.
         watchdog = std::thread([this] {

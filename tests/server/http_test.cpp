@@ -141,7 +141,13 @@ TEST(HttpLimits, ConnectionsFromOneAddressAreBounded) {
         }
     }
     EXPECT_TRUE(served);
-    EXPECT_NE(server.output().find("refused connection from 127.0.0.1"), std::string::npos);
+    // The log line may still be on its way through the pipe.
+    bool logged = false;
+    for (int i = 0; i < 200 && !logged; ++i) {
+        logged = server.output().find("refused connection from 127.0.0.1") != std::string::npos;
+        if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(logged) << server.output();
 }
 
 }  // namespace

@@ -166,8 +166,8 @@ TEST(ServerProcessLife, TheLogTellsRefusalsButNoPasswordOrToken) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("refused GET /v1/rooms 401 code 2003"), std::string::npos) << log;
-    EXPECT_NE(log.find("refused ws joinedAndSubscribed code 2"), std::string::npos) << log;
-    EXPECT_NE(log.find("refused ws message code 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("refused ws joinAndSubscribe code 2"), std::string::npos) << log;
+    EXPECT_NE(log.find("refused ws message code 1 from 127.0.0.1"), std::string::npos) << log;
     for (const std::string& secret : {password, token, badToken})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }

@@ -407,5 +407,42 @@ TEST_F(RoomsTest, TooManyMessagesGetCode6AndTheConnectionRecovers) {
     EXPECT_EQ(find(*ann, quick), Json::array());
 }
 
+// A member that stops reading while the room keeps talking is closed once a bounded amount
+// waits for it, and the others carry on.
+TEST_F(RoomsTest, AMemberThatDoesNotReadIsClosedAndTheRoomGoesOn) {
+    auto ann = connect("ann");
+    const std::string id = ann->createRoom("busy", 16, {{"busy", 1}});
+    ann->joinAndSubscribe(id);
+    WsClient stalled(port(), token("sam"), "", 4096);
+    stalled.joinAndSubscribe(id);
+    ann->expect("userJoined");
+    // Talkers join without subscribing, so they have nothing to read themselves.
+    std::vector<std::unique_ptr<WsClient>> talkers;
+    for (int i = 0; i < 12; ++i) {
+        talkers.push_back(connect("t" + std::to_string(i)));
+        talkers.back()->send({{"op", "join"}, {"roomId", id}});
+        EXPECT_EQ(talkers.back()->expect("joined")["code"], 0);
+    }
+    ann.reset();  // only the stalled member hears the room now
+    const std::string text(4000, 'z');
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
+        for (auto& t : talkers) t->send({{"op", "send"}, {"text", text}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));  // under the rate limit
+        closed =
+            server.output().find("closed ws of a client that does not read") != std::string::npos;
+    }
+    EXPECT_TRUE(closed);
+    // The room and its other members are unharmed.
+    auto bob = connect("bob");
+    EXPECT_EQ(bob->joinAndSubscribe(id)["code"], 0);
+    talkers[0]->send({{"op", "send"}, {"text", "still here"}});
+    for (;;) {
+        const Json m = bob->next();
+        if (m["ev"] == "peerUpdate" && m["text"] == "still here") break;
+    }
+}
+
 }  // namespace
 }  // namespace tarvenon::testing

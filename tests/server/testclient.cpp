@@ -174,7 +174,7 @@ struct WsClient::Streams {
 
 TARVENON_WITHIN_IMPL(WsClient)
 
-WsClient::WsClient(int port, const std::string& token, const std::string& caFile)
+WsClient::WsClient(int port, const std::string& token, const std::string& caFile, int receiveBuffer)
     : s_(std::make_unique<Streams>()) {
     if (caFile.empty()) {
         s_->plain = std::make_unique<websocket::stream<beast::tcp_stream>>(ioc_);
@@ -183,7 +183,11 @@ WsClient::WsClient(int port, const std::string& token, const std::string& caFile
         s_->secure = std::make_unique<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(
             ioc_, *s_->tls);
     }
-    within([&](auto h) { s_->tcp().async_connect(loopback(port), h); });
+    if (receiveBuffer > 0) {
+        s_->tcp().socket().open(tcp::v4());
+        s_->tcp().socket().set_option(net::socket_base::receive_buffer_size(receiveBuffer));
+    }
+    within([&](auto h) { s_->tcp().socket().async_connect(loopback(port), h); });
     if (s_->secure)
         within([&](auto h) {
             s_->secure->next_layer().async_handshake(net::ssl::stream_base::client, h);

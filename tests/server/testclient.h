@@ -65,7 +65,9 @@ class WsClient {
   public:
     // Opens the room service with this token and reads the "connected" event; throws when
     // the server refuses (see tryConnect).
-    WsClient(int port, const std::string& token, const std::string& caFile = "");
+    // A `receiveBuffer` above 0 shrinks the socket's receive buffer to about that many bytes.
+    WsClient(int port, const std::string& token, const std::string& caFile = "",
+             int receiveBuffer = 0);
     ~WsClient();
     // The upgrade refused: its status and body, or nothing when the upgrade succeeded.
     static std::optional<WsRefusal> tryConnect(int port, const std::string& token);
