@@ -18,6 +18,11 @@
 //   app.moves.setCreationReference(createPiece);
 //   app.chessboard.createStandardBoard(createPiece);
 //   // every frame: app.chessboard.forEachPieceOnBoard([](ChessPiece& p) { p.enterframe(); });
+//   // the end of the game: the board owns the pieces and frees them once nothing points at them
+//   app.chessboard.destroyAllBoards();
+//   lists = {};  // with the selection, the computer opponents and the tutorial
+//   app.movequeue.reset();
+//   app.chessboard.freePieces();
 //
 // Start-up, once the online match module exists (it installs the online move sender):
 //   online::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
