@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "online/movesender.h"
 #include "scenes/campaignui.h"
 #include "scenes/menu.h"
 #include "scenes/modes.h"
@@ -170,7 +171,7 @@ void startUp(App& app, StartUpOptions options) {
 
     app.multiplayerModule = std::make_unique<online::MultiplayerModule>(app);
     // Online, the pieces' requests travel through the module and its messages reach them.
-    game::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
+    online::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
     app.multiplayerModule->buildUI();
     app.multiplayerModule->setupUIScreenHeightChanges();
     app.playerData = std::make_unique<online::PlayerData>(p.files, *app.backendClient, console,

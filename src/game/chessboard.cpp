@@ -306,8 +306,9 @@ int ChessBoard::drawPieceUid() {
 
 ChessPiece* ChessBoard::adoptPiece(std::unique_ptr<ChessPiece> piece, Square square) {
     ChessPiece* raw = piece.get();
-    size_t index = raw->chessPieceID >= 1 ? static_cast<size_t>(raw->chessPieceID - 1)
-                                          : chessPiecesByID.size();
+    size_t index = raw->chessPieceID >= firstPieceID_
+                       ? static_cast<size_t>(raw->chessPieceID - firstPieceID_)
+                       : chessPiecesByID.size();
     if (index >= chessPiecesByID.size()) chessPiecesByID.resize(index + 1);
     // A number taken twice keeps the earlier piece alive; only the registry entry moves on.
     if (chessPiecesByID[index]) retiredPieces_.push_back(std::move(chessPiecesByID[index]));
@@ -317,10 +318,9 @@ ChessPiece* ChessBoard::adoptPiece(std::unique_ptr<ChessPiece> piece, Square squ
 }
 
 ChessPiece* ChessBoard::pieceByID(int chessPieceID) const {
-    if (chessPieceID < 1 || chessPieceID > static_cast<int>(chessPiecesByID.size())) {
-        return nullptr;
-    }
-    return chessPiecesByID[chessPieceID - 1].get();
+    const int index = chessPieceID - firstPieceID_;
+    if (index < 0 || index >= static_cast<int>(chessPiecesByID.size())) return nullptr;
+    return chessPiecesByID[static_cast<size_t>(index)].get();
 }
 
 void ChessBoard::clearPieceRegistry() {
@@ -328,6 +328,22 @@ void ChessBoard::clearPieceRegistry() {
         if (piece) retiredPieces_.push_back(std::move(piece));
     }
     chessPiecesByID.clear();
+    firstPieceID_ = 1;
+}
+
+void ChessBoard::freePieces() {
+    // The board's own pointers first: nothing of its own may point at a freed piece.
+    board = BoardGrid(board.width(), board.height());
+    kings = {};
+    firstPieceID_ = nextPieceID();
+    chessPiecesByID.clear();
+    retiredPieces_.clear();
+}
+
+std::size_t ChessBoard::livePieceCount() const {
+    std::size_t n = retiredPieces_.size();
+    for (const auto& piece : chessPiecesByID) n += piece ? 1 : 0;
+    return n;
 }
 
 ChessPiece* ChessBoard::king(int player) const {

@@ -3,6 +3,11 @@
 // rules judge not-yet-legal moves on, each player's king, the registry of pieces by number, the
 // game-over flag and the game clock. Builds the start positions, exports the live board as
 // cell codes and tears it all down when a game goes away.
+//
+// The board owns every piece. The grids, the kings, the move queue and its conflict groups,
+// the game scene's lists and selection, the computer opponents and the tutorial only point at
+// them, so a piece lives until its game ends: once all of those have let go, freePieces frees
+// the pieces of that game (the game scene does so when it goes away).
 
 #include <array>
 #include <functional>
@@ -102,15 +107,24 @@ class ChessBoard {
     ChessPiece* createModelPiece(int owner, PieceType type, Square square,
                                  bool withCoolDown = false, double elapsedFraction = 0);
     PieceCreator modelPieceCreator();
-    int nextPieceID() const { return static_cast<int>(chessPiecesByID.size()) + 1; }
+    int nextPieceID() const { return firstPieceID_ + static_cast<int>(chessPiecesByID.size()); }
     // Random number in 10,000,000..99,999,999 for a piece's `id`.
     int drawPieceUid();
     // Takes a created piece into the registry (under its number) and onto the live board.
     ChessPiece* adoptPiece(std::unique_ptr<ChessPiece> piece, Square square);
     ChessPiece* pieceByID(int chessPieceID) const;
-    // Empties the registry so numbering restarts at 1; earlier pieces stay alive, since
-    // per-player lists and replay records may still point at them.
+    // Empties the registry so numbering restarts at 1; earlier pieces stay alive until
+    // freePieces, since the game's per-player lists may still point at them.
     void clearPieceRegistry();
+    // The end of the pieces' lifetime: frees every piece made so far, registered or set
+    // aside, and empties the live board and the kings. Numbering goes on from where it was.
+    // Only for the end of a game, when nothing else points at a piece any more.
+    void freePieces();
+    // The number of the registry's first entry: numbers keep growing over the games of a run
+    // while the registry holds only the pieces not yet freed.
+    int firstPieceID() const { return firstPieceID_; }
+    // Pieces alive: registered or set aside.
+    std::size_t livePieceCount() const;
 
     // The king of player 1..4, or nothing.
     ChessPiece* king(int player) const;
@@ -127,8 +141,9 @@ class ChessBoard {
     BoardGrid blankBoard;
     BoardGrid fullBoard;
     BoardGrid castlingBoard;
-    std::array<ChessPiece*, 4> kings{};                        // player 1..4 at index player - 1
-    std::vector<std::unique_ptr<ChessPiece>> chessPiecesByID;  // number n at index n - 1
+    std::array<ChessPiece*, 4> kings{};  // player 1..4 at index player - 1
+    // Number n at index n - firstPieceID().
+    std::vector<std::unique_ptr<ChessPiece>> chessPiecesByID;
     bool gameOver = false;
     double gameStartTime = 0;
     int pauseOffset = 0;
@@ -144,7 +159,9 @@ class ChessBoard {
     GameModel& gameModel_;
     Clock clock_;
     std::vector<std::unique_ptr<ChessPiece>> testEntries_;
+    // Pieces whose number the registry has let go of, alive until freePieces.
     std::vector<std::unique_ptr<ChessPiece>> retiredPieces_;
+    int firstPieceID_ = 1;
     std::mt19937 uidRng_{std::random_device{}()};
 };
 

@@ -2,7 +2,7 @@
 // One live piece of the game in play: its rules state (type, owner, direction of travel,
 // square, executed moves, remaining cool-down, queued move), its display on the board (picture,
 // cool-down bar, queue bubble, arrow, highlights, en-passant badge), its touch input, its move
-// requests into the shared move queue (local, or through the online match module) and its
+// requests into the shared move queue (local, or through the online move sender) and its
 // replay record. The board's test grids hold pieces of this class too: dummies (owner -1) and
 // castling markers (owner -2).
 //
@@ -18,9 +18,14 @@
 //   app.moves.setCreationReference(createPiece);
 //   app.chessboard.createStandardBoard(createPiece);
 //   // every frame: app.chessboard.forEachPieceOnBoard([](ChessPiece& p) { p.enterframe(); });
+//   // the end of the game: the board owns the pieces and frees them once nothing points at them
+//   app.chessboard.destroyAllBoards();
+//   lists = {};  // with the selection, the computer opponents and the tutorial
+//   app.movequeue.reset();
+//   app.chessboard.freePieces();
 //
-// Start-up, once the online match module exists:
-//   game::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
+// Start-up, once the online match module exists (it installs the online move sender):
+//   online::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
 
 #include <functional>
 #include <memory>
@@ -36,10 +41,6 @@ namespace tarvenon::platform {
 class Platform;
 struct TouchEvent;
 }  // namespace tarvenon::platform
-
-namespace tarvenon::online {
-class MultiplayerModule;
-}
 
 namespace tarvenon::game {
 
@@ -90,6 +91,23 @@ struct GameGroup {
     std::function<void()> deselect;
 };
 
+// Where a piece's move requests go in an online game: to the room, which delivers them back to
+// every device (this one included) and so changes the queues. The online match module installs
+// it; unset, the pieces play offline.
+struct OnlineMoveSender {
+    std::function<void(const ChessPiece& piece, Square target)> queueMove;
+    std::function<void(const ChessPiece& piece, Square target)> queueMoveToFront;
+    std::function<void(const ChessPiece& piece)> dequeueMove;
+    // Only the host (player 1) orders executions.
+    std::function<void(const ChessPiece& piece, Square target)> executeMove;
+    std::function<int()> thisDevicePlayerNumber;
+
+    bool installed() const {
+        return queueMove && queueMoveToFront && dequeueMove && executeMove &&
+               thisDevicePlayerNumber;
+    }
+};
+
 // What a piece on screen reaches beyond its board (the App holds one for all pieces).
 struct PieceServices {
     platform::Platform* platform = nullptr;
@@ -97,7 +115,7 @@ struct PieceServices {
     GameLog* logs = nullptr;
     GameGroup* gameGroup = nullptr;  // set by the game scene before its set-up
     // Online requests go here when the configuration forbids local moves.
-    online::MultiplayerModule* multiplayerModule = nullptr;
+    OnlineMoveSender online;
     // `unlock` of the achievements.
     std::function<void(const std::string& name)> unlockAchievement;
     std::string readableTextGameFont = "fonts/Roboto-Regular.ttf";
@@ -117,9 +135,6 @@ makePieceCreator(ChessBoard& board, PieceServices& services, PieceLayers layers,
 
 // Points the move queue's and the game log's piece hooks at the pieces.
 void installPieceHooks(MoveQueue& movequeue, GameLog& logs);
-// Online requests go through the module from now on; the room's move messages reach the pieces
-// and the host's rescan reaches the queue. Whoever makes the module calls this once.
-void connectMultiplayer(PieceServices& services, online::MultiplayerModule& multiplayer);
 
 class ChessPiece {
   public:
@@ -297,7 +312,7 @@ class ChessPiece {
     // The rules' execution of a move to target; on success the piece is counted and placed
     // (unless it promoted) and its targets cleared. Needs the board's rules.
     bool executeOnBoard(Square target);
-    bool sendOnlineQueueRequest(const std::function<void(online::MultiplayerModule&)>& send,
+    bool sendOnlineQueueRequest(const std::function<void(const OnlineMoveSender&)>& send,
                                 std::optional<Square> target);
     void doNotFeedback();
     // Snaps the hover marker under a content point; evaluates a new square.

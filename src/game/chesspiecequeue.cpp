@@ -8,18 +8,16 @@
 #include "game/gamemodel.h"
 #include "game/movequeue.h"
 #include "game/moves.h"
-#include "online/multiplayer.h"
 
 namespace tarvenon::game {
 
 bool ChessPiece::isOnline() const {
-    return services_ && services_->multiplayerModule && !board_->gameModel().allowLocalMoves;
+    return services_ && services_->online.installed() && !board_->gameModel().allowLocalMoves;
 }
 
 int ChessPiece::thisDevicePlayerNumber() const {
-    return services_ && services_->multiplayerModule
-               ? services_->multiplayerModule->STATIC_GAME_DATA.THIS_DEVICE_PLAYER_NUMBER
-               : 0;
+    return services_ && services_->online.installed() ? services_->online.thisDevicePlayerNumber()
+                                                      : 0;
 }
 
 void ChessPiece::hideOnlinePending() {
@@ -27,11 +25,11 @@ void ChessPiece::hideOnlinePending() {
     onlineQueueCircle.setVisible(false);
 }
 
-bool ChessPiece::sendOnlineQueueRequest(const std::function<void(online::MultiplayerModule&)>& send,
+bool ChessPiece::sendOnlineQueueRequest(const std::function<void(const OnlineMoveSender&)>& send,
                                         std::optional<Square> target) {
     if (!isOnline()) return false;
     if (!processingOnlineQueueRequest && !processingOnlineMoveRequest) {
-        send(*services_->multiplayerModule);
+        send(services_->online);
         if (target) {
             pointOnlineLine(target->x - pos.x, target->y - pos.y);
         } else {
@@ -57,7 +55,8 @@ void ChessPiece::requestQueueMove(Square target) {
 
 void ChessPiece::queueMove(Square target) {
     if (gameOver()) return;
-    if (sendOnlineQueueRequest([&](auto& room) { room.queueMove(*this, target); }, target)) {
+    if (sendOnlineQueueRequest([&](const auto& online) { online.queueMove(*this, target); },
+                               target)) {
         return;
     }
     dequeueMove();
@@ -70,7 +69,8 @@ void ChessPiece::queueMove(Square target) {
 
 void ChessPiece::queueMoveToFront(Square target) {
     if (gameOver() || !moveQueued) return;
-    if (sendOnlineQueueRequest([&](auto& room) { room.queueMoveToFront(*this, target); }, target)) {
+    if (sendOnlineQueueRequest([&](const auto& online) { online.queueMoveToFront(*this, target); },
+                               target)) {
         return;
     }
     dequeueMove();
@@ -80,7 +80,8 @@ void ChessPiece::queueMoveToFront(Square target) {
 
 void ChessPiece::dequeueMove() {
     if (!moveQueued) return;
-    if (sendOnlineQueueRequest([&](auto& room) { room.dequeueMove(*this); }, std::nullopt)) {
+    if (sendOnlineQueueRequest([&](const auto& online) { online.dequeueMove(*this); },
+                               std::nullopt)) {
         return;
     }
     clearQueuedMove();
@@ -117,7 +118,7 @@ bool ChessPiece::checkIfQueuedMoveCanExecute() {
     if (isOnline()) {
         if (thisDevicePlayerNumber() == 1 && !processingOnlineMoveRequest &&
             moves.isMoveValid(*this, target, false, board_->board)) {
-            services_->multiplayerModule->executeMove(*this, target);
+            services_->online.executeMove(*this, target);
             processingOnlineMoveRequest = true;
         }
         return false;
@@ -162,18 +163,6 @@ bool ChessPiece::executeMoveFromOnline(Square target) {
     if (!executed) return false;
     hideOnlinePending();
     return true;
-}
-
-void connectMultiplayer(PieceServices& services, online::MultiplayerModule& multiplayer) {
-    services.multiplayerModule = &multiplayer;
-    auto& h = multiplayer.peerMoveHandlers;
-    h.executeMoveFromOnline = [](ChessPiece& p, Square t) { p.executeMoveFromOnline(t); };
-    h.queueMoveFromOnline = [](ChessPiece& p, Square t) { p.queueMoveFromOnline(t); };
-    h.queueMoveToFrontFromOnline = [](ChessPiece& p, Square t) { p.queueMoveToFrontFromOnline(t); };
-    h.dequeueMoveFromOnline = [](ChessPiece& p) { p.dequeueMoveFromOnline(); };
-    multiplayer.checkIfAnyQueuedMovesCanExecute = [&services] {
-        if (services.movequeue) services.movequeue->checkIfAnyQueuedMovesCanExecute();
-    };
 }
 
 }  // namespace tarvenon::game

@@ -1132,6 +1132,10 @@ void GameScene::destroy(platform::SceneEvent&) {
     gameGroup_.deselect = nullptr;
     app_.chessboard.destroyAllBoards();
     if (app_.pieceServices.gameGroup == &gameGroup_) app_.pieceServices.gameGroup = nullptr;
+    // The game's pieces end with it, once the last pointers at them are gone.
+    for (auto& list : lists_) list.clear();
+    app_.movequeue.reset();
+    app_.chessboard.freePieces();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -309,6 +309,38 @@ TEST(ChessBoard, TeardownClearsTheGameButKeepsTheRegistry) {
     EXPECT_EQ(old->pieceType, PieceType::Bishop);
 }
 
+TEST(ChessBoard, FreeingAGamesPiecesKeepsTheNumberingGoing) {
+    BoardFixture f;
+    f.board.createStandardBoard(f.board.modelPieceCreator());
+    f.board.clearPieceRegistry();  // set aside, still alive
+    f.board.createStandardBoard(f.board.modelPieceCreator());
+    EXPECT_EQ(f.board.livePieceCount(), 64u);
+
+    f.board.freePieces();
+    EXPECT_EQ(f.board.livePieceCount(), 0u);
+    EXPECT_TRUE(f.board.chessPiecesByID.empty());
+    EXPECT_EQ(f.at({1, 8}), nullptr);
+    EXPECT_EQ(f.board.king(1), nullptr);
+    EXPECT_EQ(f.board.pieceByID(1), nullptr);
+    EXPECT_EQ(f.board.nextPieceID(), 33);
+
+    // The next game's pieces are found by their numbers, which go on from 33.
+    f.board.createStandardBoard(f.board.modelPieceCreator());
+    struct Case {
+        int id;
+        Square square;
+    } cases[] = {{33, {1, 8}}, {40, {5, 8}}, {64, {8, 2}}};
+    for (const auto& c : cases) {
+        ChessPiece* p = f.board.pieceByID(c.id);
+        ASSERT_NE(p, nullptr) << c.id;
+        EXPECT_EQ(p->chessPieceID, c.id);
+        EXPECT_EQ(f.at(c.square), p) << c.id;
+    }
+    EXPECT_EQ(f.board.pieceByID(32), nullptr);
+    EXPECT_EQ(f.board.pieceByID(65), nullptr);
+    EXPECT_EQ(f.board.king(1), f.board.pieceByID(40));
+}
+
 TEST(ChessBoard, GameClockCountsTicksAndStopsWhilePaused) {
     BoardFixture f;
     f.nowMs = 5000;

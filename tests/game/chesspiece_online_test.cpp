@@ -9,6 +9,7 @@
 
 #include "game/chesspiece.h"
 #include "game/movequeue.h"
+#include "online/movesender.h"
 #include "online/multiplayer.h"
 #include "support/appfixture.h"
 #include "support/fakeroom.h"
@@ -307,7 +308,10 @@ TEST(PieceOnline, StartUpConnectsThePiecesToTheMultiplayerModule) {
     a.start();
     App& app = a.app;
     ASSERT_TRUE(app.multiplayerModule);
-    EXPECT_EQ(app.pieceServices.multiplayerModule, app.multiplayerModule.get());
+    // The pieces' sender is the module: it reads this device's number from the match facts.
+    ASSERT_TRUE(app.pieceServices.online.installed());
+    app.multiplayerModule->STATIC_GAME_DATA.THIS_DEVICE_PLAYER_NUMBER = 2;
+    EXPECT_EQ(app.pieceServices.online.thisDevicePlayerNumber(), 2);
     EXPECT_TRUE(app.multiplayerModule->peerMoveHandlers.queueMoveFromOnline);
     EXPECT_TRUE(app.multiplayerModule->checkIfAnyQueuedMovesCanExecute);
 }

@@ -445,11 +445,12 @@ TEST(GameSceneTest, QuitAndRestartLeaveNothingOfTheOldGameRunning) {
     EXPECT_LE(f.app.platform->transition.count(), before);
     f.runFor(3000);
     EXPECT_EQ(f.campaign().time, 12);
-    // The board was torn down: no piece left on it, none in the queue.
+    // The board was torn down: no piece left on it, none in the queue, none alive.
     int left = 0;
     f.app.chessboard.forEachPieceOnBoard([&](game::ChessPiece&) { ++left; });
     EXPECT_EQ(left, 0);
     EXPECT_TRUE(f.app.movequeue.queue().empty());
+    EXPECT_EQ(f.app.chessboard.livePieceCount(), 0u);
 
     // Restart from a standard game's Exit dialog builds the game again with its parameters.
     GameFixture r;
@@ -500,6 +501,51 @@ TEST(GameSceneTest, PlayAgainStartsAFreshGame) {
     f.tap({5, 7});
     f.tap({5, 5});
     EXPECT_EQ(f.piece({5, 5})->pieceType, game::PieceType::Pawn);
+}
+
+TEST(GameSceneTest, AGameFreesItsPiecesWhenItGoesEvenWithTheirAnimationsUnderWay) {
+    GameFixture f;
+    f.startFrom(
+        {
+            ". . . . bk . . .",
+            ". . . . wq . . .",
+            ". . . bp . . . .",
+            ". . . . . . . .",
+            ". . . . wn . . .",
+            ". . . . . . . .",
+            "wp . . . . . . .",
+            ". . . . wk . . .",
+        },
+        "standard");
+    game::ChessPiece* knight = f.piece({5, 5});
+    const int firstID = f.app.chessboard.pieceByID(1)->chessPieceID;
+    // The knight takes the pawn (its death animation runs for two seconds), a pawn queues,
+    // then the queen takes the king: the game ends with timers and tweens under way.
+    f.tap({5, 5});
+    f.tap({4, 3});
+    ASSERT_EQ(f.piece({4, 3}), knight);
+    f.tap({1, 7});
+    f.tap({1, 6});
+    takeKing(f);
+    ASSERT_TRUE(f.app.chessboard.gameOver);
+    EXPECT_EQ(f.app.chessboard.livePieceCount(), 6u);
+    f.runFor(300);
+    f.app.platform->composer.gotoScene(scenes::kMenuSceneName);
+    f.frames(2);
+    ASSERT_EQ(f.scene(), nullptr);
+    EXPECT_EQ(f.app.chessboard.livePieceCount(), 0u);
+    EXPECT_TRUE(f.app.chessboard.chessPiecesByID.empty());
+    EXPECT_EQ(f.app.chessboard.pieceByID(firstID), nullptr);
+    EXPECT_EQ(f.app.chessboard.king(1), nullptr);
+    EXPECT_TRUE(f.app.movequeue.queue().empty());
+    // What the freed pieces had scheduled never runs; the next game numbers on.
+    f.start("standard");
+    EXPECT_EQ(f.piece({1, 8})->chessPieceID, firstID + 6);
+    f.tap({5, 7});
+    f.tap({5, 5});
+    f.runFor(3000);
+    EXPECT_EQ(f.piece({5, 5})->pieceType, game::PieceType::Pawn);
+    EXPECT_EQ(f.app.chessboard.livePieceCount(), 32u);
 }
 
 TEST(GameSceneTest, ReplayHandsTheClosedLogOn) {
@@ -757,12 +803,17 @@ TEST(GameSceneTest, OnlineStartTurnsTheBoardForBlackAndNumbersPiecesFromOne) {
     EXPECT_FALSE(m.allowLocalMoves);
     // The registry was emptied: the new pieces took the ids 1 to 32 (not 65 to 96).
     EXPECT_EQ(f.app.chessboard.chessPiecesByID.size(), 32u);
+    // The pieces of the first set-up, set aside, live as long as the game that made them.
+    EXPECT_EQ(f.app.chessboard.livePieceCount(), 64u);
     // Status texts of the match module replace the label.
     m.multiplayerUpdateHandler({.type = "text", .content = "Finding room...", .color = 0});
     EXPECT_EQ(g.playersLabel().text(), "Finding room...");
     // The room connection stays offline in this test: Exit pauses as offline games do.
     f.tapLabel("Exit");
     EXPECT_TRUE(f.app.isGamePause);
+    f.app.platform->composer.gotoScene(scenes::kMenuSceneName);
+    f.frames(2);
+    EXPECT_EQ(f.app.chessboard.livePieceCount(), 0u);
 }
 
 TEST(GameSceneTest, SandboxCreateReplayClosesTheLogAndOpensTheReplay) {

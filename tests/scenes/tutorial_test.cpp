@@ -310,7 +310,9 @@ TEST(Tutorial, LeavingMidLessonStopsItsPendingWork) {
     f.start();
     EXPECT_EQ(f.game().tutorial(), nullptr);
     EXPECT_FALSE(testing::findByName(f.game().view(), "tutorial").isValid());
-    EXPECT_EQ(f.app.chessboard.chessPiecesByID.size(), 1u + 32u);
+    // Numbering goes on after the lesson's one piece; the lesson's piece went with its game.
+    EXPECT_EQ(f.app.chessboard.nextPieceID(), 1 + 32 + 1);
+    EXPECT_EQ(f.app.chessboard.livePieceCount(), 32u);
 }
 
 }  // namespace
