@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,8 @@ struct App : app::ScreenMetrics {
     std::unique_ptr<ui::AlertPopup> alertPopup;  // showAlert2 is defined once this is set
     std::unique_ptr<services::StoreManager> storeManager;
     std::string currentScreen;
+    // Draws of the scenes that need a random number (room names).
+    std::mt19937 random{std::random_device{}()};
     // What the profile overlay's opener runs after the account has been deleted.
     std::function<void()> onlineToStart;
 

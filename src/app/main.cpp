@@ -96,11 +96,7 @@ std::optional<LaunchOptions> parseOptions(int argc, char** argv) {
 // "assets" folder next to the executable (an installed copy).
 fs::path findAssets() {
     if (const char* env = std::getenv("TARVENON_ASSETS"); env && *env) return env;
-    fs::path base;
-    if (char* p = SDL_GetBasePath()) {
-        base = p;
-        SDL_free(p);
-    }
+    const fs::path base = pf::sdl::executableFolder();
     std::error_code ec;
     for (fs::path candidate : {base / ".." / "assets", base / "assets"})
         if (fs::is_regular_file(candidate / "manifest.json", ec))

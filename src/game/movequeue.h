@@ -5,29 +5,6 @@
 // piece's replay record. It holds no chess knowledge: legality and execution belong to the
 // rules and the piece.
 //
-// Usage (the App owns `movequeue`, `conflictgroups` and `logs`; a piece reaches them there):
-//
-//   // Wire the piece operations the queue calls (once, where the pieces are built):
-//   app.movequeue.hooks.checkIfQueuedMoveCanExecute = [](ChessPiece& p) {
-//       return p.checkIfQueuedMoveCanExecute();  // true only after a local execution
-//   };
-//   app.movequeue.hooks.setBubbleText = [](ChessPiece& p, int place, int total, Rgb c) {
-//       p.setBubbleText(place, total, c);  // show / hide the arrow and bubble, colour them
-//   };
-//   app.movequeue.hooks.addQueueToLogData = [](ChessPiece& p, const QueueEntry& e) {
-//       p.addQueueToLogData(e);  // e.g. p.moveData->addQueueToLogData(e, p.pos, gameTime)
-//   };
-//
-//   // The piece's queueMove (local): dequeue the old move, set the target, then
-//   piece.moveQueued = target;
-//   app.movequeue.add(piece, target);  // groups, scans (may execute now), renumbers, records
-//   piece.arrow->setTileToPointTo(target.x - piece.pos.x, target.y - piece.pos.y);
-//   // queueMoveToFront: movequeue.addToFront(piece, target)
-//   // dequeueMove / destroy: piece.moveQueued.reset(); movequeue.remove(piece);
-//   // the end of a cool-down with a queued move, and the online host when all its execute
-//   // messages came back: movequeue.checkIfAnyQueuedMovesCanExecute();
-//   // the game scene after building the board, the replay scene: movequeue.reset();
-//
 // A scan executes at most one move offline and schedules the next pass 150 ms later; online
 // it makes passes in which the host orders every ready move (the pieces report no execution
 // there). Nothing runs while the game is paused or over.

@@ -132,9 +132,8 @@ void RoomTestScene::show(platform::SceneEvent& event) {
     auto status = std::make_shared<platform::DisplayObject>(status_);
     const std::string me = userName_;
     auto show = [status](const std::string& text) { status->setText(text); };
-    auto randomNumber = [](int most) {
-        static std::mt19937 rng{std::random_device{}()};
-        return std::uniform_int_distribution<int>(0, most)(rng);
+    auto randomNumber = [app](int most) {
+        return std::uniform_int_distribution<int>(0, most)(app->random);
     };
     services::RoomListeners l;
     l.onMatchedRooms = [app, show, me, randomNumber](int,
@@ -180,9 +179,8 @@ void RoomTestScene::show(platform::SceneEvent& event) {
 
 void registerOnlineScenes(App& app) {
     auto& c = app.platform->composer;
-    std::mt19937 rng{std::random_device{}()};
     const std::string name =
-        "Person " + std::to_string(std::uniform_int_distribution<int>(0, 99999999)(rng));
+        "Person " + std::to_string(std::uniform_int_distribution<int>(0, 99999999)(app.random));
     c.registerScene(kLobbyScene, [&app] { return std::make_unique<LobbyScene>(app); });
     c.registerScene(kLoginScene, [&app] { return std::make_unique<LoginScene>(app); });
     c.registerScene(kRoomTestScene,

@@ -17,6 +17,15 @@
 
 namespace tarvenon::platform::sdl {
 
+std::filesystem::path executableFolder() {
+    std::filesystem::path base;
+    if (char* p = SDL_GetBasePath()) {
+        base = p;
+        SDL_free(p);
+    }
+    return base;
+}
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -54,6 +54,9 @@ struct ContentView {
 // game has no name for.
 std::string keyName(SDL_Keycode key);
 
+// The folder the running executable lies in; empty when SDL cannot tell.
+std::filesystem::path executableFolder();
+
 struct SdlOptions {
     std::filesystem::path assets{};     // the asset folder (images, sounds, fonts)
     std::filesystem::path documents{};  // empty: the user's preference folder for the app
