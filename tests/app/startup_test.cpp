@@ -87,7 +87,7 @@ TEST(StartUp, TheServerComesFromTheCommandLineThenTheEnvironment) {
     const Case cases[] = {
         {std::nullopt, std::nullopt, "ws://127.0.0.1:47800"},
         {std::nullopt, "wss://example.com:8443", "wss://example.com:8443"},
-        {"ws://10.0.0.2:5000", "wss://example.com:8443", "ws://10.0.0.2:5000"},
+        {"ws://127.0.0.2:5000", "wss://example.com:8443", "ws://127.0.0.2:5000"},
         {"http://example.com", std::nullopt, std::nullopt},
         {std::nullopt, "ws://example.com:99999", std::nullopt},
     };
