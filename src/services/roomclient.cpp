@@ -445,7 +445,8 @@ bool RoomClient::sendToRoom(const std::string& text) {
 }
 
 void RoomClient::sendChat(const std::string& text) {
-    post("chat", {{"text", text}}, true);
+    // The room hands a chat back to its sender too, after the answer.
+    if (post("chat", {{"text", text}}, true)) ++ownInFlight_;
 }
 
 void RoomClient::dispatch(const json& m) {
@@ -490,10 +491,12 @@ void RoomClient::dispatch(const json& m) {
         if (sender == user_ && ownInFlight_ > 0) --ownInFlight_;
         if (listeners_.onPeerUpdate) listeners_.onPeerUpdate(sender, text(m, "text"));
     } else if (ev == "chat") {
+        if (text(m, "sender") == user_ && ownInFlight_ > 0) --ownInFlight_;
         if (listeners_.onChatReceived)
             listeners_.onChatReceived(text(m, "sender"), text(m, "text"), text(m, "roomId"), false);
     } else if (ev == "chatSent") {
         answered();
+        if (code != 0 && ownInFlight_ > 0) --ownInFlight_;
         if (listeners_.onChatSent) listeners_.onChatSent(code);
     } else if (ev == "userJoined") {
         if (listeners_.onUserJoined) listeners_.onUserJoined(text(m, "user"), text(m, "roomId"));
