@@ -37,7 +37,7 @@
 #include "services/storemanager.h"
 #include "ui/alertpopup.h"
 #include "ui/chesstransition.h"
-#include "ui/materialdesignbuttons.h"
+#include "ui/buttonlook.h"
 
 namespace tarvenon {
 

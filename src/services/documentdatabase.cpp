@@ -1,4 +1,4 @@
-#include "services/firebase.h"
+#include "services/documentdatabase.h"
 
 #include <cctype>
 #include <cmath>
@@ -141,7 +141,7 @@ std::string getFirestoreFormatForParamsToUpdate(const json& plain) {
 
 std::optional<std::string> queryKeyEqualsValue(const std::optional<std::string>& fieldPath,
                                                const std::optional<std::string>& value,
-                                               FirebaseResult* failure) {
+                                               DocumentDatabaseResult* failure) {
     if (!fieldPath || !value) {
         if (failure) *failure = {true, "Could not find games with blank values", nullptr};
         return std::nullopt;
@@ -162,18 +162,18 @@ json networkhandler(const std::string& text) {
     return decode(text);
 }
 
-Firebase::Firebase(FirebaseOptions options) : options_(std::move(options)) {
+DocumentDatabase::DocumentDatabase(DocumentDatabaseOptions options) : options_(std::move(options)) {
     if (!options_.send)
         options_.send = [](WebRequest, std::function<void(const ResponseEvent&)> cb) {
             if (cb) cb({"No network service", 0, true});
         };
 }
 
-void Firebase::say(const std::string& line) const {
+void DocumentDatabase::say(const std::string& line) const {
     if (options_.print) options_.print(line);
 }
 
-void Firebase::callDbFunction(const std::string& address, const std::string& method,
+void DocumentDatabase::callDbFunction(const std::string& address, const std::string& method,
                               const std::optional<std::string>& body,
                               std::function<void(const ResponseEvent&)> callback) {
     WebRequest r{address, method, {{"Content-Type", "application/json"}}, body};
@@ -187,13 +187,13 @@ void Firebase::callDbFunction(const std::string& address, const std::string& met
     options_.send(std::move(r), std::move(callback));
 }
 
-std::optional<FirebaseResult> Firebase::callCloudFunction(
+std::optional<DocumentDatabaseResult> DocumentDatabase::callCloudFunction(
     const std::string& path, const std::string& method, json params, bool needsAuthorisation,
     std::function<void(const ResponseEvent&)> callback) {
     auto token = options_.getToken ? options_.getToken() : std::nullopt;
     if (needsAuthorisation && !token) {
         say("No token found in callCloudFunction");
-        return FirebaseResult{true, kNotLoggedIn, nullptr};
+        return DocumentDatabaseResult{true, kNotLoggedIn, nullptr};
     }
     WebRequest r{
         options_.cloudFuncUrl + path, method, {{"Content-Type", "application/json"}}, std::nullopt};
@@ -224,8 +224,8 @@ std::optional<FirebaseResult> Firebase::callCloudFunction(
     return std::nullopt;
 }
 
-void Firebase::performGameTask(const std::string& taskName, const json& taskParams,
-                               std::function<void(const FirebaseResult&)> callback) {
+void DocumentDatabase::performGameTask(const std::string& taskName, const json& taskParams,
+                               std::function<void(const DocumentDatabaseResult&)> callback) {
     auto refused = callCloudFunction(
         "/game/play", "POST", {{"gameTask", taskName}, {"taskParams", taskParams}}, true,
         [this, taskName, callback](const ResponseEvent& e) {
@@ -242,8 +242,8 @@ void Firebase::performGameTask(const std::string& taskName, const json& taskPara
     if (refused && callback) callback(*refused);
 }
 
-bool Firebase::networkErrorHandler(const ResponseEvent& event,
-                                   const std::function<void(const FirebaseResult&)>& callback) {
+bool DocumentDatabase::networkErrorHandler(const ResponseEvent& event,
+                                   const std::function<void(const DocumentDatabaseResult&)>& callback) {
     auto report = [&](std::string message) {
         if (callback) callback({true, std::move(message), nullptr});
     };

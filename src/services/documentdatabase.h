@@ -27,7 +27,7 @@ struct WebRequest {
     std::optional<std::string> body;
 };
 
-struct FirebaseResult {
+struct DocumentDatabaseResult {
     bool isError = false;
     std::string message;
     nlohmann::json gameId;
@@ -43,13 +43,13 @@ std::string getFirestoreFormatForParamsToUpdate(const nlohmann::json& plain);
 // A field filter "fieldPath == value", or the failure record for a missing part.
 std::optional<std::string> queryKeyEqualsValue(const std::optional<std::string>& fieldPath,
                                                const std::optional<std::string>& value,
-                                               FirebaseResult* failure = nullptr);
+                                               DocumentDatabaseResult* failure = nullptr);
 std::string combineQuery(const std::vector<std::string>& filters);
 // The response handler: decodes a JSON text (nothing for one that is not JSON).
 nlohmann::json networkhandler(const std::string& text);
 std::string urlEncode(const std::string& s);
 
-struct FirebaseOptions {
+struct DocumentDatabaseOptions {
     std::function<void(WebRequest, std::function<void(const ResponseEvent&)>)> send{};
     std::function<std::optional<std::string>()> getToken{};  // the identity token, or nothing
     std::function<void()> refreshIdToken{};
@@ -58,29 +58,29 @@ struct FirebaseOptions {
     std::function<void(const std::string&)> print{};
 };
 
-class Firebase {
+class DocumentDatabase {
   public:
-    explicit Firebase(FirebaseOptions options);
+    explicit DocumentDatabase(DocumentDatabaseOptions options);
 
     void callDbFunction(const std::string& address, const std::string& method,
                         const std::optional<std::string>& body,
                         std::function<void(const ResponseEvent&)> callback);
     // A failure record when refused at once (no token where one is needed).
-    std::optional<FirebaseResult> callCloudFunction(
+    std::optional<DocumentDatabaseResult> callCloudFunction(
         const std::string& path, const std::string& method, nlohmann::json params,
         bool needsAuthorisation, std::function<void(const ResponseEvent&)> callback);
     void performGameTask(const std::string& taskName, const nlohmann::json& taskParams,
-                         std::function<void(const FirebaseResult&)> callback);
+                         std::function<void(const DocumentDatabaseResult&)> callback);
     // True when it handled (and reported) an error.
     bool networkErrorHandler(const ResponseEvent& event,
-                             const std::function<void(const FirebaseResult&)>& callback);
+                             const std::function<void(const DocumentDatabaseResult&)>& callback);
 
     int retryCount() const { return retries_; }
 
   private:
     void say(const std::string& line) const;
 
-    FirebaseOptions options_;
+    DocumentDatabaseOptions options_;
     int retries_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "ui/materialdesignbuttons.h"
+#include "ui/buttonlook.h"
 
 #include <algorithm>
 #include <memory>

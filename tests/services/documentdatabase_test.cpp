@@ -1,4 +1,4 @@
-#include "services/firebase.h"
+#include "services/documentdatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ json fieldsOf(const std::string& member) {
     return json::parse("{" + member + "}")["fields"];
 }
 
-TEST(Firebase, DocumentsConvertBetweenTypedAndPlainForms) {
+TEST(DocumentDatabase, DocumentsConvertBetweenTypedAndPlainForms) {
     const json plain = {{"n", 3},
                         {"x", 2.5},
                         {"whole", 4.0},
@@ -40,10 +40,10 @@ TEST(Firebase, DocumentsConvertBetweenTypedAndPlainForms) {
     EXPECT_EQ(getPlainFormat(nullptr), json::object());
 }
 
-TEST(Firebase, FiltersAndMasksKeepUserTextAsData) {
+TEST(DocumentDatabase, FiltersAndMasksKeepUserTextAsData) {
     EXPECT_EQ(getFirestoreFormatForParamsToUpdate({{"a b&c=d", 1}}),
               "&updateMask.fieldPaths=a%20b%26c%3Dd");
-    FirebaseResult failure;
+    DocumentDatabaseResult failure;
     EXPECT_FALSE(queryKeyEqualsValue("name", std::nullopt, &failure));
     EXPECT_EQ(failure.message, "Could not find games with blank values");
     auto f = queryKeyEqualsValue("name", "x\"},\"op\":\"LESS_THAN");
@@ -55,9 +55,9 @@ TEST(Firebase, FiltersAndMasksKeepUserTextAsData) {
     EXPECT_EQ(one["value"]["stringValue"], "x\"},\"op\":\"LESS_THAN");
 }
 
-TEST(Firebase, ErrorCheckTakesTheFirstCaseThatApplies) {
+TEST(DocumentDatabase, ErrorCheckTakesTheFirstCaseThatApplies) {
     int refreshes = 0;
-    Firebase fb({.getToken = [] { return std::optional<std::string>("t"); },
+    DocumentDatabase fb({.getToken = [] { return std::optional<std::string>("t"); },
                  .refreshIdToken = [&] { ++refreshes; }});
     struct Case {
         ResponseEvent event;
@@ -77,7 +77,7 @@ TEST(Firebase, ErrorCheckTakesTheFirstCaseThatApplies) {
     for (const auto& c : cases) {
         std::optional<std::string> got;
         const bool handled =
-            fb.networkErrorHandler(c.event, [&](const FirebaseResult& r) { got = r.message; });
+            fb.networkErrorHandler(c.event, [&](const DocumentDatabaseResult& r) { got = r.message; });
         EXPECT_EQ(handled, c.message.has_value()) << c.event.response;
         EXPECT_EQ(got, c.message) << c.event.response;
     }
@@ -86,11 +86,11 @@ TEST(Firebase, ErrorCheckTakesTheFirstCaseThatApplies) {
     EXPECT_EQ(refreshes, 1);
 }
 
-TEST(Firebase, CloudCallsRetryOnceAndNeedATokenWhenAuthorised) {
+TEST(DocumentDatabase, CloudCallsRetryOnceAndNeedATokenWhenAuthorised) {
     std::vector<WebRequest> sent;
     std::vector<ResponseEvent> answers;
     std::optional<std::string> token;
-    Firebase fb({.send =
+    DocumentDatabase fb({.send =
                      [&](WebRequest r, std::function<void(const ResponseEvent&)> cb) {
                          sent.push_back(r);
                          ResponseEvent e = answers.front();
@@ -100,8 +100,8 @@ TEST(Firebase, CloudCallsRetryOnceAndNeedATokenWhenAuthorised) {
                  .getToken = [&] { return token; },
                  .cloudFuncUrl = "https://functions.example",
                  .themeKey = "classic"});
-    std::optional<FirebaseResult> result;
-    fb.performGameTask("move", {{"to", "e4"}}, [&](const FirebaseResult& r) { result = r; });
+    std::optional<DocumentDatabaseResult> result;
+    fb.performGameTask("move", {{"to", "e4"}}, [&](const DocumentDatabaseResult& r) { result = r; });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->message, "Not logged in.");
     EXPECT_TRUE(sent.empty());
@@ -110,7 +110,7 @@ TEST(Firebase, CloudCallsRetryOnceAndNeedATokenWhenAuthorised) {
     const std::string unauth = R"({"error":{"status":"UNAUTHENTICATED"}})";
     answers = {{unauth, 401, false}, {R"({"gameId":"g7"})", 200, false}};
     result.reset();
-    fb.performGameTask("move", {{"to", "e4"}}, [&](const FirebaseResult& r) { result = r; });
+    fb.performGameTask("move", {{"to", "e4"}}, [&](const DocumentDatabaseResult& r) { result = r; });
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].url, "https://functions.example/game/play");
     const json body = json::parse(*sent[0].body);
@@ -123,7 +123,7 @@ TEST(Firebase, CloudCallsRetryOnceAndNeedATokenWhenAuthorised) {
     // Two refusals in a row stop the retries and reach the caller as a failure.
     answers = {{unauth, 401, false}, {unauth, 401, false}};
     result.reset();
-    fb.performGameTask("move", {}, [&](const FirebaseResult& r) { result = r; });
+    fb.performGameTask("move", {}, [&](const DocumentDatabaseResult& r) { result = r; });
     EXPECT_EQ(sent.size(), 4u);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->isError);
