@@ -1,5 +1,6 @@
 #include "scenes/gamesteps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -27,6 +28,20 @@ BoardFit fitBoard(const BoardFitInput& in) {
     return {s, wantedY};
 }
 
+BoardSetUp chooseBoardSetUp(bool tutorial, const std::string& mode, bool hasCustomLevel,
+                            int playerNum) {
+    if (tutorial) return BoardSetUp::tutorial;
+    if (hasCustomLevel) return BoardSetUp::custom;
+    if (mode == "classic" || playerNum == 2) return BoardSetUp::standard;
+    return BoardSetUp::rotated;
+}
+
+std::string controllerType(int control) {
+    if (control == 0) return "local";
+    if (control > 0 && control < 10) return "ai";
+    return "NaN";
+}
+
 std::string campaignClockText(int seconds) {
     if (seconds <= 0) {
         return "00:00";
@@ -36,6 +51,19 @@ std::string campaignClockText(int seconds) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d:%02d", m, s);
     return buf;
+}
+
+ClockTick campaignClockTick(const std::string& mode, int time) {
+    return {mode == "classic", time + 1};
+}
+
+CampaignStanding campaignStandingAfter(CampaignStanding before, bool won) {
+    if (won) {
+        before.level += 1;
+    } else {
+        before.lives -= 1;
+    }
+    return before;
 }
 
 bool ComputerPacing::due() {
@@ -50,6 +78,16 @@ bool ComputerPacing::due() {
 EndTimeline EndTimeline::forCoolDown(double cd) {
     const double landing = 70 * cd;
     return {landing + 50, landing + 1000, landing + 1500};
+}
+
+std::string resultTitle(bool won, bool campaign) {
+    if (won) return campaign ? "Complete!" : "You Win!";
+    return campaign ? "Failure!" : "You Lose!";
+}
+
+double bannerRestY(double screenT, double screenCY, double stripTop, double halfHeight) {
+    return std::max(screenT + halfHeight,
+                    std::min(0.35 * (screenT + screenCY), stripTop - halfHeight - 2));
 }
 
 ExitDialog chooseExitDialog(const std::string& roomState, const std::string& mode) {

@@ -1,7 +1,8 @@
 #pragma once
 // The game scene's decisions that need no display: fitting the board to the screen, the
-// campaign clock's text, the computer opponents' pacing, the timeline of a game's end, the
-// choice of exit dialog and of the campaign's next screen.
+// start position and the player slots' controllers, the campaign clock and its autosave,
+// the computer opponents' pacing, the timeline of a game's end with its banner, the choice
+// of exit dialog and of the campaign's next screen.
 
 #include <optional>
 #include <string>
@@ -32,8 +33,35 @@ struct BoardFitInput {
 // moves up and never grows.
 BoardFit fitBoard(const BoardFitInput& in);
 
+// Where a game's pieces come from.
+enum class BoardSetUp { tutorial, custom, standard, rotated };
+
+// The lesson's board in a tutorial; else the custom level when one is given; else the
+// standard start, turned for four players (a campaign game always plays the standard board).
+BoardSetUp chooseBoardSetUp(bool tutorial, const std::string& mode, bool hasCustomLevel,
+                            int playerNum);
+
+// A slot's controller from its control: 0 "local", 1 to 9 a computer ("ai") of that
+// difficulty, anything else "NaN" (no player).
+std::string controllerType(int control);
+
 // Whole seconds as "mm:ss" (minutes not capped); 0 or less shows "00:00".
 std::string campaignClockText(int seconds);
+
+// One second of the campaign clock: during a campaign game the position is saved first,
+// under the time before this second is counted.
+struct ClockTick {
+    bool savePosition = false;
+    int time = 0;  // the clock after this second
+};
+ClockTick campaignClockTick(const std::string& mode, int time);
+
+// The campaign after a game: a win moves on a level, a loss costs a life.
+struct CampaignStanding {
+    int level = 1;
+    int lives = 3;
+};
+CampaignStanding campaignStandingAfter(CampaignStanding before, bool won);
 
 // The computer opponents' decision steps: a step runs when the frame counter has reached
 // the wait the previous step asked for, so after a wait w the next runs ceil(w) + 1 frames
@@ -60,6 +88,14 @@ struct EndTimeline {
     static constexpr double kFinalWinDelay = 2000;  // cover to campaign-complete screen
     static EndTimeline forCoolDown(double cd);
 };
+
+// The banner's words: a campaign game completes or fails, any other is won or lost.
+std::string resultTitle(bool won, bool campaign);
+
+// Where the dropped banner's centre rests: 0.35 of the way from the screen's top to its
+// centre, or higher where it would lie on the log strip (2 clear of stripTop), but never
+// above the screen. halfHeight is half the banner text's height.
+double bannerRestY(double screenT, double screenCY, double stripTop, double halfHeight);
 
 enum class ExitDialog { onlineQuit, classicPause, sandboxQuit, gameQuit };
 

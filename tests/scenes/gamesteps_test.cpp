@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tarvenon::scenes {
 namespace {
 
@@ -65,6 +67,41 @@ TEST(BoardFitTest, SandboxMarginAndNeverMovesUp) {
     EXPECT_LE(g.wantedY + 4 * 36, 360);
 }
 
+TEST(BoardSetUpTest, TutorialThenCustomLevelThenTheStandardStart) {
+    using B = BoardSetUp;
+    const struct {
+        bool tutorial;
+        const char* mode;
+        bool custom;
+        int players;
+        B want;
+    } cases[] = {
+        {true, "classic", true, 2, B::tutorial},
+        {true, "", false, 4, B::tutorial},
+        {false, "classic", true, 2, B::custom},
+        {false, "sandbox", true, 2, B::custom},
+        {false, "", true, 4, B::custom},
+        // A campaign game is never turned for four.
+        {false, "classic", false, 4, B::standard},
+        {false, "standard", false, 2, B::standard},
+        {false, "", false, 4, B::rotated},
+        {false, "sandbox", false, 4, B::rotated},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chooseBoardSetUp(c.tutorial, c.mode, c.custom, c.players), c.want)
+            << c.tutorial << " " << c.mode << " " << c.custom << " " << c.players;
+    }
+}
+
+TEST(ControllerTypeTest, LocalComputerOrNoPlayerByControl) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "local"}, {1, "ai"}, {5, "ai"}, {9, "ai"}, {10, "NaN"}, {-1, "NaN"}, {-10, "NaN"},
+    };
+    for (auto [control, type] : cases) {
+        EXPECT_EQ(controllerType(control), type) << control;
+    }
+}
+
 TEST(CampaignClockTest, MinutesAndSecondsUncapped) {
     const std::pair<int, const char*> cases[] = {
         {0, "00:00"},  {-5, "00:00"},  {1, "00:01"},    {59, "00:59"},    {60, "01:00"},
@@ -72,6 +109,40 @@ TEST(CampaignClockTest, MinutesAndSecondsUncapped) {
     };
     for (auto [t, text] : cases) {
         EXPECT_EQ(campaignClockText(t), text) << t;
+    }
+}
+
+TEST(CampaignClockTest, ATickSavesThePositionOnlyInACampaignGameBeforeCounting) {
+    const struct {
+        const char* mode;
+        int time;
+        bool saves;
+    } cases[] = {
+        {"classic", 0, true},   {"classic", 599, true}, {"standard", 11, false},
+        {"sandbox", 11, false}, {"online", 3, false},   {"", 0, false},
+    };
+    for (const auto& c : cases) {
+        const ClockTick t = campaignClockTick(c.mode, c.time);
+        EXPECT_EQ(t.savePosition, c.saves) << c.mode << " " << c.time;
+        EXPECT_EQ(t.time, c.time + 1) << c.mode << " " << c.time;
+    }
+}
+
+TEST(CampaignStandingTest, AWinMovesOnALevelALossCostsALife) {
+    const struct {
+        CampaignStanding before;
+        bool won;
+        CampaignStanding after;
+    } cases[] = {
+        {{1, 3}, true, {2, 3}},
+        {{6, 1}, true, {7, 1}},  // the final win: level 7 completes the campaign
+        {{4, 2}, false, {4, 1}},
+        {{3, 1}, false, {3, 0}},
+    };
+    for (const auto& c : cases) {
+        const CampaignStanding got = campaignStandingAfter(c.before, c.won);
+        EXPECT_EQ(got.level, c.after.level) << c.before.level << " " << c.won;
+        EXPECT_EQ(got.lives, c.after.lives) << c.before.level << " " << c.won;
     }
 }
 
@@ -102,6 +173,30 @@ TEST(EndTimelineTest, TimesFollowTheCoolDown) {
         EXPECT_DOUBLE_EQ(t.closeLog, c.close);
         EXPECT_DOUBLE_EQ(t.nextScreen, c.next);
         EXPECT_DOUBLE_EQ(t.nextScreen + EndTimeline::kFinalWinDelay, c.next + 2000);
+    }
+}
+
+TEST(ResultTitleTest, CampaignGamesCompleteOrFail) {
+    EXPECT_EQ(resultTitle(true, false), "You Win!");
+    EXPECT_EQ(resultTitle(false, false), "You Lose!");
+    EXPECT_EQ(resultTitle(true, true), "Complete!");
+    EXPECT_EQ(resultTitle(false, true), "Failure!");
+}
+
+TEST(BannerRestTest, OnTheWayToTheCentreUnlessTheStripOrTheScreenTopIsCloser) {
+    const struct {
+        double top, cy, stripTop, half, want;
+    } cases[] = {
+        {0, 240, 200, 20, 84},    // 0.35 of the way to the centre, well above the strip
+        {0, 240, 90, 20, 68},     // lifted to 2 above the strip
+        {0, 240, 30, 20, 20},     // the strip at the top: the banner stays on the screen
+        {40, 300, 300, 25, 119},  // a screen that starts below 0
+        {40, 300, 100, 25, 73},
+    };
+    for (const auto& c : cases) {
+        const double y = bannerRestY(c.top, c.cy, c.stripTop, c.half);
+        EXPECT_DOUBLE_EQ(y, c.want) << c.top << " " << c.stripTop;
+        EXPECT_GE(y - c.half, c.top);
     }
 }
 
@@ -138,6 +233,47 @@ TEST(CampaignNextTest, UnlockChainInOrderWithDifficultyGates) {
     EXPECT_EQ(chooseCampaignNext(true, 6, 3, f).kind, K::levelIntro);
     // The final win completes the campaign even with locks left.
     EXPECT_EQ(chooseCampaignNext(true, 7, 3, none).kind, K::campaignComplete);
+}
+
+// Flags that are set out of the chain's order, and each difficulty gate on its own.
+TEST(CampaignNextTest, FirstLockedUnlockThatTheDifficultyAllows) {
+    const UnlockFlags upToStandard{.premoves = true, .queueMoves = true, .standardUnlocked = true};
+    UnlockFlags upToOnline = upToStandard;
+    upToOnline.onlineUnlocked = true;
+    UnlockFlags upToSandbox = upToOnline;
+    upToSandbox.sandboxUnlocked = true;
+    const struct {
+        UnlockFlags flags;
+        int diff;
+        const char* key;  // nothing: back to the level's intro
+    } cases[] = {
+        {{.queueMoves = true, .standardUnlocked = true, .onlineUnlocked = true}, 3, "premoves"},
+        {{.premoves = true, .standardUnlocked = true}, 2, "queueMoves"},
+        {{.premoves = true, .queueMoves = true, .sandboxUnlocked = true}, 3, "standardMode"},
+        {upToStandard, 3, "onlineMode"},
+        {{.premoves = true,
+          .queueMoves = true,
+          .standardUnlocked = true,
+          .otherSpeedsUnlockedInClassicMode = true},
+         1,
+         nullptr},
+        {upToOnline, 1, nullptr},
+        {upToOnline, 3, "sandboxUnlocked"},
+        {upToSandbox, 2, nullptr},
+        {upToSandbox, 3, "moreClassicModes"},
+    };
+    for (const auto& c : cases) {
+        const CampaignNext next = chooseCampaignNext(true, 4, c.diff, c.flags);
+        if (c.key) {
+            EXPECT_EQ(next.kind, CampaignNext::Kind::unlockCard) << c.key;
+            EXPECT_EQ(next.unlockKey, c.key);
+        } else {
+            EXPECT_EQ(next.kind, CampaignNext::Kind::levelIntro) << c.diff;
+            EXPECT_EQ(next.unlockKey, "");
+        }
+    }
+    // A loss never completes the campaign nor grants an unlock.
+    EXPECT_EQ(chooseCampaignNext(false, 7, 3, UnlockFlags{}).kind, CampaignNext::Kind::levelIntro);
 }
 
 TEST(StandardUnlockTest, ThreeLevelsCappedAtNine) {
