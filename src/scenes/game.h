@@ -119,17 +119,52 @@ class GameScene : public platform::Scene {
     Tutorial* tutorial() const { return tutorial_.get(); }
 
   private:
-    void buildHud(double boardHeight);
-    void buildSandboxControls(double boardHeight);
-    void buildCampaignClock();
-    void buildDots();
+    // Life cycle (game.cpp).
+    void startFresh();
+    double buildBoardGroup();  // returns the board's height
+    void connectBoard();
     void setUpBoard(const platform::ParamsRef& params);
     void makeControllers();
+    void startOnline();
     void onFrame();
+    platform::Timer after(double ms, std::function<void()> fn, int iterations = 1);
+    void playSound(const std::string& name);
+    bool flag(const std::string& key);
+
+    // The HUD and the sandbox controls (gamehud.cpp).
+    void buildHud(double boardHeight);
+    void buildSelectionInfo();
+    void buildBanner();
+    void buildMoveButtons(double boardHeight);
+    void buildLogStrip(double boardHeight);
+    void buildExitButton();
+    void buildSandboxControls(double boardHeight);
+    void buildQueueSwitches(double boardHeight);
+    void setButtonEnabled(platform::Button b, bool enabled);
+    // At a game's end; returns where the log strip goes.
+    double slideControlsOff();
+    void dropBanner(double delay, double stripY);
+
+    // Move dots and the tap selection (gameselection.cpp).
+    void buildDots();
     void deselect();
     void drawDots(game::ChessPiece& piece, bool refresh);
     bool onDotTouch(MoveDot& dot, const platform::TouchEvent& e);
-    void setButtonEnabled(platform::Button b, bool enabled);
+
+    // Moves executed and the end of a game (gameend.cpp).
+    void onKingCaptured(game::ChessPiece& king, int result);
+    void onMoveExecuted(game::ChessPiece& mover, bool tookPiece);
+    // T after a move: its sound, the capture mark on the mover's record, the check warnings.
+    void landing(bool tookPiece, const std::shared_ptr<game::MoveData>& record);
+    void unlockStandardLevels();
+    void showResultPopup(const std::string& title);
+
+    // The campaign's clock, its autosave and its next screen (gamecampaign.cpp).
+    void buildCampaignClock();
+    void recordCampaignResult(bool won);
+    void campaignNext(bool won);
+
+    // Exit, pause, dialogs and leaving the scene (gamedialogs.cpp).
     void onExit();
     void pause();
     void resume();
@@ -139,15 +174,6 @@ class GameScene : public platform::Scene {
     void goMenu();
     void goRestart(const std::string& title, const std::string& goTo,
                    platform::ParamsRef passParams);
-    void showResultPopup(const std::string& title);
-    void campaignNext(bool won);
-    void onKingCaptured(game::ChessPiece& king, int result);
-    void onMoveExecuted(game::ChessPiece& mover, bool tookPiece);
-    // T after a move: its sound, the capture mark on the mover's record, the check warnings.
-    void landing(bool tookPiece, const std::shared_ptr<game::MoveData>& record);
-    platform::Timer after(double ms, std::function<void()> fn, int iterations = 1);
-    void playSound(const std::string& name);
-    bool flag(const std::string& key);
 
     App& app_;
     ComputerFactory computers_;

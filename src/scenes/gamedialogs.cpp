@@ -1,0 +1,166 @@
+// The game scene's Exit / Pause dialogs with pause and resume, and the ways out of the scene:
+// the menu, the restart screen, any other scene (the menu when that one is not there).
+
+#include "app/app.h"
+#include "scenes/game.h"
+#include "scenes/popup.h"
+#include "scenes/restart.h"
+
+namespace tarvenon::scenes {
+
+using ui::popupButton;
+
+void GameScene::openDialog(ui::PopupParams popup, platform::Effect effect, double time) {
+    auto params = std::make_shared<platform::Params>();
+    params->set(ui::kPopupParamsKey, std::move(popup));
+    platform::SceneOptions options{
+        .effect = effect, .time = time, .params = params, .isModal = true};
+    if (app_.analytics) {
+        app_.analytics->showOverlayTracked(scenes::kPopupScene, options);
+    } else {
+        app_.platform->composer.showOverlay(scenes::kPopupScene, options);
+    }
+}
+
+void GameScene::closeDialog(bool tracked) {
+    if (!tracked) {
+        app_.platform->composer.hideOverlay();
+    } else if (app_.analytics) {
+        app_.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+    } else {
+        app_.platform->composer.hideOverlay(platform::Effect::slideDown, 400);
+    }
+}
+
+void GameScene::enter(const std::string& name, platform::SceneOptions options) {
+    auto& composer = app_.platform->composer;
+    std::string target = name;
+    if (!composer.isRegistered(target)) {
+        app_.print("Scene not available: " + target);
+        if (target == kMenuSceneName || !composer.isRegistered(kMenuSceneName)) return;
+        target = kMenuSceneName;
+        options.params = nullptr;
+    }
+    if (app_.analytics) {
+        app_.analytics->gotoSceneTracked(target, std::move(options));
+    } else {
+        composer.gotoScene(target, std::move(options));
+    }
+}
+
+void GameScene::goMenu() {
+    enter(kMenuSceneName, {.effect = platform::Effect::fade, .time = 100});
+}
+
+void GameScene::goRestart(const std::string& title, const std::string& goTo,
+                          platform::ParamsRef passParams) {
+    // A screen that is not built yet would leave the user on the restart title for good.
+    if (!goTo.empty() && !app_.platform->composer.isRegistered(goTo)) {
+        app_.print("Scene not available: " + goTo);
+        goMenu();
+        return;
+    }
+    const RestartRequest request{.title = title,
+                                 .goBackToThisScene = kGameSceneName,
+                                 .goToThisScene = goTo,
+                                 .passParams = std::move(passParams)};
+    enter(kRestartScene,
+          {.effect = platform::Effect::fade, .time = 100, .params = restartParams(request)});
+}
+
+void GameScene::pause() {
+    app_.platform->transition.pauseAll();
+    pausedTweens_ = true;
+    if (app_.multiplayerModule) app_.multiplayerModule->resumeSpin();
+    campaignTimer_.pause();
+    app_.isGamePause = true;
+    app_.logs.addPause();
+    paused_ = true;
+}
+
+void GameScene::resume() {
+    exit_.view().setAlpha(1);
+    auto button = exit_;
+    after(1000, [button]() mutable { button.setEnabled(true); });
+    if (!paused_) return;
+    paused_ = false;
+    app_.platform->transition.resumeAll();
+    pausedTweens_ = false;
+    campaignTimer_.resume();
+    app_.isGamePause = false;
+    app_.logs.finishPause();
+}
+
+void GameScene::onExit() {
+    exit_.view().setAlpha(0.5);
+    exit_.setEnabled(false);
+    const std::string room =
+        app_.multiplayerModule ? app_.multiplayerModule->backend.state : std::string("offline");
+    const ExitDialog which = chooseExitDialog(room, app_.gameModel.mode);
+    const std::vector<float> green{0.7f, 1, 0.7f};
+    const std::vector<float> red{1, 0.7f, 0.7f};
+    auto resumeButton = [this](std::vector<float> color) {
+        return popupButton("Resume", std::move(color), [this] {
+            closeDialog(true);
+            resume();
+        });
+    };
+    auto quitButton = [this, red](std::function<void()> before = nullptr) {
+        return popupButton("Quit", red, [this, before] {
+            closeDialog(true);
+            if (before) before();
+            goMenu();
+        });
+    };
+    auto restartButton = [this] {
+        return popupButton("Restart", {1, 1, 1}, [this] {
+            closeDialog(true);
+            app_.chessboard.gameOver = true;
+            goRestart("", "", params_);
+        });
+    };
+    ui::PopupParams popup;
+    switch (which) {
+        case ExitDialog::onlineQuit:
+            popup.titleText = "Quit Game?";
+            popup.bodyText =
+                "Note that it is unallowable to pause this game, so the game will run in the "
+                "background. By quiting the game you will lose your progress and current game "
+                "log. You will also forfeit this multiplayer game.";
+            popup.button1 = resumeButton({1, 1, 1});
+            popup.button2 = quitButton([this] {
+                if (app_.multiplayerModule) app_.multiplayerModule->backend.disconnect();
+            });
+            break;
+        case ExitDialog::classicPause:
+            pause();
+            popup.titleText = "Classic Mode Paused";
+            popup.bodyText =
+                "You may resume or quite. Your progress in classic mode is autosaved, so you can "
+                "close the app and come back later.";
+            popup.button1 = resumeButton(green);
+            popup.button2 = quitButton([this] { campaignTimer_.cancel(); });
+            break;
+        case ExitDialog::sandboxQuit:
+            pause();
+            popup.titleText = "Quit Sandbox?";
+            popup.bodyText = "";
+            popup.button1 = resumeButton(green);
+            popup.button2 = quitButton();
+            popup.button3 = restartButton();
+            break;
+        case ExitDialog::gameQuit:
+            pause();
+            popup.titleText = "Quit Game?";
+            popup.bodyText =
+                "By quiting the game you will lose your progress and current game log. You will "
+                "also forfeit this singleplayer game.";
+            popup.button1 = resumeButton(green);
+            popup.button2 = quitButton();
+            popup.button3 = restartButton();
+            break;
+    }
+    openDialog(std::move(popup), platform::Effect::slideUp, 100);
+}
+
+}  // namespace tarvenon::scenes

@@ -1,0 +1,261 @@
+// The game scene's HUD: the selected piece's picture and text, the result banner, the three
+// buttons under the board, the log strip, Exit / Pause, the sandbox's title, Create Replay
+// and queue switches, and the controls' exit at a game's end.
+
+#include <algorithm>
+
+#include "app/app.h"
+#include "scenes/game.h"
+#include "ui/logstrip.h"
+
+namespace tarvenon::scenes {
+
+using game::ChessPiece;
+
+namespace {
+
+platform::Color rgb(float r, float g, float b) {
+    return {r, g, b, 1};
+}
+
+}  // namespace
+
+void GameScene::buildHud(double boardH) {
+    buildSelectionInfo();
+    buildBanner();
+    buildMoveButtons(boardH);
+    buildLogStrip(boardH);
+    buildExitButton();
+}
+
+// The selected piece's picture and description.
+void GameScene::buildSelectionInfo() {
+    const App& s = app_;
+    auto& display = app_.platform->display;
+    const auto& model = app_.gameModel;
+    const bool classic = model.mode == "classic";
+    const bool sandbox = model.mode == "sandbox";
+    const double selRight = s.screenR - (classic ? 50 : 20);
+    const double selY = s.screenT + (sandbox ? 60 : 20);
+    selImage_ = display.newRect(hud_, selRight - 20, selY, 40, 40);
+    selImage_.setVisible(false);
+    selText_ = display.newText(hud_, {.text = "",
+                                      .x = selRight - 45,
+                                      .y = selY,
+                                      .font = app_.defaultGameFont,
+                                      .fontSize = 22,
+                                      .align = platform::TextAlign::right});
+    selText_.setAnchor(1, 0.5);
+}
+
+// The result banner, waiting above the screen.
+void GameScene::buildBanner() {
+    const App& s = app_;
+    auto& display = app_.platform->display;
+    banner_ = display.newGroup(hud_);
+    banner_.setY(-300);
+    bannerShadow_ = display.newText(banner_, {.text = "",
+                                              .x = s.screenCX + 2,
+                                              .y = 2,
+                                              .font = app_.defaultGameFont,
+                                              .fontSize = 52,
+                                              .align = platform::TextAlign::center});
+    bannerShadow_.setFillColor(0, 0, 0);
+    bannerShadow_.setScale(1.15, 1.05);
+    bannerText_ = display.newText(banner_, {.text = "",
+                                            .x = s.screenCX,
+                                            .y = 0,
+                                            .font = app_.defaultGameFont,
+                                            .fontSize = 52,
+                                            .align = platform::TextAlign::center});
+    bannerText_.setScale(1.1, 1);
+    bannerText_.setName("bannerText");
+}
+
+// The three buttons between the board and the bottom of the screen.
+void GameScene::buildMoveButtons(double boardH) {
+    const App& s = app_;
+    auto& widget = app_.platform->widget;
+    const double top = gameGroup_.wantedY + boardH / 2;
+    const double h = std::max(0.0, s.screenB - top);
+    const double w = s.screenAW / 3;
+    auto makeButton = [&](int i, const char* label, platform::Color color, auto action) {
+        auto b = widget.newButton(
+            hud_, {.id = label,
+                   .x = s.screenL + w * (i + 0.5),
+                   .y = top + h / 2,
+                   .width = w,
+                   .height = h,
+                   .shape = platform::ButtonShape::roundedRect,
+                   .cornerRadius = 20,
+                   .label = label,
+                   .font = app_.defaultGameFont,
+                   .fontSize = 22,
+                   .labelColor = {color, {color.r, color.g, color.b, 0.5f}},
+                   .fillColor = {{0.15f, 0.15f, 0.15f, 1}, {0.25f, 0.25f, 0.25f, 1}},
+                   .isEnabled = false,
+                   .onRelease = action});
+        b.view().setAlpha(0.5);
+        return b;
+    };
+    prioritize_ = makeButton(0, "Prioritize", rgb(0.5f, 1, 0.5f), [this](const auto&) {
+        ChessPiece* p = gameGroup_.pieceSelected;
+        if (p && p->moveQueued && !p->dying) p->queueMoveToFront(*p->moveQueued);
+        if (gameGroup_.pieceSelected) deselect();
+    });
+    dequeue_ = makeButton(1, "Dequeue", rgb(1, 0.5f, 0.5f), [this](const auto&) {
+        ChessPiece* p = gameGroup_.pieceSelected;
+        if (p) p->dequeueMove();
+        if (gameGroup_.pieceSelected) deselect();
+    });
+    deselect_ = makeButton(2, "Deselect", rgb(1, 1, 1), [this](const auto&) {
+        if (gameGroup_.pieceSelected) deselect();
+    });
+}
+
+// The log strip above the board.
+void GameScene::buildLogStrip(double boardH) {
+    const App& s = app_;
+    const double stripY = gameGroup_.wantedY - boardH / 2 - 10;
+    auto strip = ui::newLogStrip(app_.platform->display, hud_, s.screenCX, stripY, s.screenAW,
+                                 app_.readableTextGameFont);
+    stripBack_ = strip.back;
+    tickerBack_ = strip.tickerBack;
+    logClip_ = strip.clip;
+    logText_ = strip.text;
+}
+
+// Exit, or Pause in a campaign game.
+void GameScene::buildExitButton() {
+    const App& s = app_;
+    const bool classic = app_.gameModel.mode == "classic";
+    exit_ = app_.platform->widget.newButton(hud_, {.id = "exit",
+                                                   .x = s.screenL + 30,
+                                                   .y = s.screenT + 20,
+                                                   .width = 60,
+                                                   .height = 40,
+                                                   .shape = platform::ButtonShape::roundedRect,
+                                                   .cornerRadius = 5,
+                                                   .label = classic ? "Pause" : "Exit",
+                                                   .font = app_.defaultGameFont,
+                                                   .fontSize = 18,
+                                                   .onRelease = [this](const auto&) { onExit(); }});
+}
+
+// The sandbox's title, its Create Replay button and its queue switches.
+void GameScene::buildSandboxControls(double boardH) {
+    const App& s = app_;
+    auto& widget = app_.platform->widget;
+
+    sandboxTitle_ = widget.newButton(hud_, {.id = "sandboxTitle",
+                                            .x = s.screenCX,
+                                            .y = s.screenT + 20,
+                                            .width = s.screenAW - 200,
+                                            .height = 40,
+                                            .label = "Sandbox Mode",
+                                            .font = app_.defaultGameFont,
+                                            .fontSize = 15,
+                                            .isEnabled = false});
+    createReplay_ = widget.newButton(hud_, {.id = "createReplay",
+                                            .x = s.screenR - 30,
+                                            .y = s.screenT + 20,
+                                            .width = 60,
+                                            .height = 40,
+                                            .label = "Create\nReplay",
+                                            .font = app_.defaultGameFont,
+                                            .fontSize = 14,
+                                            .onRelease = [this](const auto&) {
+                                                app_.logs.close();
+                                                auto pass = std::make_shared<platform::Params>();
+                                                pass->set(kLogKey, app_.logs.getReplayLog());
+                                                goRestart("Loading log...", kReplaySceneName, pass);
+                                            }});
+    buildQueueSwitches(boardH);
+}
+
+// Four queue switches just above the log strip; the two of a two-player game work.
+void GameScene::buildQueueSwitches(double boardH) {
+    const App& s = app_;
+    auto& display = app_.platform->display;
+    auto& widget = app_.platform->widget;
+    const auto& model = app_.gameModel;
+
+    const double boardTop = gameGroup_.wantedY - boardH / 2;
+    const double y = boardTop - 10 - 10 - 20;
+    const double groupW =
+        100 + 10 + display.measureText(app_.readableTextGameFont, 32, "P1 Queues");
+    const double scale = ((s.screenAW - 20) - 3 * 5) / 4 / groupW;
+    auto sheet = display.newImageSheet("images/switch.png", 100, 100, 2);
+    for (int slot = 1; slot <= 4; ++slot) {
+        auto g = display.newGroup(hud_);
+        g.setScale(scale, scale);
+        g.setPosition(s.screenL + 10 + (slot - 1) * (groupW * scale + 5), y);
+        auto label = display.newText(g, {.text = "P" + std::to_string(slot) + " Queues",
+                                         .x = 0,
+                                         .y = 0,
+                                         .font = app_.readableTextGameFont,
+                                         .fontSize = 32});
+        label.setAnchor(0, 0.5);
+        const double lw = label.width();
+        if (slot <= 2) {
+            switches_.push_back(
+                widget.newSwitch(g, {.id = "P" + std::to_string(slot),
+                                     .x = lw + 60,
+                                     .y = 0,
+                                     .sheet = sheet,
+                                     .initialSwitchState = model.visiblePlayers[slot - 1],
+                                     .onRelease = [this, slot](bool on) {
+                                         app_.gameModel.visiblePlayers[slot - 1] = on;
+                                         app_.movequeue.updateBubbleTexts();
+                                     }}));
+        } else {
+            label.setAlpha(0.5);
+            auto blank = display.newImageRect(g, "images/blankcheck.png", 80, 80);
+            blank.setPosition(lw + 60, 0);
+            blank.setAlpha(0.15);
+        }
+    }
+}
+
+void GameScene::setButtonEnabled(platform::Button b, bool enabled) {
+    b.setEnabled(enabled);
+    b.view().setAlpha(enabled ? 1 : 0.5);
+}
+
+// At a game's end the controls slide off; the strip follows the board's zoom to 0.85.
+double GameScene::slideControlsOff() {
+    const App& s = app_;
+    auto& transition = app_.platform->transition;
+    const auto& model = app_.gameModel;
+    transition.to(exit_.view(), {.time = 800,
+                                 .transition = platform::easing::outElastic,
+                                 .props = {{"x", s.screenL - exit_.view().width() - 10}}});
+    for (auto b : {prioritize_, dequeue_, deselect_}) {
+        const double h = b.view().height();
+        transition.to(b.view(), {.time = 800,
+                                 .transition = platform::easing::outElastic,
+                                 .props = {{"y", s.screenB + h + 10}}});
+    }
+    const double boardH = (model.playerNum == 2 ? 8 : 14) * model.squareSize;
+    const double stripY = gameGroup_.wantedY - 0.85 * boardH / 2 - 10;
+    for (auto part : {stripBack_, tickerBack_, logClip_}) {
+        transition.to(
+            part,
+            {.time = 400, .transition = platform::easing::outElastic, .props = {{"y", stripY}}});
+    }
+    return stripY;
+}
+
+// The banner drops once the capturing piece has landed, clear of the log strip at stripY.
+void GameScene::dropBanner(double delay, double stripY) {
+    const App& s = app_;
+    banner_.toFront();
+    const double stripTop = stripY - stripBack_.height() / 2;
+    const double bannerY = bannerRestY(s.screenT, s.screenCY, stripTop, bannerText_.height() / 2);
+    app_.platform->transition.to(banner_, {.time = 1200,
+                                           .delay = delay,
+                                           .transition = platform::easing::outElastic,
+                                           .props = {{"y", bannerY}}});
+}
+
+}  // namespace tarvenon::scenes
