@@ -143,4 +143,28 @@ inline bool GameFixture::tapLabel(const std::string& label) {
     return true;
 }
 
+// The white queen stands just below the black king, the white king at the foot of the
+// board; takeKing has her take him.
+inline void startQueenBesideKing(GameFixture& f, const std::string& mode = "",
+                                 int blackControl = 0) {
+    f.startFrom(
+        {
+            ". . . . bk . . .",
+            ". . . . wq . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . . . . .",
+            ". . . . wk . . .",
+        },
+        mode, blackControl);
+}
+
+// The piece on e7 takes the king on e8.
+inline void takeKing(GameFixture& f) {
+    f.tap({5, 2});
+    f.tap({5, 1});
+}
+
 }  // namespace tarvenon::testing
