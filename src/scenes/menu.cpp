@@ -71,9 +71,7 @@ std::string feedbackFormUrl(const std::string& platformName) {
 // Create, show, hide, destroy
 
 void MenuScene::create(platform::SceneEvent&) {
-    auto& p = *app_.platform;
-    auto& a = app_;
-    if (a.screenAH < 600) {
+    if (app_.screenAH < 600) {
         startH_ = 90;
         gridW_ = 280;
         gridH_ = 180;
@@ -81,16 +79,7 @@ void MenuScene::create(platform::SceneEvent&) {
     debounced_ = true;
     after(kPageTime, [this] { debounced_ = false; });
 
-    background_ = p.display.newRect(view(), a.screenCX, a.screenCYWithSB, a.screenAW + 2,
-                                    a.screenAHWithSB + 2);
-    background_.setFillColor(0, 0, 0);
-    background_.setName("background");
-    auto* widgets = &p.widget;
-    background_.setTouchListener([widgets](const platform::TouchEvent& e) {
-        if (e.phase == platform::TouchPhase::ended) widgets->setKeyboardFocus({});
-        return true;
-    });
-
+    buildBackground();
     buildTitles();
     buildMakerLine();
     buildMainPage();
@@ -100,17 +89,42 @@ void MenuScene::create(platform::SceneEvent&) {
     buildMorePage();
     buildEconomy();
 
-    // The maker line stays on the bottom edge of the area the scenes may use: above the bar of
-    // a quick-match search minimised after the menu was built, back down when it goes.
-    const double makerBottom = a.screenB;
-    makerFollow_ = p.runtime.addFrameListener([this, makerBottom](const platform::FrameEvent&) {
-        makerLine_.setY(app_.screenB - makerBottom);
-    });
+    followMakerLine();
+    startEconomy();
+    enterCurrentPage();
+}
 
+// Black under everything; a tap on it drops the keyboard.
+void MenuScene::buildBackground() {
+    auto& p = *app_.platform;
+    const App& a = app_;
+    background_ = p.display.newRect(view(), a.screenCX, a.screenCYWithSB, a.screenAW + 2,
+                                    a.screenAHWithSB + 2);
+    background_.setFillColor(0, 0, 0);
+    background_.setName("background");
+    auto* widgets = &p.widget;
+    background_.setTouchListener([widgets](const platform::TouchEvent& e) {
+        if (e.phase == platform::TouchPhase::ended) widgets->setKeyboardFocus({});
+        return true;
+    });
+}
+
+// The maker line stays on the bottom edge of the area the scenes may use: above the bar of
+// a quick-match search minimised after the menu was built, back down when it goes.
+void MenuScene::followMakerLine() {
+    const double makerBottom = app_.screenB;
+    makerFollow_ =
+        app_.platform->runtime.addFrameListener([this, makerBottom](const platform::FrameEvent&) {
+            makerLine_.setY(app_.screenB - makerBottom);
+        });
+}
+
+// The economy's counters from the store's balance, and the tick that keeps them and the badge
+// current; while the economy is hidden nothing of it is on screen.
+void MenuScene::startEconomy() {
+    auto& a = app_;
     refresh_.cancel();
-    // The tick keeps the economy's counters and badge current; while the economy is hidden
-    // nothing of it is on screen.
-    refresh_ = p.runtime.performWithDelay(
+    refresh_ = a.platform->runtime.performWithDelay(
         1000,
         [this](const platform::TimerEvent&) {
             ++refreshTicks_;
@@ -124,8 +138,11 @@ void MenuScene::create(platform::SceneEvent&) {
         pointsCounter_->group().setVisible(false);
         crownsCounter_->group().setVisible(false);
     }
+}
 
-    const std::string& page = a.currentScreen;
+// The menu page the app last showed.
+void MenuScene::enterCurrentPage() {
+    const std::string& page = app_.currentScreen;
     if (page == "main" || page.empty()) {
         mainIn();
     } else if (page == "start") {

@@ -96,10 +96,14 @@ class MenuScene : public platform::Scene {
     struct Place {
         double x = 0, y = 0;
     };
+    void buildBackground();
     void buildTitles();
     void buildMainPage();
     void buildStartPage();
     void buildOnlinePage();
+    void followMakerLine();
+    void startEconomy();
+    void enterCurrentPage();
     // A debounced button of the page grid, one row high, waiting hidden at the centre.
     platform::Button newGridButton(const std::string& id, const std::string& label, double width,
                                    double fontSize, const std::string& icon,
