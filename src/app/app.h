@@ -11,7 +11,6 @@
 
 #include "ai/enginebridge.h"
 #include "app/analytics.h"
-#include "app/screenmetrics.h"
 #include "data/achievements.h"
 #include "data/classicmodedata.h"
 #include "data/leaderboardpaths.h"
@@ -36,8 +35,11 @@
 #include "services/roomclient.h"
 #include "services/storemanager.h"
 #include "ui/alertpopup.h"
-#include "ui/chesstransition.h"
 #include "ui/buttonlook.h"
+#include "ui/chesstransition.h"
+#include "ui/menubutton.h"
+#include "ui/screenmetrics.h"
+#include "ui/uicontext.h"
 
 namespace tarvenon {
 
@@ -51,7 +53,7 @@ struct DeveloperSwitches {
 };
 
 // The screen metrics are members under their own names (app.screenCX, ...).
-struct App : app::ScreenMetrics {
+struct App : ui::ScreenMetrics {
     // Tests build an App on the headless backend; main passes the SDL one.
     App() : App(std::make_unique<platform::HeadlessBackend>()) {}
     explicit App(std::unique_ptr<platform::Backend> backend)
@@ -82,6 +84,8 @@ struct App : app::ScreenMetrics {
     std::function<void(const std::string&)> console() {
         return [this](const std::string& l) { print(l); };
     }
+    // What the widgets of src/ui are given.
+    ui::UiContext ui() { return {*platform, *this, defaultGameFont, readableTextGameFont}; }
 
     std::unique_ptr<platform::Platform> platform;
 
@@ -145,5 +149,13 @@ struct App : app::ScreenMetrics {
                     const std::vector<std::string>& buttons,
                     std::function<void(int index)> listener = nullptr);
 };
+
+namespace ui {
+// The online panel still makes its buttons from the whole App.
+inline platform::Button newMenuButton(App& app, platform::DisplayObject parent,
+                                      MenuButtonOptions o) {
+    return newMenuButton(app.ui(), parent, std::move(o));
+}
+}  // namespace ui
 
 }  // namespace tarvenon
