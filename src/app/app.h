@@ -28,7 +28,6 @@
 #include "game/sounds.h"
 #include "online/multiplayer.h"
 #include "online/playerdata.h"
-#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "services/backendclient.h"
 #include "services/notificationmanager.h"
@@ -54,8 +53,7 @@ struct DeveloperSwitches {
 
 // The screen metrics are members under their own names (app.screenCX, ...).
 struct App : ui::ScreenMetrics {
-    // Tests build an App on the headless backend; main passes the SDL one.
-    App() : App(std::make_unique<platform::HeadlessBackend>()) {}
+    // main passes the SDL backend; tests the headless one (tests/support/headlessapp.h).
     explicit App(std::unique_ptr<platform::Backend> backend)
         : platform(std::make_unique<platform::Platform>(std::move(backend))) {
         chessboard.setMovesModule(moves);
