@@ -14,10 +14,10 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "scenes/game.h"
+#include "support/headlessapp.h"
 
 namespace {
 
-using tarvenon::App;
 using tarvenon::testing::OwnEngineComputer;
 
 double threadSeconds() {
@@ -39,8 +39,9 @@ struct EngineTime {
     }
 };
 
-std::unique_ptr<App> newGame(const std::shared_ptr<EngineTime>& engineTime, unsigned seed) {
-    auto app = std::make_unique<App>();
+std::unique_ptr<tarvenon::testing::HeadlessApp> newGame(
+    const std::shared_ptr<EngineTime>& engineTime, unsigned seed) {
+    auto app = std::make_unique<tarvenon::testing::HeadlessApp>();
     tarvenon::StartUpOptions options;
     options.env = [](const char*) { return std::optional<std::string>(); };
     tarvenon::startUp(*app, options);

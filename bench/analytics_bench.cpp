@@ -9,13 +9,14 @@
 
 #include "app/analytics.h"
 #include "app/app.h"
+#include "support/headlessapp.h"
 
 namespace {
 
 namespace platform = tarvenon::platform;
 
 void BM_AnalyticsButtonReport(benchmark::State& state) {
-    tarvenon::App app;
+    tarvenon::testing::HeadlessApp app;
     auto& p = *app.platform;
     app.analytics = std::make_unique<tarvenon::app::Analytics>(app);
     // The reporting handler the factory puts on the button, called as a release would.

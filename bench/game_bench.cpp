@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "data/classicmodedata.h"
 #include "scenes/game.h"
+#include "support/headlessapp.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ Square targetFor(const tarvenon::game::ChessPiece& p) {
 }
 
 void BM_GameSceneFrame(benchmark::State& state) {
-    tarvenon::App app;
+    tarvenon::testing::HeadlessApp app;
     namespace scenes = tarvenon::scenes;
     scenes::registerGameScene(app);
     auto& m = app.gameModel;

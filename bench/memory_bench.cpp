@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "scenes/game.h"
 #include "scenes/restart.h"
+#include "support/headlessapp.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool framesUntil(App& app, int limit, Condition done) {
 }
 
 void BM_ResidentMemoryOverGames(benchmark::State& state) {
-    App app;
+    tarvenon::testing::HeadlessApp app;
     tarvenon::StartUpOptions options;
     options.env = [](const char*) { return std::optional<std::string>(); };
     tarvenon::startUp(app, options);

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "game/chesspiece.h"
+#include "support/headlessapp.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ struct FullQueue {
         }
     }
 
-    tarvenon::App app;
+    tarvenon::testing::HeadlessApp app;
     std::vector<std::pair<ChessPiece*, Square>> pieces;
     std::map<const ChessPiece*, std::unique_ptr<MoveData>> records;
     long refused = 0;

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "scenes/game.h"
 #include "scenes/replay.h"
+#include "support/headlessapp.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ scenes::ReplayScene* openViewer(tarvenon::App& app) {
 }
 
 void BM_ReplayFramePlaying(benchmark::State& state) {
-    tarvenon::App app;
+    tarvenon::testing::HeadlessApp app;
     auto* viewer = openViewer(app);
     if (!viewer || !viewer->errorMessage().empty()) {
         state.SkipWithError("no replay viewer");
@@ -76,7 +77,7 @@ void BM_ReplayFramePlaying(benchmark::State& state) {
 BENCHMARK(BM_ReplayFramePlaying)->Unit(benchmark::kMicrosecond);
 
 void BM_ReplayFrameAfterAJump(benchmark::State& state) {
-    tarvenon::App app;
+    tarvenon::testing::HeadlessApp app;
     auto* viewer = openViewer(app);
     if (!viewer || !viewer->errorMessage().empty()) {
         state.SkipWithError("no replay viewer");

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app.h"
+#include "support/headlessapp.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void standardGame(tarvenon::App& app) {
 }
 
 void BM_CandidateLists(benchmark::State& state) {
-    tarvenon::App app;
+    tarvenon::testing::HeadlessApp app;
     standardGame(app);
     for (auto _ : state) {
         size_t n = 0;
@@ -30,7 +31,7 @@ void BM_CandidateLists(benchmark::State& state) {
 BENCHMARK(BM_CandidateLists);
 
 void BM_PossiblyValidEveryCandidate(benchmark::State& state) {
-    tarvenon::App app;
+    tarvenon::testing::HeadlessApp app;
     standardGame(app);
     for (auto _ : state) {
         int n = 0;
@@ -45,7 +46,7 @@ void BM_PossiblyValidEveryCandidate(benchmark::State& state) {
 BENCHMARK(BM_PossiblyValidEveryCandidate);
 
 void BM_CheckWarnings(benchmark::State& state) {
-    tarvenon::App app;
+    tarvenon::testing::HeadlessApp app;
     standardGame(app);
     for (auto _ : state) benchmark::DoNotOptimize(app.moves.getCheckWarnings());
 }

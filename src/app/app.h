@@ -11,7 +11,6 @@
 
 #include "ai/enginebridge.h"
 #include "app/analytics.h"
-#include "app/screenmetrics.h"
 #include "data/achievements.h"
 #include "data/classicmodedata.h"
 #include "data/leaderboardpaths.h"
@@ -29,15 +28,17 @@
 #include "game/sounds.h"
 #include "online/multiplayer.h"
 #include "online/playerdata.h"
-#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "services/backendclient.h"
 #include "services/notificationmanager.h"
 #include "services/roomclient.h"
 #include "services/storemanager.h"
 #include "ui/alertpopup.h"
-#include "ui/chesstransition.h"
 #include "ui/buttonlook.h"
+#include "ui/chesstransition.h"
+#include "ui/menubutton.h"
+#include "ui/screenmetrics.h"
+#include "ui/uicontext.h"
 
 namespace tarvenon {
 
@@ -51,9 +52,8 @@ struct DeveloperSwitches {
 };
 
 // The screen metrics are members under their own names (app.screenCX, ...).
-struct App : app::ScreenMetrics {
-    // Tests build an App on the headless backend; main passes the SDL one.
-    App() : App(std::make_unique<platform::HeadlessBackend>()) {}
+struct App : ui::ScreenMetrics {
+    // main passes the SDL backend; tests the headless one (tests/support/headlessapp.h).
     explicit App(std::unique_ptr<platform::Backend> backend)
         : platform(std::make_unique<platform::Platform>(std::move(backend))) {
         chessboard.setMovesModule(moves);
@@ -82,6 +82,8 @@ struct App : app::ScreenMetrics {
     std::function<void(const std::string&)> console() {
         return [this](const std::string& l) { print(l); };
     }
+    // What the widgets of src/ui are given.
+    ui::UiContext ui() { return {*platform, *this, defaultGameFont, readableTextGameFont}; }
 
     std::unique_ptr<platform::Platform> platform;
 
@@ -145,5 +147,13 @@ struct App : app::ScreenMetrics {
                     const std::vector<std::string>& buttons,
                     std::function<void(int index)> listener = nullptr);
 };
+
+namespace ui {
+// The online panel still makes its buttons from the whole App.
+inline platform::Button newMenuButton(App& app, platform::DisplayObject parent,
+                                      MenuButtonOptions o) {
+    return newMenuButton(app.ui(), parent, std::move(o));
+}
+}  // namespace ui
 
 }  // namespace tarvenon

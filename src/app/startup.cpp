@@ -144,8 +144,8 @@ void startUp(App& app, StartUpOptions options) {
     services::BackendClient* backend = app.backendClient.get();
     p.runtime.addFrameListener([backend](const platform::FrameEvent&) { backend->pump(); });
 
-    static_cast<app::ScreenMetrics&>(app) =
-        app::computeScreenMetrics(p.native.screen(), p.native.safeAreaInsets());
+    static_cast<ui::ScreenMetrics&>(app) =
+        ui::computeScreenMetrics(p.native.screen(), p.native.safeAreaInsets());
 
     app.analytics = std::make_unique<app::Analytics>(app);
     ui::MaterialDesignButtons* look = app.materialDesignButtons.get();
@@ -193,13 +193,16 @@ void startUp(App& app, StartUpOptions options) {
     app.gameModel.displayInGroups = true;
 
     // The widget theme belongs to a widget library we do not have.
-    app.chessTransition = std::make_unique<ui::ChessTransition>(app);
+    app.chessTransition = std::make_unique<ui::ChessTransition>(app.ui(), app.gameModel);
     installSuspendHandler(app);
     app.gameSounds = std::make_unique<game::GameSounds>(p.audio);
     app.virtualKeyBoardSize = p.native.systemInfo().environment == "simulator" ? 0 : 100;
     app.analytics->setUpUser(*app.gameSettings, options.seed);
     app.isGamePause = true;
-    app.alertPopup = std::make_unique<ui::AlertPopup>(app);
+    app.alertPopup = std::make_unique<ui::AlertPopup>(
+        app.ui(), [a](const std::string& title, const std::string& message) {
+            if (a->analytics) a->analytics->reportAlert(title, message);
+        });
     services::FreebieTiming timing;
     if (app.developerSwitches.freebiesEvery10Seconds) timing.interval = 60;
     if (app.developerSwitches.freebiesExpireIn30Seconds) timing.window = 30;

@@ -51,7 +51,7 @@ void AccountForm::build() {
         };
     };
     auto button = [&](const std::string& label, const std::string& id, std::function<void()> fn) {
-        auto b = ui::newMenuButton(a, parent_,
+        auto b = ui::newMenuButton(a.ui(), parent_,
                                    {.label = label,
                                     .x = a.screenCX,
                                     .y = a.screenCY,

@@ -96,7 +96,7 @@ void ClassicLevelScene::create(platform::SceneEvent&) {
     auto button = [&](const std::string& text, double left, double top, double width,
                       double fontSize, double corner, std::function<void()> onRelease) {
         return ui::newMenuButton(
-            app_, view,
+            app_.ui(), view,
             {.label = text,
              .x = left + width / 2,
              .y = top + b / 2,

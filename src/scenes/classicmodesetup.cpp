@@ -254,8 +254,8 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
 
 void ClassicModeSetupScene::buildCounters() {
     const ui::CounterOptions options{.height = 30, .fontSize = 18, .imageHeightMod = 0.75};
-    crowns_ = ui::newCounter(app_, view(), "crowns", options);
-    points_ = ui::newCounter(app_, view(), "points", options);
+    crowns_ = ui::newCounter(app_.ui(), view(), "crowns", options);
+    points_ = ui::newCounter(app_.ui(), view(), "points", options);
     const double top = pause_.contentBounds().yMax + 5;
     crowns_->group().setPosition(app_.screenL + 5, top + 15);
     points_->group().setPosition(app_.screenL + 5, top + 15 + 35);

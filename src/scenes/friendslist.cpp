@@ -30,7 +30,7 @@ platform::Button bottomButton(App& a, DisplayObject parent, const std::string& l
                               double w, std::function<void()> fn) {
     const double h = a.screenAH / 10;
     return ui::newMenuButton(
-        a, parent,
+        a.ui(), parent,
         {.label = label,
          .x = x,
          .y = a.screenB - h / 2,
@@ -247,7 +247,7 @@ void FriendsListScene::showRequests(const std::vector<online::BuddyEntry>& incom
             auto holder = std::make_shared<platform::Button>();
             auto alive = alive_;
             auto b = ui::newMenuButton(
-                a, row,
+                a.ui(), row,
                 {.label = "Accept",
                  .x = w - 60,
                  .y = y + h / 2 - 5,
@@ -366,7 +366,7 @@ void AddFriendScene::showUsers(const std::vector<std::string>& users) {
         name.setName("user");
         const std::string who = users[i];
         auto b = ui::newMenuButton(
-            a, content,
+            a.ui(), content,
             {.label = "Add as Friend",
              .x = w - 10 - 3.3 * h,
              .y = y + h / 2,

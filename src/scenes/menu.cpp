@@ -260,7 +260,7 @@ void MenuScene::buildMainPage() {
     auto& p = *app_.platform;
     auto& a = app_;
     start_ = ui::newMenuButton(
-        a, view(),
+        a.ui(), view(),
         {.label = "Start          ",
          .x = a.screenCX,
          .y = a.screenCY,
@@ -281,7 +281,7 @@ void MenuScene::buildMainPage() {
     int i = 0;
     for (auto [button, icon] : {std::pair{&achievements_, "images/icon_star.png"},
                                 std::pair{&highscores_, "images/icon_assessment.png"}}) {
-        *button = ui::newMenuButton(a, view(),
+        *button = ui::newMenuButton(a.ui(), view(),
                                     {.x = a.screenCX + (i++ == 0 ? -1 : 1) * 55,
                                      .y = y,
                                      .width = 110,
@@ -294,7 +294,7 @@ void MenuScene::buildMainPage() {
 platform::Button MenuScene::newGridButton(const std::string& id, const std::string& label,
                                           double width, double fontSize, const std::string& icon,
                                           std::function<void()> onRelease) {
-    auto b = ui::newMenuButton(app_, view(),
+    auto b = ui::newMenuButton(app_.ui(), view(),
                                {.label = label,
                                 .x = app_.screenCX,
                                 .y = app_.screenCY,
@@ -338,7 +338,7 @@ void MenuScene::buildStartPage() {
                             [this] { openOnline(); });
     benchmark_ = newGridButton("benchmark", "\n\n\n\nBenchmark", W / 4, 14,
                                "images/speedometer.png", [this] { runDeviceBenchmark(); });
-    feedback_ = ui::newMenuButton(a, view(),
+    feedback_ = ui::newMenuButton(a.ui(), view(),
                                   {.label = "Feedback",
                                    .x = feedbackPlace_.x,
                                    .y = feedbackPlace_.y,
@@ -374,7 +374,7 @@ void MenuScene::buildOnlinePage() {
     quickMatch_ = newGridButton("quickMatch", "\n\nQuick Match", 3 * W / 8, 18,
                                 "images/fastforward.png", [this] { setUpQuickMatch(); });
     logoutPlace_ = {a.screenCX + 0.325 * W, a.screenCY + 0.425 * H};
-    logout_ = ui::newMenuButton(a, view(),
+    logout_ = ui::newMenuButton(a.ui(), view(),
                                 {.label = "Logout",
                                  .x = a.screenCX,
                                  .y = a.screenCY,

@@ -71,7 +71,7 @@ void MenuScene::buildLinks() {
     auto& a = app_;
     const double W = gridW_, H = gridH_;
     infoPlace_ = {a.screenR - 20, a.screenT + 25};
-    info_ = ui::newMenuButton(a, view(),
+    info_ = ui::newMenuButton(a.ui(), view(),
                               {.label = "i",
                                .x = infoPlace_.x,
                                .y = infoPlace_.y,
@@ -91,7 +91,7 @@ void MenuScene::buildLinks() {
     facebookPlace_ = {twitterPlace_.x - side, y};
     auto make = [&](platform::Button& b, const std::string& label, Place at, const char* url) {
         b = ui::newMenuButton(
-            a, view(),
+            a.ui(), view(),
             {.label = label,
              .x = at.x,
              .y = at.y,

@@ -41,7 +41,7 @@ void MenuScene::buildEconomy() {
     const double w = 0.3 * a.screenAW + 100, h = 190;
     storeButtonPlace_ = {a.screenL + w / 2 - 120, a.screenB - h / 2 + 120};
     storeButton_ = ui::newMenuButton(
-        a, view(),
+        a.ui(), view(),
         {.x = storeButtonPlace_.x,
          .y = storeButtonPlace_.y,
          .width = w,
@@ -84,8 +84,8 @@ void MenuScene::buildEconomy() {
 
     pointsPlace_ = {a.screenL + 5 + a.bottomInset / 2, a.screenB - 15};
     crownsPlace_ = {pointsPlace_.x, pointsPlace_.y - kCounterHeight - 5};
-    pointsCounter_ = ui::newCounter(a, view(), "points", counter);
-    crownsCounter_ = ui::newCounter(a, view(), "crowns", counter);
+    pointsCounter_ = ui::newCounter(a.ui(), view(), "points", counter);
+    crownsCounter_ = ui::newCounter(a.ui(), view(), "crowns", counter);
     for (auto [c, place] : {std::pair{pointsCounter_.get(), pointsPlace_},
                             std::pair{crownsCounter_.get(), crownsPlace_}}) {
         c->group().setPosition(place.x, place.y);
@@ -111,7 +111,7 @@ void MenuScene::buildEconomy() {
         heading->setVisible(false);
     }
     storeBack_ = ui::newMenuButton(
-        a, view(),
+        a.ui(), view(),
         {.label = "Back",
          .x = a.screenCX,
          .y = a.screenCY,

@@ -32,9 +32,9 @@ void PopupScene::show(platform::SceneEvent& event) {
         buttons.push_back(*params->button2);
         if (params->button3) buttons.push_back(*params->button3);
     }
-    dialog_ = ui::buildDialog(app_, view, *params, ui::DialogKind::popup,
+    dialog_ = ui::buildDialog(app_.ui(), view, *params, ui::DialogKind::popup,
                               std::make_shared<ui::DialogGuard>(), buttons);
-    ui::startEntrance(app_, view, *params, dialog_.height);
+    ui::startEntrance(app_.ui(), view, *params, dialog_.height);
 }
 
 void PopupListButtonsScene::show(platform::SceneEvent& event) {
@@ -59,8 +59,8 @@ void PopupListButtonsScene::show(platform::SceneEvent& event) {
     const int slot[] = {1, 2, 4, 3};  // rows from the bottom
     for (int i = 0; i < 4; ++i) {
         if (!*entries[i]) continue;
-        auto b = ui::makeDialogButton(app_, view, **entries[i], 0.75 * app_.screenAW, Bh, guard,
-                                      "button1");
+        auto b = ui::makeDialogButton(app_.ui(), view, **entries[i], 0.75 * app_.screenAW, Bh,
+                                      guard, "button1");
         b.view().setPosition(cx, app_.screenB - slot[i] * 0.11 * app_.screenAH + Bh / 2);
         buttons_[i] = b;
     }
@@ -94,7 +94,7 @@ void PopupListButtonsScene::show(platform::SceneEvent& event) {
     }
     panel_.setHeight(height);
     panel_.setY(panelY);
-    ui::makeDraggable(app_, panel_, view, app_.screenT - panelY,
+    ui::makeDraggable(app_.ui(), panel_, view, app_.screenT - panelY,
                       app_.screenB - panelY + 0.15 * height);
     auto& t = p.transition;
     if (params->startY && *params->startY == "bottom") {

@@ -112,7 +112,7 @@ void ProfileScene::create(platform::SceneEvent& event) {
     auto button = [&](const std::string& label, double x, double bw, double size,
                       std::function<void()> fn) {
         return ui::newMenuButton(
-            a, view(),
+            a.ui(), view(),
             {.label = label,
              .x = x,
              .y = by,

@@ -119,7 +119,7 @@ void StandardLevelScene::create(platform::SceneEvent& event) {
     const double third = aw / 2 / 3;
     for (int i = 0; i < 3; ++i) {
         speeds_[i] = ui::newMenuButton(
-            a, view(),
+            a.ui(), view(),
             {.label = kSpeedLabels[i],
              .x = cx + third * (i + 0.5),
              .y = rowSpeed,
@@ -143,7 +143,7 @@ void StandardLevelScene::create(platform::SceneEvent& event) {
     goal.setName("goal");
 
     back_ =
-        ui::newMenuButton(a, view(),
+        ui::newMenuButton(a.ui(), view(),
                           {.label = "Back",
                            .x = a.screenL + aw / 8,
                            .y = bottomY,
@@ -154,7 +154,7 @@ void StandardLevelScene::create(platform::SceneEvent& event) {
                            .onRelease = [&a](const platform::TouchEvent&) {
                                a.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
                            }});
-    start_ = ui::newMenuButton(a, view(),
+    start_ = ui::newMenuButton(a.ui(), view(),
                                {.label = "Start",
                                 .x = a.screenL + aw / 4 + aw * 3 / 8,
                                 .y = bottomY,
@@ -164,7 +164,7 @@ void StandardLevelScene::create(platform::SceneEvent& event) {
                                 .fontSize = 22,
                                 .onRelease = [this](const platform::TouchEvent&) { onStart(); }});
     // Built hidden: the menu's own Benchmark button is the one the user sees.
-    benchmark_ = ui::newMenuButton(a, view(),
+    benchmark_ = ui::newMenuButton(a.ui(), view(),
                                    {.label = "\n\n\n\nBenchmark",
                                     .x = a.screenR - ah / 20,
                                     .y = bottomY,

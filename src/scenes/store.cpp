@@ -292,7 +292,7 @@ void StorePanel::drawPrice(Row& row, const std::string& currency, const ui::Coun
         const std::string amount =
             ui::Counter::format(cost) + " " + (number && *number == 1 ? "crown" : "crowns");
         row.priceCounter = ui::newCounter(
-            app_, row.group, "crowns",
+            app_.ui(), row.group, "crowns",
             {.spacing = 7, .height = 20, .amount = amount, .fontSize = 14, .imageHeightMod = 0.75});
         row.priceCounter->group().setPosition(left, bottom - 10);
         row.priceCounter->group().setName("price");
@@ -327,7 +327,7 @@ void StorePanel::addCard(CardSpec spec) {
     back.setFillColor(1, 1, 1, 0.1f);
     back.setName("cardBack");
 
-    row.icon = ui::newCounter(app_, row.group, spec.item,
+    row.icon = ui::newCounter(app_.ui(), row.group, spec.item,
                               {.height = 70, .amount = std::string(), .imageHeightMod = 0.75});
     row.icon->group().setPosition(left + 5, -15);
 
@@ -473,7 +473,7 @@ void StorePanel::flyIcon(std::size_t rowIndex, const std::string& item) {
     const platform::Point centre = group_.contentToLocal(source.group.localToContent(0, 0).x,
                                                          source.group.localToContent(0, 0).y);
     const int dx = static_cast<int>(width_ / 2), dy = static_cast<int>(source.height / 2);
-    auto icon = ui::newCounter(app_, group_, item,
+    auto icon = ui::newCounter(app_.ui(), group_, item,
                                {.height = 20, .amount = std::string(), .imageHeightMod = 0.75});
     DisplayObject o = icon->group();
     o.setName("flyingIcon");

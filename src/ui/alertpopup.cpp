@@ -2,19 +2,20 @@
 
 #include <memory>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "ui/dialog.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::ui {
 
-AlertPopup::AlertPopup(App& app) : app_(app) {}
+AlertPopup::AlertPopup(const UiContext& ui, Report report) : ui_(ui), report_(std::move(report)) {}
 
 platform::DisplayObject AlertPopup::create(const PopupParams& params) {
-    auto& p = *app_.platform;
+    auto& p = ui_.platform;
     auto outer = p.display.newGroup(p.stage.alertLayer());
     outer.setName("alert");
-    auto dim = p.display.newRect(outer, app_.screenCX, app_.screenCYWithSB, app_.screenAW,
-                                 app_.screenAHWithSB);
+    auto dim = p.display.newRect(outer, ui_.screen.screenCX, ui_.screen.screenCYWithSB,
+                                 ui_.screen.screenAW, ui_.screen.screenAHWithSB);
     dim.setFillColor(0, 0, 0, 0.5f);
     dim.setName("dim");
     dim.setTouchListener([](const platform::TouchEvent&) { return true; });
@@ -24,9 +25,9 @@ platform::DisplayObject AlertPopup::create(const PopupParams& params) {
     std::vector<PopupButton> buttons;
     for (const auto* b : {&params.button1, &params.button2, &params.button3})
         if (*b) buttons.push_back(**b);
-    auto view = buildDialog(app_, inner, params, DialogKind::alert, std::make_shared<DialogGuard>(),
+    auto view = buildDialog(ui_, inner, params, DialogKind::alert, std::make_shared<DialogGuard>(),
                             buttons);
-    startEntrance(app_, inner, params, view.height);
+    startEntrance(ui_, inner, params, view.height);
     return outer;
 }
 
@@ -72,7 +73,7 @@ void AlertPopup::showAlert2(const std::string& title, const std::string& message
     }
     std::erase_if(drawn_, [](const platform::DisplayObject& g) { return !g.isValid(); });
     drawn_.push_back(*group);
-    if (app_.analytics) app_.analytics->reportAlert(title, message);
+    if (report_) report_(title, message);
 }
 
 bool AlertPopup::isShowingAlert() const {
@@ -91,7 +92,7 @@ bool AlertPopup::cancelNewest() {
 
 std::vector<platform::DisplayObject> AlertPopup::openAlerts() const {
     std::vector<platform::DisplayObject> out;
-    auto layer = app_.platform->stage.alertLayer();
+    auto layer = ui_.platform.stage.alertLayer();
     for (int i = 0; i < layer.numChildren(); ++i)
         if (layer.child(i).name() == "alert") out.push_back(layer.child(i));
     return out;

@@ -10,16 +10,15 @@
 
 #include "platform/display.h"
 #include "ui/popupparams.h"
-
-namespace tarvenon {
-struct App;
-}
+#include "ui/uicontext.h"
 
 namespace tarvenon::ui {
 
 class AlertPopup {
   public:
-    explicit AlertPopup(App& app);
+    // Each alert shown is reported (title, message) to `report`, when set.
+    using Report = std::function<void(const std::string& title, const std::string& message)>;
+    explicit AlertPopup(const UiContext& ui, Report report = {});
 
     // Shows the alert and returns at once; the listener gets the position (1..3) of the
     // button released, after the alert is gone. Entries after the third are ignored; an
@@ -38,7 +37,8 @@ class AlertPopup {
     bool isShowingAlert() const;
 
   private:
-    App& app_;
+    UiContext ui_;
+    Report report_;
     std::vector<platform::DisplayObject> drawn_;  // shown by showAlert2, oldest first
 };
 

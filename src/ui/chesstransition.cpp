@@ -2,16 +2,19 @@
 
 #include <cmath>
 
-#include "app/app.h"
+#include "game/gamemodel.h"
+#include "platform/platform.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::ui {
 
-ChessTransition::ChessTransition(App& app) : app_(app) {
-    auto& p = *app_.platform;
+ChessTransition::ChessTransition(const UiContext& ui, const game::GameModel& model)
+    : ui_(ui), model_(model) {
+    auto& p = ui_.platform;
     auto above = p.stage.aboveLayer();
-    coverImage_ =
-        p.display.newImageRect(above, "images/covered.png", app_.screenAH + 100, app_.screenAH);
-    coverImage_.setPosition(app_.screenCX, app_.screenCY);
+    coverImage_ = p.display.newImageRect(above, "images/covered.png", ui_.screen.screenAH + 100,
+                                         ui_.screen.screenAH);
+    coverImage_.setPosition(ui_.screen.screenCX, ui_.screen.screenCY);
     coverImage_.setAlpha(0);
     coverGroup_ = p.display.newGroup(above);
 }
@@ -24,20 +27,19 @@ std::string ChessTransition::randomPieceFile() {
     static constexpr const char* kTypes[] = {"Pawn", "Rook", "Knight", "Bishop", "Queen", "King"};
     // Owner first, then type, each drawn on its own.
     const char* owner = random(1, 2) == 1 ? "white" : "black";
-    return "images/piecesets/" + app_.gameModel.pieceset + "/" + owner + kTypes[random(0, 5)] +
-           ".png";
+    return "images/piecesets/" + model_.pieceset + "/" + owner + kTypes[random(0, 5)] + ".png";
 }
 
 void ChessTransition::cover() {
-    auto& p = *app_.platform;
+    auto& p = ui_.platform;
     for (int i = 0; i < kCoverPieces; ++i) {
         if (i >= static_cast<int>(pieces_.size())) {
-            double side = std::ceil(app_.gameModel.largestBoardSize / 8);
+            double side = std::ceil(model_.largestBoardSize / 8);
             pieces_.push_back(p.display.newImageRect(coverGroup_, randomPieceFile(), side, side));
         }
         auto piece = pieces_[i];
-        piece.setPosition(random(-300, -100), random(static_cast<int>(app_.screenT) - 100,
-                                                     static_cast<int>(app_.screenB) + 100));
+        piece.setPosition(random(-300, -100), random(static_cast<int>(ui_.screen.screenT) - 100,
+                                                     static_cast<int>(ui_.screen.screenB) + 100));
         piece.setRotation(random(-360, 360));
         piece.setAlpha(0);
         double s = 1.5 + 1.5 * random(1, 100) / 100.0;
@@ -45,24 +47,25 @@ void ChessTransition::cover() {
                                 .delay = static_cast<double>(random(0, 300)),
                                 .transition = platform::easing::inQuint,
                                 .props = {{"alpha", 1},
-                                          {"x", random(static_cast<int>(app_.screenL),
-                                                       static_cast<int>(app_.screenR))},
+                                          {"x", random(static_cast<int>(ui_.screen.screenL),
+                                                       static_cast<int>(ui_.screen.screenR))},
                                           {"xScale", s},
                                           {"yScale", s},
                                           {"rotation", random(-360, 360)}}});
     }
     coverImage_.setAlpha(0);
-    coverImage_.setX(app_.screenCX - 1.5 * app_.screenAH);
+    coverImage_.setX(ui_.screen.screenCX - 1.5 * ui_.screen.screenAH);
     coverImage_.setRotation(5);
-    p.transition.to(coverImage_, {.time = 800,
-                                  .delay = 480,
-                                  .transition = platform::easing::inQuint,
-                                  .props = {{"alpha", 1}, {"x", app_.screenCX}, {"rotation", 0}}});
+    p.transition.to(coverImage_,
+                    {.time = 800,
+                     .delay = 480,
+                     .transition = platform::easing::inQuint,
+                     .props = {{"alpha", 1}, {"x", ui_.screen.screenCX}, {"rotation", 0}}});
 }
 
 void ChessTransition::uncover() {
-    auto& p = *app_.platform;
-    const int right = static_cast<int>(app_.screenR);
+    auto& p = ui_.platform;
+    const int right = static_cast<int>(ui_.screen.screenR);
     for (auto& piece : pieces_) {
         p.transition.cancel(piece);
         p.transition.to(piece, {.time = static_cast<double>(random(500, 1000)),
@@ -74,16 +77,16 @@ void ChessTransition::uncover() {
                                           {"yScale", 1},
                                           {"rotation", random(-360, 360)}}});
     }
-    p.transition.to(
-        coverImage_,
-        {.time = 500,
-         .delay = 230,
-         .transition = platform::easing::inQuint,
-         .props = {{"alpha", 0}, {"rotation", -15}, {"x", app_.screenCX + app_.screenAH}}});
+    p.transition.to(coverImage_, {.time = 500,
+                                  .delay = 230,
+                                  .transition = platform::easing::inQuint,
+                                  .props = {{"alpha", 0},
+                                            {"rotation", -15},
+                                            {"x", ui_.screen.screenCX + ui_.screen.screenAH}}});
 }
 
 platform::DisplayObject ChessTransition::getFallingPieces(int count, double speed) {
-    auto& p = *app_.platform;
+    auto& p = ui_.platform;
     auto group = p.display.newGroup(p.stage.sceneLayer());
     for (int i = 0; i < count; ++i)
         fall(p.display.newImageRect(group, randomPieceFile(), 50, 50), speed);
@@ -91,17 +94,18 @@ platform::DisplayObject ChessTransition::getFallingPieces(int count, double spee
 }
 
 void ChessTransition::fall(platform::DisplayObject piece, double speed) {
-    auto& p = *app_.platform;
+    auto& p = ui_.platform;
     if (!piece.isValid()) return;
     p.transition.cancel(piece);
-    const int top = static_cast<int>(app_.screenT);
-    const int bottom = static_cast<int>(app_.screenB);
-    const double x = random(static_cast<int>(app_.screenL), static_cast<int>(app_.screenR));
+    const int top = static_cast<int>(ui_.screen.screenT);
+    const int bottom = static_cast<int>(ui_.screen.screenB);
+    const double x =
+        random(static_cast<int>(ui_.screen.screenL), static_cast<int>(ui_.screen.screenR));
     piece.setPosition(x, random(top - 200, top - 100));
     piece.setRotation(random(-360, 360));
     piece.setScale(1, 1);
     // The rain fans out from the middle of the screen.
-    const double half = app_.screenAW / 2;
+    const double half = ui_.screen.screenAW / 2;
     const double endX = (x - half) * random(100, 250) / 100.0 + half;
     const double s = 1.5 + 1.5 * random(1, 100) / 100.0;
     p.transition.to(piece,

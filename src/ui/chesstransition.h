@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "ui/uicontext.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::game {
+struct GameModel;
 }
 
 namespace tarvenon::ui {
@@ -18,8 +19,9 @@ class ChessTransition {
   public:
     static constexpr int kCoverPieces = 100;
 
-    // Builds the cover picture and the (empty) cover group above every scene.
-    explicit ChessTransition(App& app);
+    // Builds the cover picture and the (empty) cover group above every scene. The pieces
+    // are drawn from the model's piece set at its board size.
+    ChessTransition(const UiContext& ui, const game::GameModel& model);
 
     // Starts the cover animation and returns at once.
     void cover();
@@ -36,7 +38,8 @@ class ChessTransition {
     int random(int lo, int hi);
     std::string randomPieceFile();
     void fall(platform::DisplayObject piece, double speed);
-    App& app_;
+    UiContext ui_;
+    const game::GameModel& model_;
     platform::DisplayObject coverImage_;
     platform::DisplayObject coverGroup_;
     std::vector<platform::DisplayObject> pieces_;

@@ -9,10 +9,7 @@
 
 #include "platform/display.h"
 #include "platform/transition.h"
-
-namespace tarvenon {
-struct App;
-}
+#include "ui/uicontext.h"
 
 namespace tarvenon::ui {
 
@@ -50,10 +47,10 @@ class Counter {
     static std::string format(const CounterAmount& amount);
 
   protected:
-    Counter(App& app, platform::DisplayObject parent, CounterOptions options);
+    Counter(const UiContext& ui, platform::DisplayObject parent, CounterOptions options);
     platform::DisplayObject newAmountText(const CounterAmount& amount);
 
-    App& app_;
+    UiContext ui_;
     CounterOptions options_;
     platform::DisplayObject group_, emblem_, text_;
     platform::Tween loop_;
@@ -61,11 +58,11 @@ class Counter {
 
 class CrownsObject : public Counter {
   public:
-    CrownsObject(App& app, platform::DisplayObject parent, CounterOptions options = {});
+    CrownsObject(const UiContext& ui, platform::DisplayObject parent, CounterOptions options = {});
 };
 
 // The counter of an item: "crowns" gives the crown, anything else the points disc.
-std::unique_ptr<Counter> newCounter(App& app, platform::DisplayObject parent,
+std::unique_ptr<Counter> newCounter(const UiContext& ui, platform::DisplayObject parent,
                                     const std::string& item, CounterOptions options = {});
 
 }  // namespace tarvenon::ui

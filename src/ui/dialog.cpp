@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
+#include "platform/platform.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::ui {
 
@@ -23,8 +24,8 @@ platform::Color colorFromList(const std::optional<std::vector<float>>& c,
     }
 }
 
-platform::Button makeDialogButton(App& app, platform::DisplayObject parent, const PopupButton& b,
-                                  double width, double height,
+platform::Button makeDialogButton(const UiContext& ui, platform::DisplayObject parent,
+                                  const PopupButton& b, double width, double height,
                                   const std::shared_ptr<DialogGuard>& guard, std::string id) {
     platform::ButtonOptions o;
     o.id = std::move(id);
@@ -33,7 +34,7 @@ platform::Button makeDialogButton(App& app, platform::DisplayObject parent, cons
     o.shape = platform::ButtonShape::roundedRect;
     o.cornerRadius = 20;
     o.label = b.title.value_or("");
-    o.font = app.defaultGameFont;
+    o.font = ui.defaultGameFont;
     o.fontSize = b.fontSize.value_or(20);
     o.fitLabel = true;
     o.labelColor = {colorFromList(b.color, {1, 1, 1, 1}), {1, 1, 1, 1}};
@@ -49,17 +50,17 @@ platform::Button makeDialogButton(App& app, platform::DisplayObject parent, cons
             std::abs(e.y - e.yStart) > platform::Input::kTapDistance)
             guard->handToPanel(e);
     };
-    return app.platform->widget.newButton(parent, std::move(o));
+    return ui.platform.widget.newButton(parent, std::move(o));
 }
 
-void fadeIn(App& app, platform::Button button, double delay) {
+void fadeIn(const UiContext& ui, platform::Button button, double delay) {
     auto v = button.view();
     v.setAlpha(0);
-    app.platform->transition.to(
+    ui.platform.transition.to(
         v, {.time = 200, .delay = std::max(0.0, delay), .props = {{"alpha", 1}}});
 }
 
-std::function<void(const platform::TouchEvent&)> makeDraggable(App& app,
+std::function<void(const platform::TouchEvent&)> makeDraggable(const UiContext& ui,
                                                                platform::DisplayObject panel,
                                                                platform::DisplayObject group,
                                                                double minY, double maxY) {
@@ -68,7 +69,7 @@ std::function<void(const platform::TouchEvent&)> makeDraggable(App& app,
         bool dragging = false;
     };
     auto state = std::make_shared<DragState>();
-    auto* input = &app.platform->input;
+    auto* input = &ui.platform.input;
     panel.setTouchListener(
         [state, input, panel, group, minY, maxY](const platform::TouchEvent& e) mutable {
             switch (e.phase) {
@@ -104,25 +105,27 @@ std::function<void(const platform::TouchEvent&)> makeDraggable(App& app,
 
 namespace tarvenon::ui {
 
-DialogView buildDialog(App& app, platform::DisplayObject group, const PopupParams& params,
-                       DialogKind kind, const std::shared_ptr<DialogGuard>& guard,
+DialogView buildDialog(const UiContext& ui, platform::DisplayObject group,
+                       const PopupParams& params, DialogKind kind,
+                       const std::shared_ptr<DialogGuard>& guard,
                        const std::vector<PopupButton>& buttons) {
-    auto& p = *app.platform;
+    auto& p = ui.platform;
+    const ScreenMetrics& s = ui.screen;
     DialogView v;
-    const double P = 0.9 * app.screenAW;
-    const double Bh = 0.1 * app.screenAH;
-    const double cx = app.screenCX, cy = app.screenCY;
+    const double P = 0.9 * s.screenAW;
+    const double Bh = 0.1 * s.screenAH;
+    const double cx = s.screenCX, cy = s.screenCY;
     const bool alert = kind == DialogKind::alert;
 
     v.panel = p.display.newRoundedRect(group, cx, cy, P, 10, 20);
     v.panel.setName("panel");
     v.panel.setFillColor(0, 0, 0, 0.85f);
-    v.title = p.display.newText(group, {params.titleText, cx, cy, alert ? P : app.screenAW, 0,
-                                        app.defaultGameFont, 28, platform::TextAlign::center});
+    v.title = p.display.newText(group, {params.titleText, cx, cy, alert ? P : s.screenAW, 0,
+                                        ui.defaultGameFont, 28, platform::TextAlign::center});
     v.title.setName("title");
     const std::string bodyText = params.bodyText.value_or("");
     v.body = p.display.newText(group, {bodyText + "\n", cx, cy - 10, P - 10, 0,
-                                       app.readableTextGameFont, 14, platform::TextAlign::center});
+                                       ui.readableTextGameFont, 14, platform::TextAlign::center});
     v.body.setName("body");
     const double th = v.title.height(), bh = v.body.height();
 
@@ -135,7 +138,7 @@ DialogView buildDialog(App& app, platform::DisplayObject group, const PopupParam
     for (int i = 0; i < n; ++i)
         widths.push_back(alert ? Bw * n * buttons[i].weight.value_or(1) / totalWeight : Bw);
     for (int i = 0; i < n; ++i)
-        v.buttons.push_back(makeDialogButton(app, group, buttons[i], widths[i], Bh, guard));
+        v.buttons.push_back(makeDialogButton(ui, group, buttons[i], widths[i], Bh, guard));
 
     if (params.textInput) {
         platform::TextFieldOptions o;
@@ -191,24 +194,25 @@ DialogView buildDialog(App& app, platform::DisplayObject group, const PopupParam
     const double delay = params.buttonDelay.value_or(0);
     for (int i = 0; i < n; ++i) {
         double d = i == 2 ? (params.buttonDelay ? delay - 50 : 0) : delay;
-        fadeIn(app, v.buttons[i], d);
+        fadeIn(ui, v.buttons[i], d);
     }
-    guard->handToPanel = makeDraggable(app, v.panel, group, app.screenT - v.panelY,
-                                       app.screenB - v.panelY + 0.15 * v.height);
+    guard->handToPanel = makeDraggable(ui, v.panel, group, s.screenT - v.panelY,
+                                       s.screenB - v.panelY + 0.15 * v.height);
     return v;
 }
 
-void startEntrance(App& app, platform::DisplayObject group, const PopupParams& params,
+void startEntrance(const UiContext& ui, platform::DisplayObject group, const PopupParams& params,
                    double height) {
-    auto& t = app.platform->transition;
+    auto& t = ui.platform.transition;
+    const ScreenMetrics& s = ui.screen;
     if (params.startY && *params.startY == "bottom") {
-        group.setY(app.screenB);
+        group.setY(s.screenB);
         group.setAlpha(0);
-        t.to(group, {.time = 900,
-                     .props = {{"y", app.screenB - app.screenCY - height / 2}, {"alpha", 1}}});
+        t.to(group,
+             {.time = 900, .props = {{"y", s.screenB - s.screenCY - height / 2}, {"alpha", 1}}});
     } else if (params.textInput) {
-        group.setY(app.screenB);
-        t.to(group, {.time = 90, .props = {{"y", app.screenT - height / 2}}});
+        group.setY(s.screenB);
+        t.to(group, {.time = 90, .props = {{"y", s.screenT - height / 2}}});
     }
 }
 

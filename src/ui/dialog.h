@@ -9,10 +9,7 @@
 #include "platform/display.h"
 #include "platform/widget.h"
 #include "ui/popupparams.h"
-
-namespace tarvenon {
-struct App;
-}
+#include "ui/uicontext.h"
 
 namespace tarvenon::ui {
 
@@ -26,16 +23,16 @@ struct DialogGuard {
 };
 
 // A dialog button: rounded, the label in the title font, look of the system's buttons.
-platform::Button makeDialogButton(App& app, platform::DisplayObject parent,
+platform::Button makeDialogButton(const UiContext& ui, platform::DisplayObject parent,
                                   const PopupButton& button, double width, double height,
                                   const std::shared_ptr<DialogGuard>& guard, std::string id = {});
 
 // Fades a button in over 200 ms after `delay` ms.
-void fadeIn(App& app, platform::Button button, double delay);
+void fadeIn(const UiContext& ui, platform::Button button, double delay);
 
 // Lets a touch on the panel drag `group` vertically, its offset kept in [minY, maxY]. The
 // result hands a touch that began elsewhere (on a button) to the panel's drag.
-std::function<void(const platform::TouchEvent&)> makeDraggable(App& app,
+std::function<void(const platform::TouchEvent&)> makeDraggable(const UiContext& ui,
                                                                platform::DisplayObject panel,
                                                                platform::DisplayObject group,
                                                                double minY, double maxY);
@@ -54,13 +51,14 @@ struct DialogView {
 
 // The buttons are made from `buttons`, button1 first, each with its own `buttonPushed`;
 // weights (alert only) size them relative to each other.
-DialogView buildDialog(App& app, platform::DisplayObject group, const PopupParams& params,
-                       DialogKind kind, const std::shared_ptr<DialogGuard>& guard,
+DialogView buildDialog(const UiContext& ui, platform::DisplayObject group,
+                       const PopupParams& params, DialogKind kind,
+                       const std::shared_ptr<DialogGuard>& guard,
                        const std::vector<PopupButton>& buttons);
 
 // Where the dialog comes from: the rise from the bottom, the move above the keyboard, or
 // nothing (centred).
-void startEntrance(App& app, platform::DisplayObject group, const PopupParams& params,
+void startEntrance(const UiContext& ui, platform::DisplayObject group, const PopupParams& params,
                    double height);
 
 }  // namespace tarvenon::ui

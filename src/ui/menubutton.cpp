@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/app.h"
+#include "platform/platform.h"
 
 namespace tarvenon::ui {
 
@@ -10,8 +10,9 @@ namespace {
 constexpr const char* kIconName = "icon";
 }
 
-platform::Button newMenuButton(App& app, platform::DisplayObject parent, MenuButtonOptions o) {
-    auto& p = *app.platform;
+platform::Button newMenuButton(const UiContext& ui, platform::DisplayObject parent,
+                               MenuButtonOptions o) {
+    auto& p = ui.platform;
     platform::ButtonOptions b;
     b.id = o.id;
     b.x = o.x;
@@ -21,7 +22,7 @@ platform::Button newMenuButton(App& app, platform::DisplayObject parent, MenuBut
     b.shape = platform::ButtonShape::roundedRect;
     b.cornerRadius = o.cornerRadius;
     b.label = o.label;
-    b.font = app.defaultGameFont;
+    b.font = ui.defaultGameFont;
     // A word wider than its button is drawn smaller, so that neighbours' words never run
     // into each other.
     b.fontSize = o.fontSize;

@@ -10,10 +10,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/widget.h"
-
-namespace tarvenon {
-struct App;
-}
+#include "ui/uicontext.h"
 
 namespace tarvenon::ui {
 
@@ -28,7 +25,8 @@ struct MenuButtonOptions {
     std::function<void(const platform::TouchEvent&)> onRelease{};
 };
 
-platform::Button newMenuButton(App& app, platform::DisplayObject parent, MenuButtonOptions o);
+platform::Button newMenuButton(const UiContext& ui, platform::DisplayObject parent,
+                               MenuButtonOptions o);
 
 // The icon a button was made with (an inert handle when it has none).
 platform::DisplayObject menuButtonIcon(const platform::Button& button);

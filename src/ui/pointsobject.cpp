@@ -1,14 +1,15 @@
 #include "ui/pointsobject.h"
 
-#include "app/app.h"
+#include "platform/platform.h"
 
 namespace tarvenon::ui {
 
 using platform::easing::inOutQuad;
 
-PointsObject::PointsObject(App& app, platform::DisplayObject parent, CounterOptions options)
-    : Counter(app, parent, std::move(options)) {
-    auto& d = app.platform->display;
+PointsObject::PointsObject(const UiContext& ui, platform::DisplayObject parent,
+                           CounterOptions options)
+    : Counter(ui, parent, std::move(options)) {
+    auto& d = ui.platform.display;
     emblem_ = d.newGroup(group_);
     emblem_.setX(options_.height / 2);
     emblem_.setName("disc");
@@ -18,15 +19,15 @@ PointsObject::PointsObject(App& app, platform::DisplayObject parent, CounterOpti
     auto inner = d.newCircle(emblem_, 0, 0, r / 2);
     inner.setFillColor(1, 1, 1);
     // 0.195 of its size, not 0.95: the disc nearly vanishes at each beat.
-    loop_ = app.platform->transition.to(emblem_, {.time = 1400,
-                                                  .transition = platform::easing::loop(inOutQuad),
-                                                  .props = {{"xScale", 0.195}, {"yScale", 0.195}},
-                                                  .iterations = 0});
+    loop_ = ui.platform.transition.to(emblem_, {.time = 1400,
+                                                .transition = platform::easing::loop(inOutQuad),
+                                                .props = {{"xScale", 0.195}, {"yScale", 0.195}},
+                                                .iterations = 0});
 }
 
 void PointsObject::set(const CounterAmount& amount) {
     options_.amount = amount;
-    auto& tr = app_.platform->transition;
+    auto& tr = ui_.platform.transition;
     auto old = text_;
     tr.to(old, {.time = 600,
                 .delay = 200,
@@ -39,7 +40,7 @@ void PointsObject::set(const CounterAmount& amount) {
 }
 
 double PointsObject::getWidthIfItHadThisText(const std::string& text) {
-    return app_.platform->display.measureText(app_.readableTextGameFont, options_.fontSize, text) +
+    return ui_.platform.display.measureText(ui_.readableTextGameFont, options_.fontSize, text) +
            options_.spacing + options_.height;
 }
 

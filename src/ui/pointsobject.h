@@ -9,7 +9,7 @@ namespace tarvenon::ui {
 
 class PointsObject : public Counter {
   public:
-    PointsObject(App& app, platform::DisplayObject parent, CounterOptions options = {});
+    PointsObject(const UiContext& ui, platform::DisplayObject parent, CounterOptions options = {});
 
     // The old text fades out and goes; the new one fades in.
     void set(const CounterAmount& amount) override;

@@ -5,6 +5,7 @@
 #include "../support/appfixture.h"
 #include "app/app.h"
 #include "game/gamesettings.h"
+#include "support/headlessapp.h"
 
 namespace tarvenon {
 namespace {
@@ -100,7 +101,7 @@ class ClearingMenu : public platform::Scene {
 };
 
 struct TrackedApp {
-    App app;
+    testing::HeadlessApp app;
     Recorded rec;
     Analytics* a = nullptr;
     platform::Platform& p = *app.platform;

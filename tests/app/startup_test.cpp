@@ -7,6 +7,7 @@
 #include "../support/appfixture.h"
 #include "app/app.h"
 #include "scenes/standin.h"
+#include "support/headlessapp.h"
 
 namespace tarvenon {
 namespace {
@@ -92,7 +93,7 @@ TEST(StartUp, TheServerComesFromTheCommandLineThenTheEnvironment) {
         {std::nullopt, "ws://example.com:99999", std::nullopt},
     };
     for (const auto& c : cases) {
-        App app;
+        testing::HeadlessApp app;
         StartUpOptions o;
         o.seed = 7;
         o.server = c.option;

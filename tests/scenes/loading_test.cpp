@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "support/appfixture.h"
+#include "support/headlessapp.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -92,7 +93,7 @@ struct LoadingFixture {
         return statuses;
     }
 
-    App app;
+    testing::HeadlessApp app;
     std::shared_ptr<Store> store;
     std::vector<std::string> loaded;
     struct Change {
@@ -245,8 +246,7 @@ TEST(LoadingScene, AppServicesKeepTheBenchmarkInTheSettings) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     for (int run = 0; run < 2; ++run) {
-        App app(std::make_unique<platform::HeadlessBackend>(
-            platform::HeadlessOptions{.documents = dir}));
+        testing::HeadlessApp app(platform::HeadlessOptions{.documents = dir});
         app.gameSettings = std::make_unique<game::GameSettings>(app.platform->files, app.console());
         app.gameSettings->init();
         app.platform->composer.registerScene(kMenuScene,

@@ -19,7 +19,7 @@ TempFolder::~TempFolder() {
 }
 
 AppFixture::AppFixture(platform::HeadlessOptions options)
-    : owned(std::make_unique<App>(std::make_unique<platform::HeadlessBackend>(options))),
+    : owned(std::make_unique<HeadlessApp>(options)),
       app(*owned),
       hb(app.platform->backendAs<platform::HeadlessBackend>()),
       p(*app.platform) {}

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "platform/headless/headless.h"
+#include "support/headlessapp.h"
 #include "support/network.h"
 
 namespace tarvenon::testing {
@@ -48,7 +49,7 @@ struct AppFixture {
     // Analytics events and screens the platform's sink received, in order.
     std::vector<nlohmann::json> analyticsLines() const;
 
-    std::unique_ptr<App> owned;
+    std::unique_ptr<HeadlessApp> owned;
     App& app;
     platform::HeadlessBackend& hb;
     platform::Platform& p;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "support/headlessapp.h"
 
 namespace tarvenon::testing {
 
@@ -39,7 +39,7 @@ class BoardFixture {
     // the piece placed, unless the rules promoted it.
     bool move(Square from, Square to);
 
-    App app;
+    HeadlessApp app;
     game::GameModel& model = app.gameModel;
     game::ChessBoard& board = app.chessboard;
     game::Moves& moves = app.moves;

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/app.h"
+#include "support/headlessapp.h"
 
 namespace tarvenon::testing {
 
@@ -34,7 +34,7 @@ class PieceFixture {
     void resume();
     double now() const { return app.platform->runtime.getTimer(); }
 
-    App app;
+    HeadlessApp app;
     platform::HeadlessBackend& hb;
     game::GameModel& model = app.gameModel;
     game::ChessBoard& board = app.chessboard;

@@ -17,7 +17,7 @@ TEST(Counters, ShowTenUntilSetAndKeepTheLastAmount) {
     f.start();
     auto parent = f.p.display.newGroup(f.p.stage.sceneLayer());
     for (const char* item : {"crowns", "points"}) {
-        auto c = newCounter(f.app, parent, item);
+        auto c = newCounter(f.app.ui(), parent, item);
         EXPECT_EQ(c->amountText().text(), "10") << item;
         EXPECT_DOUBLE_EQ(c->amountText().x(), 45 + 12) << item;
         c->setAndShake(11);
@@ -33,7 +33,7 @@ TEST(Counters, PointsCrossFadeLeavesOnlyTheNewestText) {
     AppFixture f;
     f.start();
     auto parent = f.p.display.newGroup(f.p.stage.sceneLayer());
-    PointsObject points(f.app, parent, {.amount = 5LL});
+    PointsObject points(f.app.ui(), parent, {.amount = 5LL});
     points.set(6);
     f.p.runFor(300);
     points.set(7);
@@ -55,8 +55,8 @@ TEST(Counters, EmblemsLoopAndPauseOnlyThemselves) {
     AppFixture f;
     f.start();
     auto parent = f.p.display.newGroup(f.p.stage.sceneLayer());
-    CrownsObject a(f.app, parent), b(f.app, parent);
-    PointsObject points(f.app, parent, {.height = 40});
+    CrownsObject a(f.app.ui(), parent), b(f.app.ui(), parent);
+    PointsObject points(f.app.ui(), parent, {.height = 40});
     EXPECT_DOUBLE_EQ(a.emblem().rotation(), -5);
     f.p.runFor(700);  // half a pulse: the disc at its smallest
     EXPECT_NEAR(points.emblem().xScale(), 0.195, 0.05);

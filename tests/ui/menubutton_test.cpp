@@ -25,7 +25,7 @@ TEST(MenuButton, AWordWiderThanItsButtonIsDrawnToFit) {
                              Case{"Quick Match\nOK", 100, true}, Case{"", 60, false}}) {
             SCOPED_TRACE(std::string(c.label) + (later ? " (setLabel)" : ""));
             auto b =
-                newMenuButton(f.app, f.p.stage.sceneLayer(),
+                newMenuButton(f.app.ui(), f.p.stage.sceneLayer(),
                               {.label = later ? "" : c.label, .width = c.width, .fontSize = 18});
             if (later) b.setLabel(c.label);
             const double size = b.labelObject().fontSize();

@@ -4,7 +4,7 @@
 
 #include "platform/backend.h"
 
-namespace tarvenon::app {
+namespace tarvenon::ui {
 
 struct ScreenMetrics {
     double screenSB = 0;
@@ -31,4 +31,4 @@ struct ScreenMetrics {
 ScreenMetrics computeScreenMetrics(const platform::ScreenInfo& screen,
                                    const platform::Insets& insets);
 
-}  // namespace tarvenon::app
+}  // namespace tarvenon::ui

@@ -1,6 +1,6 @@
-#include "app/screenmetrics.h"
+#include "ui/screenmetrics.h"
 
-namespace tarvenon::app {
+namespace tarvenon::ui {
 
 ScreenMetrics computeScreenMetrics(const platform::ScreenInfo& s, const platform::Insets& insets) {
     const double W = s.contentWidth, H = s.contentHeight;
@@ -28,4 +28,4 @@ ScreenMetrics computeScreenMetrics(const platform::ScreenInfo& s, const platform
     return m;
 }
 
-}  // namespace tarvenon::app
+}  // namespace tarvenon::ui
