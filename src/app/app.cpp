@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "ui/menubutton.h"
+
 namespace tarvenon {
 
 App::~App() {
@@ -29,6 +31,34 @@ void App::showAlert2(const std::string& title, const std::string& message,
         records.push_back(std::move(pb));
     }
     showAlert2(title, message, std::move(records), std::move(listener));
+}
+
+online::MultiplayerContext App::multiplayerContext() {
+    return {
+        .platform = *platform,
+        .roomClient = roomClient.get(),
+        .print = console(),
+        .gameSettings = gameSettings.get(),
+        .gameModel = gameModel,
+        .chessboard = chessboard,
+        .cachePlayerData =
+            [this](const std::string& user) {
+                if (playerData) playerData->downloadToCache(user);
+            },
+        .gotoScene =
+            [this](const std::string& scene, const platform::SceneOptions& options) {
+                if (analytics)
+                    analytics->gotoSceneTracked(scene, options);
+                else
+                    platform->composer.gotoScene(scene, options);
+            },
+        .newMenuButton =
+            [this](platform::DisplayObject parent, ui::MenuButtonOptions o) {
+                return ui::newMenuButton(*this, parent, std::move(o));
+            },
+        .defaultGameFont = defaultGameFont,
+        .screen = {screenAW, screenAHWithSB, screenCX, screenCY, screenB, screenAH},
+    };
 }
 
 }  // namespace tarvenon

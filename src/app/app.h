@@ -103,6 +103,8 @@ struct App : ui::ScreenMetrics {
     std::string readableTextGameFontBold;
     std::unique_ptr<services::RoomClient> roomClient;
     std::unique_ptr<online::MultiplayerModule> multiplayerModule;
+    // What the online match module reaches of this App; the module is made from it.
+    online::MultiplayerContext multiplayerContext();
     std::unique_ptr<online::PlayerData> playerData;
     game::GameModel gameModel;
     game::ChessBoard chessboard{gameModel};

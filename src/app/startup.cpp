@@ -169,7 +169,7 @@ void startUp(App& app, StartUpOptions options) {
     services::RoomClient* room = app.roomClient.get();
     p.runtime.addFrameListener([room](const platform::FrameEvent&) { room->pump(); });
 
-    app.multiplayerModule = std::make_unique<online::MultiplayerModule>(app);
+    app.multiplayerModule = std::make_unique<online::MultiplayerModule>(app.multiplayerContext());
     // Online, the pieces' requests travel through the module and its messages reach them.
     online::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
     app.multiplayerModule->buildUI();

@@ -2,11 +2,11 @@
 
 #include "game/chesspiece.h"
 #include "game/movequeue.h"
-#include "online/multiplayer.h"
+#include "online/matchprotocol.h"
 
 namespace tarvenon::online {
 
-void connectMultiplayer(game::PieceServices& services, MultiplayerModule& multiplayer) {
+void connectMultiplayer(game::PieceServices& services, MatchProtocol& multiplayer) {
     using game::ChessPiece;
     using game::Square;
     services.online = {

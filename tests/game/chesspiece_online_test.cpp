@@ -30,7 +30,8 @@ struct Device {
     Device(int number, FakeRoom& room) {
         App& app = f.app;
         app.roomClient = std::make_unique<services::RoomClient>();
-        app.multiplayerModule = std::make_unique<online::MultiplayerModule>(app);
+        app.multiplayerModule =
+            std::make_unique<online::MultiplayerModule>(app.multiplayerContext());
         auto& facts = app.multiplayerModule->STATIC_GAME_DATA;
         facts.THIS_DEVICE_PLAYER_NUMBER = number;
         facts.PLAYERS = {"host", "guest"};

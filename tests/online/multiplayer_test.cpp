@@ -26,7 +26,7 @@ struct OnlineFixture : BoardFixture {
         setup({"br . . . bk . . br", "bp . . . . . . .", ". . . . . . . .", ". . . . . . . .",
                ". . . . . . . .", ". . . . . . . .", "wp . . . . . . .", "wr . . . wk . . wr"});
         app.roomClient = std::make_unique<services::RoomClient>();
-        module = std::make_unique<MultiplayerModule>(app);
+        module = std::make_unique<MultiplayerModule>(app.multiplayerContext());
         module->STATIC_GAME_DATA.PLAYERS = {"p1", "p2"};
         module->STATIC_GAME_DATA.P1_IS_WHITE = true;
         auto& h = module->peerMoveHandlers;

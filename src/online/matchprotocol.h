@@ -1,0 +1,126 @@
+#pragma once
+// The online match protocol: the shared tables of the match, the room connection and the
+// matchmaking, the pairing that fixes player numbers and colours, the ready and start
+// messages, the move messages the pieces send and their delivery back to the pieces. Only
+// player 1, the host, orders executions.
+
+#include <array>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/chessmath.h"
+#include "online/multiplayercontext.h"
+
+namespace tarvenon::game {
+class ChessPiece;
+}
+
+namespace tarvenon::online {
+
+// The game of a quick match: two players on the 8 x 8 board, both played on their own device.
+void configureQuickMatchGame(game::GameModel& m);
+
+// The digit that opens each kind of peer message.
+struct ChessMultStatics {
+    struct Ids {
+        char GAME_START = '0';
+        char GAME_SETUP = '1';
+        char GAME_EXECUTE_MOVE = '2';
+        char GAME_QUEUE_MOVE = '3';
+        char GAME_QUEUE_TO_FRONT_MOVE = '4';
+        char GAME_DEQUEUE_MOVE = '5';
+    } ID;
+};
+
+// The online match's facts; each pairing overwrites the first four.
+struct StaticGameData {
+    std::vector<std::string> PLAYERS;
+    bool P1_IS_WHITE = false;
+    int THIS_DEVICE_PLAYER_NUMBER = 0;
+    std::array<bool, 2> PLAYERS_READY{false, false};
+    std::function<void()> SETUP_SCREEN_FUNCTION_LEAVE;
+};
+
+class MatchProtocol;
+
+// The room connection: "offline" until the room service confirms a connection.
+class RoomConnection {
+  public:
+    explicit RoomConnection(MatchProtocol& owner) : owner_(owner) {}
+    std::string state = "offline";
+    // Run once after the next successful connect.
+    std::function<void()> finishedConnectingCallback;
+    nlohmann::json quickMatchProperties = nlohmann::json::object();
+    // Connects under the stored user name when offline.
+    void connect();
+    // Asks the service to disconnect when online; the state changes when it answers.
+    void disconnect();
+    // Connects if need be, then joins the first matching room or creates one.
+    void startQuickMatch();
+
+  private:
+    MatchProtocol& owner_;
+};
+
+// What a delivered move message does to its piece; the pieces install these.
+struct PeerMoveHandlers {
+    std::function<void(game::ChessPiece&, game::Square)> executeMoveFromOnline;
+    std::function<void(game::ChessPiece&, game::Square)> queueMoveFromOnline;
+    std::function<void(game::ChessPiece&, game::Square)> queueMoveToFrontFromOnline;
+    std::function<void(game::ChessPiece&)> dequeueMoveFromOnline;
+};
+
+class MatchProtocol {
+  public:
+    // Registers the protocol's listeners on the room client.
+    explicit MatchProtocol(MultiplayerContext context);
+    MatchProtocol(const MatchProtocol&) = delete;
+    MatchProtocol& operator=(const MatchProtocol&) = delete;
+    void registerListeners();
+
+    ChessMultStatics CHESS_MULT_STATICS;
+    StaticGameData STATIC_GAME_DATA;
+    RoomConnection backend{*this};
+    int numberOfMovesNeedingToBeExecuted = 0;
+    PeerMoveHandlers peerMoveHandlers;
+    // The move queue's scan, run on the host when every execute message has come back.
+    std::function<void()> checkIfAnyQueuedMovesCanExecute;
+    // A pairing has named this device's opponent.
+    std::function<void(const std::string& name)> opponentFound;
+
+    // Move messages to everyone in the room, the sender included.
+    void queueMove(const game::ChessPiece& piece, game::Square target);
+    void queueMoveToFront(const game::ChessPiece& piece, game::Square target);
+    void dequeueMove(const game::ChessPiece& piece);
+    void executeMove(const game::ChessPiece& piece, game::Square target);
+    // A message the room delivered from one of its members (this device's own included).
+    void onUpdatePeersReceived(const std::string& sender, const std::string& message);
+    // The member already in the room pairs with the one who joined.
+    void onUserJoinedRoom(const std::string& user, const std::string& roomId);
+    // A status text: to the console and to an online game's players line.
+    void updateUIText(const std::string& text);
+    // Closes the room connection, then runs onDone.
+    void disconnect(const std::function<void()>& onDone);
+    // Draws who plays white in the next pairing.
+    std::mt19937 random{std::random_device{}()};
+
+    // Builds a move message: kind, from square, target (none for a dequeue), piece number.
+    static std::string moveMessage(char kind, game::Square from, std::optional<game::Square> to,
+                                   int chessPieceID);
+    void send(const std::string& text);
+
+  private:
+    friend class RoomConnection;
+    std::string ownName() const;
+    void ignore(const std::string& why, const std::string& message);
+    void onPairing(const std::string& sender, const std::string& message);
+    void onSetup(const std::string& sender, const std::string& message);
+    void onMove(const std::string& sender, const std::string& message);
+    MultiplayerContext ctx_;
+};
+
+}  // namespace tarvenon::online

@@ -1,0 +1,59 @@
+#pragma once
+// What the online match module reaches of the run around it. Whoever makes the module (the
+// App) fills one in; the module keeps it for its whole life, so everything it refers to must
+// outlive the module.
+
+#include <functional>
+#include <string>
+
+#include "platform/composer.h"
+#include "platform/display.h"
+#include "platform/widget.h"
+#include "ui/menubutton.h"
+
+namespace tarvenon::platform {
+class Platform;
+}
+namespace tarvenon::services {
+class RoomClient;
+}
+namespace tarvenon::game {
+class ChessBoard;
+class GameModel;
+class GameSettings;
+}  // namespace tarvenon::game
+
+namespace tarvenon::online {
+
+// The owner's screen metrics, by reference. A minimised search bar takes its height off the
+// bottom of the screen the scenes lay themselves out in, so the last three are written.
+struct PanelScreen {
+    const double& screenAW;
+    const double& screenAHWithSB;
+    const double& screenCX;
+    double& screenCY;
+    double& screenB;
+    double& screenAH;
+};
+
+struct MultiplayerContext {
+    platform::Platform& platform;
+    // None: nothing connects and nothing is sent (a few tests).
+    services::RoomClient* roomClient = nullptr;
+    std::function<void(const std::string& line)> print;
+    // The user name and the quick match's choices; none in tests without start-up.
+    game::GameSettings* gameSettings = nullptr;
+    game::GameModel& gameModel;
+    game::ChessBoard& chessboard;
+    // Fills the local cache of a player's data; nothing waits on it.
+    std::function<void(const std::string& user)> cachePlayerData;
+    // Goes to a registered scene, tracked when analytics run.
+    std::function<void(const std::string& scene, const platform::SceneOptions& options)> gotoScene;
+    // The menu's translucent button.
+    std::function<platform::Button(platform::DisplayObject parent, ui::MenuButtonOptions o)>
+        newMenuButton;
+    const std::string& defaultGameFont;
+    PanelScreen screen;
+};
+
+}  // namespace tarvenon::online
