@@ -54,7 +54,7 @@ online::MultiplayerContext App::multiplayerContext() {
             },
         .newMenuButton =
             [this](platform::DisplayObject parent, ui::MenuButtonOptions o) {
-                return ui::newMenuButton(*this, parent, std::move(o));
+                return ui::newMenuButton(ui(), parent, std::move(o));
             },
         .defaultGameFont = defaultGameFont,
         .screen = {screenAW, screenAHWithSB, screenCX, screenCY, screenB, screenAH},

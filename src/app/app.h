@@ -150,12 +150,4 @@ struct App : ui::ScreenMetrics {
                     std::function<void(int index)> listener = nullptr);
 };
 
-namespace ui {
-// The online panel still makes its buttons from the whole App.
-inline platform::Button newMenuButton(App& app, platform::DisplayObject parent,
-                                      MenuButtonOptions o) {
-    return newMenuButton(app.ui(), parent, std::move(o));
-}
-}  // namespace ui
-
 }  // namespace tarvenon
