@@ -201,8 +201,6 @@ struct TextOptions {
     TextAlign align = TextAlign::left;
 };
 
-// Owns the display tree. Layers bottom to top: scenes, overlay, objects above every scene,
-// alerts.
 // A 2D affine map: (x, y) -> (a x + c y + tx, b x + d y + ty).
 struct Affine {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
@@ -216,6 +214,8 @@ Affine localTransform(const detail::Node& n);
 // A non-group node's box in its own coordinates, anchors applied.
 Bounds ownBox(const detail::Node& n);
 
+// Owns the display tree. Layers bottom to top: scenes, overlay, objects above every scene,
+// alerts.
 class Stage {
   public:
     Stage(Backend& backend);

@@ -203,5 +203,64 @@ TEST(Display, NamedPropertiesAndGroupSizes) {
     EXPECT_FALSE(h.p.display.newImage(g, "nothing.png").isValid());
 }
 
+// Each name reaches its own field (read back through the named getter too) and a write is
+// held to that field's range.
+TEST(Display, NamedPropertiesReachTheirFieldsInRange) {
+    Headless h;
+    auto g = h.p.display.newGroup(h.p.stage.sceneLayer());
+    using Get = double (*)(const DisplayObject&);
+    struct Case {
+        const char* name;
+        double written, read;
+        Get get;
+    } cases[] = {
+        {"anchorX", 0.25, 0.25, [](const DisplayObject& o) { return o.anchorX(); }},
+        {"anchorY", 0.75, 0.75, [](const DisplayObject& o) { return o.anchorY(); }},
+        {"alpha", 2, 1, [](const DisplayObject& o) { return o.alpha(); }},
+        {"alpha", -1, 0, [](const DisplayObject& o) { return o.alpha(); }},
+        {"cornerRadius", 3, 3, [](const DisplayObject& o) { return o.cornerRadius(); }},
+        {"path.radius", -3, 0, [](const DisplayObject& o) { return o.cornerRadius(); }},
+        {"strokeWidth", -2, 0, [](const DisplayObject& o) { return o.strokeWidth(); }},
+        {"fill.g", 0.5, 0.5, [](const DisplayObject& o) { return double(o.fillColor().g); }},
+        {"fill.b", 0.5, 0.5, [](const DisplayObject& o) { return double(o.fillColor().b); }},
+        {"stroke.r", 0.5, 0.5, [](const DisplayObject& o) { return double(o.strokeColor().r); }},
+        {"stroke.g", 0.5, 0.5, [](const DisplayObject& o) { return double(o.strokeColor().g); }},
+        {"stroke.b", 0.5, 0.5, [](const DisplayObject& o) { return double(o.strokeColor().b); }},
+        {"stroke.a", 0.5, 0.5, [](const DisplayObject& o) { return double(o.strokeColor().a); }},
+    };
+    for (const auto& c : cases) {
+        auto r = h.p.display.newRoundedRect(g, 0, 0, 10, 10, 1);
+        r.setFillColor(Color{0, 0, 0, 1});
+        r.setStrokeColor(Color{0, 0, 0, 1});
+        Color fill = r.fillColor(), stroke = r.strokeColor();
+        r.setProperty(c.name, c.written);
+        EXPECT_FLOAT_EQ(r.property(c.name), c.read) << c.name;
+        EXPECT_FLOAT_EQ(c.get(r), c.read) << c.name;
+        // A colour channel leaves the other paint alone.
+        if (std::string_view(c.name).starts_with("fill.")) {
+            EXPECT_EQ(r.strokeColor(), stroke) << c.name;
+        } else if (std::string_view(c.name).starts_with("stroke.")) {
+            EXPECT_EQ(r.fillColor(), fill) << c.name;
+        }
+    }
+
+    auto circle = h.p.display.newCircle(g, 0, 0, 5);
+    circle.setProperty("radius", -1);
+    EXPECT_EQ(circle.radius(), 0);
+    circle.setProperty("width", 12);
+    EXPECT_EQ(circle.radius(), 6);
+    EXPECT_EQ(circle.property("height"), 12);
+
+    // The font size is a text's alone, and a new one lays the text out again.
+    auto text = h.p.display.newText(g, {.text = "Hello", .fontSize = 10});
+    double tall = text.height();
+    text.setProperty("size", 20);
+    EXPECT_EQ(text.fontSize(), 20);
+    EXPECT_GT(text.height(), tall);
+    auto rect = h.p.display.newRect(g, 0, 0, 10, 10);
+    rect.setProperty("fontSize", 20);
+    EXPECT_EQ(rect.property("fontSize"), 14);
+}
+
 }  // namespace
 }  // namespace tarvenon::platform
