@@ -21,11 +21,10 @@ int ChessTransition::random(int lo, int hi) {
 }
 
 std::string ChessTransition::randomPieceFile() {
-    static constexpr const char* kTypes[] = {"Pawn", "Rook", "Knight", "Bishop", "Queen", "King"};
     // Owner first, then type, each drawn on its own.
     const char* owner = random(1, 2) == 1 ? "white" : "black";
-    return "images/piecesets/" + app_.gameModel.pieceset + "/" + owner + kTypes[random(0, 5)] +
-           ".png";
+    return "images/piecesets/" + app_.gameModel.pieceset + "/" + owner +
+           game::kPieceKinds[random(0, 5)].name + ".png";
 }
 
 void ChessTransition::cover() {
