@@ -12,11 +12,7 @@
 namespace tarvenon::online {
 
 void configureQuickMatchGame(game::GameModel& m) {
-    m.startWithGameDefault();
-    m.playerNum = 2;
-    m.squareSize = std::ceil(m.largestBoardSize / 8);
-    m.boardWidth = 8;
-    m.boardHeight = 8;
+    m.startWithTwoPlayerDefault();
     m.controls = {0, 0, 0, 0};
     m.visiblePlayers = {true, true, true, true};
     m.isOnline = true;
@@ -503,10 +499,8 @@ void MultiplayerModule::foundOppenent(const std::string& name) {
             const platform::SceneOptions fade{.effect = platform::Effect::fade, .time = 100};
             if (!app_.platform->composer.isRegistered(kReadyScreenScene)) {
                 app_.print("No ready screen to go to");
-            } else if (app_.analytics) {
-                app_.analytics->gotoSceneTracked(kReadyScreenScene, fade);
             } else {
-                app_.platform->composer.gotoScene(kReadyScreenScene, fade);
+                app::gotoScene(app_, kReadyScreenScene, fade);
             }
             hideQuickMatchSearchAndSetup();
         },
