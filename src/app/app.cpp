@@ -47,10 +47,7 @@ online::MultiplayerContext App::multiplayerContext() {
             },
         .gotoScene =
             [this](const std::string& scene, const platform::SceneOptions& options) {
-                if (analytics)
-                    analytics->gotoSceneTracked(scene, options);
-                else
-                    platform->composer.gotoScene(scene, options);
+                app::gotoScene(*this, scene, options);
             },
         .newMenuButton =
             [this](platform::DisplayObject parent, ui::MenuButtonOptions o) {

@@ -66,11 +66,6 @@ ClassicLevels buildLevels() {
     }};
 }
 
-int number(const json& record, const char* key) {
-    auto it = record.find(key);
-    return it == record.end() ? 0 : game::numberAsInt(*it).value_or(0);
-}
-
 }  // namespace
 
 const ClassicLevels& classicLevels() {
@@ -98,15 +93,15 @@ void ClassicModeData::init(int difficulty, int speedIndex) {
 void ClassicModeData::initFromSaveData(const json& saved) {
     static const json none = json::object();
     const json& record = saved.is_object() ? saved : none;
-    time = number(record, "time");
-    level = number(record, "level");
-    diff = number(record, "diff");
-    speed = number(record, "speed");
+    time = game::numberField(record, "time");
+    level = game::numberField(record, "level");
+    diff = game::numberField(record, "diff");
+    speed = game::numberField(record, "speed");
     auto r = record.find("replays");
     replays = r != record.end() && r->is_array() ? *r : json::array();
-    lives = number(record, "lives");
-    numberOfFreeHeartsLeft = number(record, "numberOfFreeHeartsLeft");
-    numberOfExtraHeartsGotten = number(record, "numberOfExtraHeartsGotten");
+    lives = game::numberField(record, "lives");
+    numberOfFreeHeartsLeft = game::numberField(record, "numberOfFreeHeartsLeft");
+    numberOfExtraHeartsGotten = game::numberField(record, "numberOfExtraHeartsGotten");
 }
 
 std::string ClassicModeData::autoSaveKey(int difficulty, int speedIndex) {

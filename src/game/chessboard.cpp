@@ -135,11 +135,7 @@ std::pair<CellCodeGrid, CoolDownGrid> ChessBoard::printBoardAsTableWithCooldownT
 }
 
 void ChessBoard::forEachPieceOnBoard(const std::function<void(ChessPiece&)>& fn) const {
-    for (int x = 1; x <= board.width(); ++x) {
-        for (int y = 1; y <= board.height(); ++y) {
-            if (ChessPiece* piece = board.at({x, y})) fn(*piece);
-        }
-    }
+    board.forEachPiece(board.width(), board.height(), fn);
 }
 
 void ChessBoard::buildGrids(int width, int height) {

@@ -40,6 +40,26 @@ class BoardGrid {
     int height() const { return height_; }
     bool empty() const { return cells_.empty(); }
 
+    // The board scan: the squares of a width x height board column by column from x = 1, each
+    // column from y = 1. The first piece for which `pick` holds, or nothing.
+    template <class Pick>
+    ChessPiece* findPiece(int width, int height, Pick&& pick) const {
+        for (int x = 1; x <= width; ++x) {
+            for (int y = 1; y <= height; ++y) {
+                if (ChessPiece* piece = at({x, y}); piece && pick(*piece)) return piece;
+            }
+        }
+        return nullptr;
+    }
+    // Every piece, in the scan's order.
+    template <class Visit>
+    void forEachPiece(int width, int height, Visit&& visit) const {
+        findPiece(width, height, [&visit](ChessPiece& piece) {
+            visit(piece);
+            return false;
+        });
+    }
+
   private:
     int width_ = 0;
     int height_ = 0;

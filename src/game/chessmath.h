@@ -35,5 +35,15 @@ Square kingSideStep(int direction);
 // 90 and 270, or 0 and 180.
 bool areOpposite(int directionA, int directionB);
 
+// -1, 0 or 1.
+constexpr int sign(int v) {
+    return (v > 0) - (v < 0);
+}
+// The step from `from` toward `to`: -1, 0 or 1 on each axis, so along a line of travel it
+// walks the squares between them.
+constexpr Square stepToward(Square from, Square to) {
+    return {sign(to.x - from.x), sign(to.y - from.y)};
+}
+
 }  // namespace chessmath
 }  // namespace tarvenon::game

@@ -13,27 +13,22 @@
 
 namespace tarvenon::game {
 
+using platform::rgb;
+
 std::optional<PieceType> pieceTypeFromLetter(char letter) {
-    switch (letter) {
-        case 'p':
-            return PieceType::Pawn;
-        case 'r':
-            return PieceType::Rook;
-        case 'n':
-            return PieceType::Knight;
-        case 'b':
-            return PieceType::Bishop;
-        case 'q':
-            return PieceType::Queen;
-        case 'k':
-            return PieceType::King;
-        default:
-            return std::nullopt;
-    }
+    for (const PieceKind& kind : kPieceKinds)
+        if (pieceLetter(kind.type) == letter) return kind.type;
+    return std::nullopt;
 }
 
 char pieceLetter(PieceType type) {
     return static_cast<char>(type);
+}
+
+const char* pieceName(PieceType type) {
+    for (const PieceKind& kind : kPieceKinds)
+        if (kind.type == type) return kind.name;
+    return "";
 }
 
 int pieceValue(PieceType type) {
@@ -85,45 +80,11 @@ int directionOf(int owner) {
     }
 }
 
-const char* imageWord(PieceType type) {
-    switch (type) {
-        case PieceType::Pawn:
-            return "Pawn";
-        case PieceType::Rook:
-            return "Rook";
-        case PieceType::Knight:
-            return "Knight";
-        case PieceType::Bishop:
-            return "Bishop";
-        case PieceType::Queen:
-            return "Queen";
-        case PieceType::King:
-            return "King";
-    }
-    return "";
-}
-
-const char* descriptionWord(PieceType type) {
-    switch (type) {
-        case PieceType::Pawn:
-            return "pawn";
-        case PieceType::Rook:
-            return "rook";
-        case PieceType::Knight:
-            return "knight";
-        case PieceType::Bishop:
-            return "bishop";
-        case PieceType::Queen:
-            return "queen";
-        case PieceType::King:
-            return "king";
-    }
-    return "";
-}
-
-platform::Color rgb(double r, double g, double b, double a = 1) {
-    return {static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
-            static_cast<float>(a)};
+// "pawn", "knight", ...: the name as a piece's description words it.
+std::string descriptionWord(PieceType type) {
+    std::string word = pieceName(type);
+    if (!word.empty()) word[0] = static_cast<char>(word[0] - 'A' + 'a');
+    return word;
 }
 
 struct OwnerLook {
@@ -148,7 +109,7 @@ OwnerLook ownerLook(int owner) {
 }  // namespace
 
 std::string pieceTexture(const std::string& pieceset, int owner, PieceType type) {
-    return "images/piecesets/" + pieceset + "/" + colourWord(owner) + imageWord(type) + ".png";
+    return "images/piecesets/" + pieceset + "/" + colourWord(owner) + pieceName(type) + ".png";
 }
 
 ChessPiece::ChessPiece(const CreateParams& params)

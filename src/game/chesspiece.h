@@ -27,6 +27,7 @@
 // Start-up, once the online match module exists (it installs the online move sender):
 //   online::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,8 +64,23 @@ enum class PieceType : char {
     King = 'k',
 };
 
+// A kind of piece with its name as the piece sets' pictures spell it.
+struct PieceKind {
+    PieceType type;
+    const char* name;
+};
+// Every kind once, in the order of the piece sets.
+inline constexpr std::array<PieceKind, 6> kPieceKinds{{{PieceType::Pawn, "Pawn"},
+                                                       {PieceType::Rook, "Rook"},
+                                                       {PieceType::Knight, "Knight"},
+                                                       {PieceType::Bishop, "Bishop"},
+                                                       {PieceType::Queen, "Queen"},
+                                                       {PieceType::King, "King"}}};
+
 std::optional<PieceType> pieceTypeFromLetter(char letter);
 char pieceLetter(PieceType type);
+// "Pawn" ... "King"; empty for a value that is no kind.
+const char* pieceName(PieceType type);
 // 1, 5, 3, 3, 9, 100.
 int pieceValue(PieceType type);
 // The picture of a piece of `owner` (1 white, 2 black, 3 red, 4 blue) in a piece set.

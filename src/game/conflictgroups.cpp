@@ -58,13 +58,9 @@ std::vector<Square> SquareSet::squares() const {
 
 namespace {
 
-int sign(int v) {
-    return (v > 0) - (v < 0);
-}
-
 // Every square after `from` up to and including `to`, along a line.
 void addPath(SquareSet& set, Square from, Square to) {
-    Square step{sign(to.x - from.x), sign(to.y - from.y)};
+    const Square step = chessmath::stepToward(from, to);
     for (Square s = from + step;; s = s + step) {
         set.insert(s);
         if (s == to) break;

@@ -22,6 +22,15 @@ std::optional<int> numberAsInt(const nlohmann::json& value) {
     return d < lo ? lo : d > hi ? hi : static_cast<int>(d);
 }
 
+int numberOr(const nlohmann::json* value, int fallback) {
+    return value ? numberAsInt(*value).value_or(fallback) : fallback;
+}
+
+int numberField(const nlohmann::json& record, const char* key, int fallback) {
+    auto it = record.find(key);
+    return it == record.end() ? fallback : numberAsInt(*it).value_or(fallback);
+}
+
 std::optional<std::string> keepUnreadableFileAside(platform::Files& files,
                                                    const std::string& name) {
     std::string base = name;

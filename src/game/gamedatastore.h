@@ -18,6 +18,11 @@ using ConsoleFn = std::function<void(const std::string&)>;
 // range reads as the nearest end of it, so a damaged record cannot overflow the conversion.
 // Nothing when the value is no number.
 std::optional<int> numberAsInt(const nlohmann::json& value);
+// The same for a value that may be missing; `fallback` where there is no number.
+int numberOr(const nlohmann::json* value, int fallback);
+// The number under `key` in a record; `fallback` where the key is missing, holds no number or
+// the record is no object.
+int numberField(const nlohmann::json& record, const char* key, int fallback = 0);
 
 // Copies a file that exists but cannot be read as JSON to a free name beside it
 // ("<base>.unreadable.json", then "<base>.unreadable-2.json", ...), so that writing fresh

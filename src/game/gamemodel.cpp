@@ -44,6 +44,14 @@ void GameModel::startWithGameDefault() {
     queueMoves = sources_.queueMovesSetting ? sources_.queueMovesSetting() : false;
 }
 
+void GameModel::startWithTwoPlayerDefault() {
+    startWithGameDefault();
+    playerNum = 2;
+    squareSize = std::ceil(largestBoardSize / 8);
+    boardWidth = 8;
+    boardHeight = 8;
+}
+
 double GameModel::difficultyToBottomTime(int difficulty) const {
     // Summed in whole hundredths so the pace is exact (210, not 210.00000000000003).
     double first = roundToWhole((kPaceRoot - 10) * 100) * 60;

@@ -40,6 +40,9 @@ class GameModel {
     // Back to the defaults of a new game; keeps mode, onlineType, highestDifficulty and
     // displayInGroups.
     void startWithGameDefault();
+    // The defaults, then a two-player game on the 8 x 8 board, its squares sized to fill the
+    // largest board.
+    void startWithTwoPlayerDefault();
 
     // Frames (60 a second) between two decision steps of a computer opponent.
     double difficultyToBottomTime(int difficulty) const;

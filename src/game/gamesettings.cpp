@@ -99,8 +99,7 @@ void GameSettings::unlockThisStandardLevel(int level) {
 }
 
 int GameSettings::getDeviceBenchmark() const {
-    auto v = getData("highestDifficultyForBenchmark");
-    return v ? numberAsInt(*v).value_or(0) : 0;
+    return numberOr(getData("highestDifficultyForBenchmark"), 0);
 }
 
 void GameSettings::setDeviceBenchmark(int value) {

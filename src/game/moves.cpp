@@ -6,14 +6,6 @@
 
 namespace tarvenon::game {
 
-namespace {
-
-int sign(int v) {
-    return (v > 0) - (v < 0);
-}
-
-}  // namespace
-
 Moves::Moves(ChessBoard& board, GameModel& gameModel) : board_(board), gameModel_(gameModel) {}
 
 int Moves::playerMoveNumber(int player) const {
@@ -26,7 +18,7 @@ bool Moves::isFreeFor(const ChessPiece& piece, Square square, const BoardGrid& g
 }
 
 bool Moves::isPathClear(Square from, Square to, const BoardGrid& grid) {
-    Square step{sign(to.x - from.x), sign(to.y - from.y)};
+    const Square step = chessmath::stepToward(from, to);
     for (Square s = from + step; s != to; s = s + step) {
         if (grid.at(s)) return false;
     }
@@ -225,27 +217,17 @@ bool Moves::canAttackSpace(ChessPiece& attacker, Square square, BoardGrid& grid)
 std::vector<ChessPiece*> Moves::getPiecesAttackingSpace(const ChessPiece& piece, Square square,
                                                         BoardGrid& grid) {
     std::vector<ChessPiece*> attackers;
-    for (int x = 1; x <= gameModel_.boardWidth; ++x) {
-        for (int y = 1; y <= gameModel_.boardHeight; ++y) {
-            ChessPiece* other = grid.at({x, y});
-            if (other && !piece.isOnMyTeam(*other) && canAttackSpace(*other, square, grid)) {
-                attackers.push_back(other);
-            }
-        }
-    }
+    grid.forEachPiece(gameModel_.boardWidth, gameModel_.boardHeight, [&](ChessPiece& other) {
+        if (!piece.isOnMyTeam(other) && canAttackSpace(other, square, grid))
+            attackers.push_back(&other);
+    });
     return attackers;
 }
 
 bool Moves::isSpaceUnderAttack(const ChessPiece& piece, Square square, BoardGrid& grid) {
-    for (int x = 1; x <= gameModel_.boardWidth; ++x) {
-        for (int y = 1; y <= gameModel_.boardHeight; ++y) {
-            ChessPiece* other = grid.at({x, y});
-            if (other && !piece.isOnMyTeam(*other) && canAttackSpace(*other, square, grid)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return grid.findPiece(gameModel_.boardWidth, gameModel_.boardHeight, [&](ChessPiece& other) {
+        return !piece.isOnMyTeam(other) && canAttackSpace(other, square, grid);
+    }) != nullptr;
 }
 
 std::pair<int, int> Moves::isSpaceUnderAttackNumber(const ChessPiece& piece, Square square,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 
 #include "game/chessboard.h"
 #include "game/chesspiece.h"
@@ -13,11 +12,7 @@
 namespace tarvenon::online {
 
 void configureQuickMatchGame(game::GameModel& m) {
-    m.startWithGameDefault();
-    m.playerNum = 2;
-    m.squareSize = std::ceil(m.largestBoardSize / 8);
-    m.boardWidth = 8;
-    m.boardHeight = 8;
+    m.startWithTwoPlayerDefault();
     m.controls = {0, 0, 0, 0};
     m.visiblePlayers = {true, true, true, true};
     m.isOnline = true;

@@ -33,6 +33,12 @@ struct Color {
     friend bool operator==(const Color&, const Color&) = default;
 };
 
+// A colour from components written as plain numbers (doubles or floats alike).
+constexpr Color rgb(double r, double g, double b, double a = 1) {
+    return {static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
+            static_cast<float>(a)};
+}
+
 // Safe-area insets in content units.
 struct Insets {
     double top = 0;

@@ -1,6 +1,7 @@
 #include "scenes/accountform.h"
 
 #include "app/app.h"
+#include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
 
 namespace tarvenon::scenes {
@@ -149,16 +150,8 @@ void AccountForm::putAway() {
 }
 
 void AccountForm::bringButton(platform::Button b, double x, double y, double scale) {
-    auto v = b.view();
-    auto& tr = app_.platform->transition;
-    v.toFront();
-    tr.cancel(v);
-    v.setScale(0.1, 0.1);
-    v.setAlpha(0);
-    v.setVisible(true);
-    tr.to(v, {.time = 500,
-              .transition = outExpo,
-              .props = {{"x", x}, {"y", y}, {"xScale", scale}, {"yScale", scale}, {"alpha", 1}}});
+    b.view().toFront();
+    flyIn(app_, b.view(), {.to = platform::Point{x, y}, .toScale = scale, .time = 500});
 }
 
 void AccountForm::registerMode() {

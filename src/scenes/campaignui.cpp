@@ -53,10 +53,7 @@ void registerCampaignScenes(App& app) {
 }
 
 void goTo(App& app, const std::string& scene, platform::SceneOptions options) {
-    if (app.analytics)
-        app.analytics->gotoSceneTracked(scene, std::move(options));
-    else
-        app.platform->composer.gotoScene(scene, std::move(options));
+    app::gotoScene(app, scene, std::move(options));
 }
 
 }  // namespace tarvenon::scenes

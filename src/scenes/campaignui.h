@@ -1,6 +1,6 @@
 #pragma once
-// Pieces shared by the campaign's screens: the title fly-in, the tap strip under a label,
-// and scene changes that go through analytics when it exists.
+// Pieces shared by the campaign's screens: the title fly-in, the tap strip under a label and
+// the fade-in.
 
 #include <functional>
 #include <string>
@@ -30,6 +30,7 @@ void fadeIn(App& app, platform::DisplayObject obj, double time, double delay, bo
 // The level intro, the campaign selection, the unlock card and the campaign-complete screen.
 void registerCampaignScenes(App& app);
 
+// app::gotoScene under its older name, which the game scene still calls.
 void goTo(App& app, const std::string& scene, platform::SceneOptions options);
 
 }  // namespace tarvenon::scenes

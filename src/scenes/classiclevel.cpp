@@ -8,6 +8,7 @@
 #include "scenes/campaignui.h"
 #include "scenes/classicmodesetup.h"
 #include "scenes/gamesteps.h"
+#include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
 
 namespace tarvenon::scenes {
@@ -36,11 +37,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-int recordNumber(const nlohmann::json& r, const char* key) {
-    auto it = r.find(key);
-    return it != r.end() ? game::numberAsInt(*it).value_or(0) : 0;
-}
-
 }  // namespace
 
 std::string resumeLabel(int difficulty, int speedIndex, bool withSpeed, int level, int time) {
@@ -54,11 +50,6 @@ std::string resumeLabel(int difficulty, int speedIndex, bool withSpeed, int leve
 
 ClassicLevelScene::~ClassicLevelScene() {
     arrowTimer_.cancel();
-}
-
-int ClassicLevelScene::setting(const char* key, int fallback) const {
-    const nlohmann::json* v = app_.gameSettings ? app_.gameSettings->getData(key) : nullptr;
-    return v ? game::numberAsInt(*v).value_or(fallback) : fallback;
 }
 
 void ClassicLevelScene::create(platform::SceneEvent&) {
@@ -142,7 +133,7 @@ void ClassicLevelScene::create(platform::SceneEvent&) {
     back_ = button("Back", app_.screenL, app_.screenB - b, 0.25 * W, 22, 20, [this] {
         if (leaving_) return;
         leaving_ = true;
-        if (app_.analytics) app_.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+        app::hideOverlay(app_, platform::Effect::slideDown, 400);
     });
     start_ = button("Start", app_.screenR - 0.75 * W, app_.screenB - b, 0.75 * W, 22, 20,
                     [this] { start(); });
@@ -174,7 +165,7 @@ void ClassicLevelScene::create(platform::SceneEvent&) {
 
 void ClassicLevelScene::placePicture() {
     if (picture_) picture_.removeSelf();
-    const int dIndex = std::clamp(setting("currentDifficultySelectedClassic", 1), 1, 3);
+    const int dIndex = std::clamp(settingInt(app_, "currentDifficultySelectedClassic", 1), 1, 3);
     picture_ = app_.platform->display.newImageRect(view(), kPictures[dIndex - 1], pictureSide_,
                                                    pictureSide_);
     picture_.setPosition(app_.screenCX, pictureY_);
@@ -182,8 +173,8 @@ void ClassicLevelScene::placePicture() {
 }
 
 void ClassicLevelScene::refresh() {
-    const int dIndex = setting("currentDifficultySelectedClassic", 1);
-    const int sIndex = setting("currentSpeedSelectedClassic", 2);
+    const int dIndex = settingInt(app_, "currentDifficultySelectedClassic", 1);
+    const int sIndex = settingInt(app_, "currentSpeedSelectedClassic", 2);
     auto style = [](platform::Button button, bool chosen) {
         if (!button.isValid()) return;
         button.view().setAlpha(chosen ? 1 : 0.75);
@@ -201,8 +192,9 @@ void ClassicLevelScene::refresh() {
             ? app_.gameDataStore->getFreshData(data::ClassicModeData::autoSaveKey(dIndex, sIndex))
             : nullptr;
     if (record && record->is_object()) {
-        resume_.setLabel(resumeLabel(dIndex, sIndex, withSpeed_, recordNumber(*record, "level"),
-                                     recordNumber(*record, "time")));
+        resume_.setLabel(resumeLabel(dIndex, sIndex, withSpeed_,
+                                     game::numberField(*record, "level"),
+                                     game::numberField(*record, "time")));
         const double b = std::min(57.0, 0.1 * app_.screenAH);
         const double startY = app_.screenB - b / 2;
         const platform::Bounds db = description_.contentBounds();
@@ -232,8 +224,8 @@ void ClassicLevelScene::start() {
         leaving_ = true;
         auto params = std::make_shared<platform::Params>();
         params->set("init", true);
-        goTo(app_, kClassicModeSetupScene,
-             {.effect = platform::Effect::fade, .time = 100, .params = params});
+        app::gotoScene(app_, kClassicModeSetupScene,
+                       {.effect = platform::Effect::fade, .time = 100, .params = params});
     };
     if (app_.gameSettings && app_.gameSettings->isTrue("wasToldAboutAutoSaveInClassic")) {
         enter();
@@ -252,8 +244,8 @@ void ClassicLevelScene::start() {
 
 void ClassicLevelScene::resume() {
     if (leaving_) return;
-    const int dIndex = setting("currentDifficultySelectedClassic", 1);
-    const int sIndex = setting("currentSpeedSelectedClassic", 2);
+    const int dIndex = settingInt(app_, "currentDifficultySelectedClassic", 1);
+    const int sIndex = settingInt(app_, "currentSpeedSelectedClassic", 2);
     const nlohmann::json* record =
         app_.gameDataStore
             ? app_.gameDataStore->getData(data::ClassicModeData::autoSaveKey(dIndex, sIndex))
@@ -266,8 +258,8 @@ void ClassicLevelScene::resume() {
     leaving_ = true;
     auto params = std::make_shared<platform::Params>();
     params->set("saveData", *record);
-    goTo(app_, kClassicModeSetupScene,
-         {.effect = platform::Effect::fade, .time = 100, .params = params});
+    app::gotoScene(app_, kClassicModeSetupScene,
+                   {.effect = platform::Effect::fade, .time = 100, .params = params});
 }
 
 void ClassicLevelScene::hide(platform::SceneEvent& event) {

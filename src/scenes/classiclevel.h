@@ -44,7 +44,6 @@ class ClassicLevelScene : public platform::Scene {
     void refresh();
     void start();
     void resume();
-    int setting(const char* key, int fallback) const;
     void placePicture();
 
     App& app_;

@@ -1,7 +1,6 @@
 #include "scenes/classicmodesetup.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/app.h"
 #include "game/chesspiece.h"
@@ -10,6 +9,7 @@
 #include "scenes/game.h"
 #include "scenes/gamesteps.h"
 #include "scenes/restart.h"
+#include "scenes/scenehelpers.h"
 #include "ui/textfit.h"
 
 namespace tarvenon::scenes {
@@ -60,16 +60,6 @@ std::string introTapLabel(IntroState state) {
     return "RESTART";
 }
 
-namespace {
-
-int settingNumber(App& app, const char* key, int fallback) {
-    if (!app.gameSettings) return fallback;
-    const nlohmann::json* v = app.gameSettings->getData(key);
-    return v ? game::numberAsInt(*v).value_or(fallback) : fallback;
-}
-
-}  // namespace
-
 ClassicModeSetupScene::~ClassicModeSetupScene() {
     countdownTimer_.cancel();
     enterTimer_.cancel();
@@ -79,8 +69,8 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
     auto& p = *app_.platform;
     auto& d = p.display;
     data::ClassicModeData& c = *app_.levelData.classic;
-    const int selectedDiff = settingNumber(app_, "currentDifficultySelectedClassic", 1);
-    const int selectedSpeed = settingNumber(app_, "currentSpeedSelectedClassic", 2);
+    const int selectedDiff = settingInt(app_, "currentDifficultySelectedClassic", 1);
+    const int selectedSpeed = settingInt(app_, "currentSpeedSelectedClassic", 2);
 
     // 1. The parameters move the campaign.
     const nlohmann::json* saveData = nullptr;
@@ -122,11 +112,7 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
 
     // 5. The game's configuration.
     auto& m = app_.gameModel;
-    m.startWithGameDefault();
-    m.playerNum = 2;
-    m.squareSize = std::ceil(m.largestBoardSize / 8);
-    m.boardWidth = 8;
-    m.boardHeight = 8;
+    m.startWithTwoPlayerDefault();
     m.coolDownTime = m.currentSpeedToCoolDownTime(c.speed).value_or(5);
     m.controls = {0, v.diff, 0, 0};
     m.visiblePlayers = {true, false, true, true};
@@ -340,13 +326,13 @@ void ClassicModeSetupScene::act() {
     }
     auto pass = std::make_shared<platform::Params>();
     pass->set("init", true);
-    goTo(app_, kRestartScene,
-         {.effect = platform::Effect::fade,
-          .time = 100,
-          .params = restartParams({.title = "Loading...",
-                                   .goBackToThisScene = kClassicModeSetupScene,
-                                   .goToThisScene = kClassicModeSetupScene,
-                                   .passParams = pass})});
+    app::gotoScene(app_, kRestartScene,
+                   {.effect = platform::Effect::fade,
+                    .time = 100,
+                    .params = restartParams({.title = "Loading...",
+                                             .goBackToThisScene = kClassicModeSetupScene,
+                                             .goToThisScene = kClassicModeSetupScene,
+                                             .passParams = pass})});
 }
 
 void ClassicModeSetupScene::startLevel() {
@@ -363,8 +349,8 @@ void ClassicModeSetupScene::startLevel() {
     if (!app_.platform->composer.isRegistered(kGameSceneName)) registerGameScene(app_);
     enterTimer_ =
         app_.platform->runtime.performWithDelay(200, [this, params](const platform::TimerEvent&) {
-            goTo(app_, kGameSceneName,
-                 {.effect = platform::Effect::crossFade, .time = 400, .params = params});
+            app::gotoScene(app_, kGameSceneName,
+                           {.effect = platform::Effect::crossFade, .time = 400, .params = params});
         });
 }
 
@@ -372,25 +358,21 @@ void ClassicModeSetupScene::pause() {
     if (acted_ || !countdownTimer_.isActive()) return;
     countdownTimer_.pause();
     for (ui::Counter* c : {crowns_.get(), points_.get()}) c->pause();
-    ui::PopupButton resume;
-    resume.title = "Resume";
-    resume.color = std::vector<float>{0.5f, 1, 0.5f};
-    ui::PopupButton quit;
-    quit.title = "Quit";
-    quit.color = std::vector<float>{1, 0.5f, 0.5f};
-    app_.showAlert2("Classic Mode Paused",
-                    "You may resume or quite. Your progress in classic mode is autosaved, so you "
-                    "can close the app and come back later.",
-                    {resume, quit}, [this](int index) {
-                        if (index == 1) {
-                            countdownTimer_.resume();
-                            for (ui::Counter* c : {crowns_.get(), points_.get()}) c->resume();
-                            return;
-                        }
-                        countdownTimer_.cancel();
-                        acted_ = true;
-                        goTo(app_, kMenuSceneName, {.effect = platform::Effect::fade});
-                    });
+    app_.showAlert2(
+        "Classic Mode Paused",
+        "You may resume or quite. Your progress in classic mode is autosaved, so you "
+        "can close the app and come back later.",
+        {ui::alertButton("Resume", {0.5f, 1, 0.5f}), ui::alertButton("Quit", {1, 0.5f, 0.5f})},
+        [this](int index) {
+            if (index == 1) {
+                countdownTimer_.resume();
+                for (ui::Counter* c : {crowns_.get(), points_.get()}) c->resume();
+                return;
+            }
+            countdownTimer_.cancel();
+            acted_ = true;
+            app::gotoScene(app_, kMenuSceneName, {.effect = platform::Effect::fade});
+        });
 }
 
 void ClassicModeSetupScene::hide(platform::SceneEvent& event) {

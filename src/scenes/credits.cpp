@@ -54,7 +54,7 @@ void CreditsScene::create(platform::SceneEvent&) {
     back.strokeWidth = 1;
     App* app = &app_;
     back.onRelease = [app](const platform::TouchEvent&) {
-        app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+        app::hideOverlay(*app, platform::Effect::slideDown, 400);
     };
     back_ = p.widget.newButton(view(), std::move(back));
 

@@ -55,16 +55,16 @@ platform::Color ratingColor(double r) {
 void swapOverlay(App& app, double closeMs, const std::string& next, platform::ParamsRef params,
                  platform::Effect openEffect, double openMs) {
     App* a = &app;
-    a->analytics->hideOverlayTracked(platform::Effect::slideDown, closeMs);
+    app::hideOverlay(*a, platform::Effect::slideDown, closeMs);
     // The next overlay opens once this one has gone.
     a->platform->runtime.performWithDelay(
         closeMs + 1,
         [a, next, params, openEffect, openMs](const platform::TimerEvent&) {
-            a->analytics->showOverlayTracked(
-                next, {.effect = openEffect,
-                       .time = openMs,
-                       .params = params ? params : std::make_shared<platform::Params>(),
-                       .isModal = true});
+            app::showOverlay(*a, next,
+                             {.effect = openEffect,
+                              .time = openMs,
+                              .params = params ? params : std::make_shared<platform::Params>(),
+                              .isModal = true});
         },
         1);
 }
@@ -119,9 +119,8 @@ void FriendsListScene::create(platform::SceneEvent&) {
     }
 
     App* app = &a;
-    back_ = bottomButton(a, view(), "Back", a.screenL + w / 8, w / 4, [app] {
-        app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
-    });
+    back_ = bottomButton(a, view(), "Back", a.screenL + w / 8, w / 4,
+                         [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); });
     add_ = bottomButton(a, view(), "Add Friend", a.screenL + w / 4 + 3 * w / 8, 3 * w / 4, [app] {
         auto params = std::make_shared<platform::Params>();
         params->set(kOverlayToGoBackToKey, std::string(kFriendsListScene));
@@ -321,7 +320,7 @@ void AddFriendScene::create(platform::SceneEvent& event) {
     back_ = bottomButton(a, view(), "Back", cx, w, [app, goBackTo] {
         app->platform->widget.setKeyboardFocus({});
         if (goBackTo.empty())
-            app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+            app::hideOverlay(*app, platform::Effect::slideDown, 400);
         else
             swapOverlay(*app, 400, goBackTo);
     });
@@ -385,7 +384,7 @@ void AddFriendScene::askToAdd(const std::string& name) {
     App* app = &app_;
     const std::string goBackTo = goBackTo_;
     app->platform->widget.setKeyboardFocus({});
-    app->analytics->hideOverlayTracked();
+    app::hideOverlay(*app);
     auto message = std::make_shared<std::string>(
         "Hello " + name + ", it's " + app->gameSettings->getUserName().value_or("") + "!");
     auto reopen = [app, goBackTo] {
@@ -416,15 +415,11 @@ void AddFriendScene::askToAdd(const std::string& name) {
         reopen();
     });
     pp.button2 = ui::popupButton("Cancel", {1, 0.5f, 0.5f}, reopen);
-    auto sp = std::make_shared<platform::Params>();
-    sp->set(ui::kPopupParamsKey, std::move(pp));
     // The add-friend overlay goes at once, so the popup can open in its place.
     app->platform->runtime.performWithDelay(
         1,
-        [app, sp](const platform::TimerEvent&) {
-            app->analytics->showOverlayTracked(
-                kPopupScene,
-                {.effect = platform::Effect::fade, .time = 100, .params = sp, .isModal = true});
+        [app, pp = std::move(pp)](const platform::TimerEvent&) {
+            showPopup(*app, pp, platform::Effect::fade, 100);
         },
         1);
 }

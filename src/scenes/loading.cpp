@@ -183,10 +183,7 @@ void LoadingScene::runStep() {
 void LoadingScene::openMenu() {
     const platform::SceneOptions options{.effect = platform::Effect::crossFade,
                                          .time = kMenuFadeMs};
-    if (app_.analytics)
-        app_.analytics->gotoSceneTracked(kMenuScene, options);
-    else
-        app_.platform->composer.gotoScene(kMenuScene, options);
+    app::gotoScene(app_, kMenuScene, options);
 }
 
 void LoadingScene::settleBenchmark() {

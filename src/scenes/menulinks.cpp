@@ -8,6 +8,7 @@
 #include "scenes/credits.h"
 #include "scenes/menu.h"
 #include "scenes/replaysscreen.h"
+#include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
 
 namespace tarvenon::scenes {
@@ -146,17 +147,9 @@ void MenuScene::buildMorePage() {
 // Steps
 
 void MenuScene::infoIn() {
-    auto& tr = app_.platform->transition;
-    auto o = info_.view();
-    tr.cancel(o);
-    o.setPosition(infoPlace_.x, infoPlace_.y);
-    o.setScale(0.1, 0.1);
-    o.setAlpha(0);
-    o.setVisible(true);
-    tr.to(o, {.time = 1500,
-              .delay = 100,
-              .transition = outExpo,
-              .props = {{"xScale", 1}, {"yScale", 1}, {"alpha", 1}}});
+    scenes::flyIn(
+        app_, info_.view(),
+        {.from = platform::Point{infoPlace_.x, infoPlace_.y}, .time = 1500, .delay = 100});
 }
 
 void MenuScene::infoOut() {
@@ -208,13 +201,9 @@ void MenuScene::moreOut() {
 // Actions
 
 void MenuScene::openMakerAlert() {
-    std::vector<ui::PopupButton> buttons(3);
-    const std::pair<const char*, std::vector<float>> looks[] = {
-        {"Twitter", {0.5f, 0.5f, 1}}, {"Apps", {1, 1, 0.5f}}, {"Website", {0.5f, 1, 1}}};
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        buttons[i].title = looks[i].first;
-        buttons[i].color = looks[i].second;
-    }
+    std::vector<ui::PopupButton> buttons = {ui::alertButton("Twitter", {0.5f, 0.5f, 1}),
+                                            ui::alertButton("Apps", {1, 1, 0.5f}),
+                                            ui::alertButton("Website", {0.5f, 1, 1})};
     App* app = &app_;
     app_.showAlert2("Maelwick", "Feel free to contact me or check out my other projects.",
                     std::move(buttons), [app](int index) {
@@ -228,11 +217,11 @@ void MenuScene::openMakerAlert() {
 
 void MenuScene::openCredits() {
     if (!app_.platform->composer.isRegistered(kCreditsScene)) return;
-    app_.analytics->showOverlayTracked(kCreditsScene,
-                                       {.effect = platform::Effect::slideUp,
-                                        .time = 400,
-                                        .params = std::make_shared<platform::Params>(),
-                                        .isModal = true});
+    app::showOverlay(app_, kCreditsScene,
+                     {.effect = platform::Effect::slideUp,
+                      .time = 400,
+                      .params = std::make_shared<platform::Params>(),
+                      .isModal = true});
 }
 
 void MenuScene::openReplays() {
@@ -241,11 +230,11 @@ void MenuScene::openReplays() {
         return;
     }
     if (!app_.platform->composer.isRegistered(kReplaysScreenScene)) return;
-    app_.analytics->showOverlayTracked(kReplaysScreenScene,
-                                       {.effect = platform::Effect::slideUp,
-                                        .time = 400,
-                                        .params = std::make_shared<platform::Params>(),
-                                        .isModal = true});
+    app::showOverlay(app_, kReplaysScreenScene,
+                     {.effect = platform::Effect::slideUp,
+                      .time = 400,
+                      .params = std::make_shared<platform::Params>(),
+                      .isModal = true});
 }
 
 void MenuScene::infoPopup(const std::string& title, const std::string& body) {
@@ -253,9 +242,8 @@ void MenuScene::infoPopup(const std::string& title, const std::string& body) {
     params.titleText = title;
     params.bodyText = body;
     App* app = &app_;
-    params.button1 = ui::popupButton("Okay", {1, 1, 1}, [app] {
-        app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
-    });
+    params.button1 = ui::popupButton(
+        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); });
     openPopup(std::move(params), platform::Effect::slideUp, 100);
 }
 

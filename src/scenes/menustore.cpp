@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/helpers.h"
 #include "scenes/menu.h"
+#include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
 #include "ui/textfit.h"
 
@@ -178,15 +179,10 @@ void MenuScene::economyStartIn() {
                   .props = {
                       {"x", place.x}, {"y", place.y}, {"xScale", 1}, {"yScale", 1}, {"alpha", 1}}});
     }
-    auto button = storeButton_.view();
-    tr.cancel(button);
-    button.setPosition(storeButtonPlace_.x, storeButtonPlace_.y);
-    button.setScale(0.1, 0.1);
-    button.setAlpha(0);
-    button.setVisible(!app_.hideEconomy);
-    tr.to(button, {.time = kPageTime,
-                   .transition = outExpo,
-                   .props = {{"xScale", 1}, {"yScale", 1}, {"alpha", 1}}});
+    scenes::flyIn(app_, storeButton_.view(),
+                  {.from = platform::Point{storeButtonPlace_.x, storeButtonPlace_.y},
+                   .time = kPageTime,
+                   .visible = !app_.hideEconomy});
 }
 
 void MenuScene::economyStartOut() {
@@ -233,14 +229,10 @@ void MenuScene::storeIn() {
     const double titleHalf = pageTitle_.width() * pageTitle_.xScale() / 2;
     const double titleY = pageTitlePlace_.y;
     auto growFromAbove = [&](DisplayObject o, Place to) {
-        tr.cancel(o);
-        o.setPosition(a.screenCX, a.screenCY - 0.2 * a.screenAH);
-        o.setScale(0.1, 0.1);
-        o.setAlpha(0);
-        o.setVisible(true);
-        tr.to(o, {.time = kPageTime,
-                  .transition = outExpo,
-                  .props = {{"x", to.x}, {"y", to.y}, {"xScale", 1}, {"yScale", 1}, {"alpha", 1}}});
+        scenes::flyIn(a, o,
+                      {.from = platform::Point{a.screenCX, a.screenCY - 0.2 * a.screenAH},
+                       .to = platform::Point{to.x, to.y},
+                       .time = kPageTime});
     };
     growFromAbove(storeBack_.view(), {(a.screenL + a.screenCX - titleHalf) / 2, titleY});
 

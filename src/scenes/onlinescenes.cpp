@@ -55,9 +55,8 @@ void LobbyScene::create(platform::SceneEvent& event) {
         return p.widget.newButton(view, std::move(o));
     };
     App* app = &app_;
-    button("Back", app_.screenL + app_.screenAW / 4 - 5, [app] {
-        if (app->analytics) app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
-    });
+    button("Back", app_.screenL + app_.screenAW / 4 - 5,
+           [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); });
     auto create = button("Create Room", app_.screenL + 3 * app_.screenAW / 4 - 5, [] {});
     create.view().setAlpha(0.5f);
 
@@ -112,7 +111,7 @@ void LoginScene::create(platform::SceneEvent&) {
 
 void LoginScene::show(platform::SceneEvent& event) {
     if (event.phase != platform::ScenePhase::did) return;
-    goTo(app_, kMenuScene, {.effect = platform::Effect::crossFade, .time = 500});
+    app::gotoScene(app_, kMenuScene, {.effect = platform::Effect::crossFade, .time = 500});
 }
 
 void RoomTestScene::create(platform::SceneEvent&) {

@@ -115,4 +115,12 @@ void registerPopupScenes(App& app) {
                     [&app] { return std::make_unique<PopupListButtonsScene>(app); });
 }
 
+void showPopup(App& app, ui::PopupParams popup, platform::Effect effect, double time,
+               const std::string& scene) {
+    auto params = std::make_shared<platform::Params>();
+    params->set(ui::kPopupParamsKey, std::move(popup));
+    app::showOverlay(app, scene,
+                     {.effect = effect, .time = time, .params = params, .isModal = true});
+}
+
 }  // namespace tarvenon::scenes

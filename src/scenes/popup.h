@@ -5,6 +5,7 @@
 // button's listener; the scenes never close themselves. Every opening builds anew.
 
 #include <memory>
+#include <string>
 
 #include "platform/composer.h"
 #include "ui/dialog.h"
@@ -50,5 +51,9 @@ class PopupListButtonsScene : public platform::Scene {
 };
 
 void registerPopupScenes(App& app);
+
+// Opens a dialog overlay, modal, with these parameters (through app::showOverlay).
+void showPopup(App& app, ui::PopupParams popup, platform::Effect effect, double time,
+               const std::string& scene = kPopupScene);
 
 }  // namespace tarvenon::scenes

@@ -24,15 +24,11 @@ platform::ParamsRef profileParams(App& app) {
 }
 
 void openPopup(App& app, ui::PopupParams pp, double time) {
-    auto sp = std::make_shared<platform::Params>();
-    sp->set(ui::kPopupParamsKey, std::move(pp));
     App* a = &app;
     a->platform->runtime.performWithDelay(
         time + 1,
-        [a, sp](const platform::TimerEvent&) {
-            a->analytics->showOverlayTracked(
-                kPopupScene,
-                {.effect = platform::Effect::slideUp, .time = 400, .params = sp, .isModal = true});
+        [a, pp = std::move(pp)](const platform::TimerEvent&) {
+            showPopup(*a, pp, platform::Effect::slideUp, 400);
         },
         1);
 }
@@ -59,7 +55,7 @@ void deleteAccountWithPassword(App& app, const std::string& password) {
                                               {"OK"});
                 return;
             }
-            a->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+            app::hideOverlay(*a, platform::Effect::slideDown, 400);
             if (auto fn = onlineToStart(*a)) fn();
         });
     });
@@ -124,7 +120,7 @@ void ProfileScene::create(platform::SceneEvent& event) {
     };
     const double backW = w / 4 - 5, deleteW = h - 5;
     back_ = button("Back", a.screenL + backW / 2, backW, 18,
-                   [app] { app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400); });
+                   [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); });
     const double addW = w - backW - deleteW - 10;
     add_ = button("Add Friend", a.screenL + backW + 5 + addW / 2, addW, 18, [app] {
         auto params = std::make_shared<platform::Params>();
@@ -160,7 +156,7 @@ void ProfileScene::hide(platform::SceneEvent& event) {
 void ProfileScene::confirmDeletion() {
     App* app = &app_;
     const std::string name = app->gameSettings->getUserName().value_or("");
-    app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+    app::hideOverlay(*app, platform::Effect::slideDown, 400);
     auto backToProfile = [app] { swapOverlay(*app, 400, kProfileScene, profileParams(*app)); };
     ui::PopupParams sure;
     sure.titleText = "Are you sure?";
@@ -169,7 +165,7 @@ void ProfileScene::confirmDeletion() {
     sure.button1 = ui::popupButton(
         "Yes", {1, 0.5f, 0.5f},
         [app, backToProfile] {
-            app->analytics->hideOverlayTracked();
+            app::hideOverlay(*app);
             auto password = std::make_shared<std::string>();
             ui::PopupParams typed;
             typed.titleText = "Type password to confirm";

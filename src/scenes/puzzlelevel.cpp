@@ -67,7 +67,7 @@ void PuzzleLevelScene::hide(platform::SceneEvent& event) {
 }
 
 void PuzzleLevelScene::close() {
-    app_.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+    app::hideOverlay(app_, platform::Effect::slideDown, 400);
 }
 
 void registerPuzzleLevelScene(App& app) {

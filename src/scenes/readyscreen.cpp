@@ -13,33 +13,12 @@ namespace tarvenon::scenes {
 
 namespace {
 
+// The default set's picture for a two-character cell code ("wp", "bk", ...).
 std::string pieceImage(const std::string& code) {
     if (code.size() < 2) return {};
-    std::string type;
-    switch (code[1]) {
-        case 'p':
-            type = "Pawn";
-            break;
-        case 'r':
-            type = "Rook";
-            break;
-        case 'n':
-            type = "Knight";
-            break;
-        case 'b':
-            type = "Bishop";
-            break;
-        case 'q':
-            type = "Queen";
-            break;
-        case 'k':
-            type = "King";
-            break;
-        default:
-            return {};
-    }
-    return std::string("images/piecesets/default/") + (code[0] == 'w' ? "white" : "black") + type +
-           ".png";
+    const auto type = game::pieceTypeFromLetter(code[1]);
+    if (!type) return {};
+    return game::pieceTexture("default", code[0] == 'w' ? 1 : 2, *type);
 }
 
 }  // namespace
@@ -202,8 +181,8 @@ void ReadyScreen::leave() {
         auto params = std::make_shared<platform::Params>();
         params->set("chessboard", std::string("default"));
         params->set(kCustomLevelKey, app_.levelData.standardSetup);
-        goTo(app_, kGameSceneName,
-             {.effect = platform::Effect::crossFade, .time = 400, .params = params});
+        app::gotoScene(app_, kGameSceneName,
+                       {.effect = platform::Effect::crossFade, .time = 400, .params = params});
     });
 }
 

@@ -454,23 +454,11 @@ bool ReplayScene::onKnobTouch(const platform::TouchEvent& e) {
 
 void ReplayScene::openDialog(const std::string& scene, ui::PopupParams popup,
                              platform::Effect effect, double time) {
-    auto params = std::make_shared<platform::Params>();
-    params->set(ui::kPopupParamsKey, std::move(popup));
-    platform::SceneOptions options{
-        .effect = effect, .time = time, .params = params, .isModal = true};
-    if (app_.analytics) {
-        app_.analytics->showOverlayTracked(scene, options);
-    } else {
-        app_.platform->composer.showOverlay(scene, options);
-    }
+    showPopup(app_, std::move(popup), effect, time, scene);
 }
 
 void ReplayScene::closeDialog() {
-    if (app_.analytics) {
-        app_.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
-    } else {
-        app_.platform->composer.hideOverlay(platform::Effect::slideDown, 400);
-    }
+    app::hideOverlay(app_, platform::Effect::slideDown, 400);
 }
 
 void ReplayScene::goMenu() {
@@ -480,11 +468,7 @@ void ReplayScene::goMenu() {
         return;
     }
     platform::SceneOptions options{.effect = platform::Effect::fade, .time = 100};
-    if (app_.analytics) {
-        app_.analytics->gotoSceneTracked(kMenuSceneName, options);
-    } else {
-        composer.gotoScene(kMenuSceneName, options);
-    }
+    app::gotoScene(app_, kMenuSceneName, options);
 }
 
 void ReplayScene::onExit() {

@@ -14,18 +14,6 @@ namespace tarvenon::scenes {
 
 namespace {
 
-ui::PopupButton dialogButton(std::string title, std::vector<float> color,
-                             std::function<void()> action, std::optional<double> fontSize = {}) {
-    ui::PopupButton b;
-    b.title = std::move(title);
-    b.color = std::move(color);
-    b.fontSize = fontSize;
-    b.buttonPushed = [action = std::move(action)](const platform::TouchEvent& e) {
-        if (e.phase == platform::TouchPhase::ended && action) action();
-    };
-    return b;
-}
-
 // "Log on 3/7/2025 at 9:5": local calendar time, no leading zeros.
 std::string defaultLogName(double calendarSeconds) {
     const std::time_t t = static_cast<std::time_t>(calendarSeconds);
@@ -60,22 +48,22 @@ void ReplayScene::openExportOptions() {
     popup.titleText = "Export Options";
     popup.bodyText =
         "Save your replay, send it to a friend, or export its current state to the sandbox.";
-    popup.button3 = dialogButton("Save", {0.7f, 1, 0.7f}, [this] {
+    popup.button3 = ui::popupButton("Save", {0.7f, 1, 0.7f}, [this] {
         closeDialog();
         openNameDialog();
     });
-    popup.button4 = dialogButton("Share with Friend", {1, 1, 1}, [this] {
+    popup.button4 = ui::popupButton("Share with Friend", {1, 1, 1}, [this] {
         closeDialog();
         app_.platform->native.showAlert("Coming soon!", "", {"OK"});
     });
-    popup.button2 = dialogButton(
+    popup.button2 = ui::popupButton(
         "Export to Sandbox", {1, 1, 0.7f},
         [this] {
             closeDialog();
             openWarning();
         },
         17);
-    popup.button1 = dialogButton("Back", {1, 0.7f, 0.7f}, [this] { closeDialog(); });
+    popup.button1 = ui::popupButton("Back", {1, 0.7f, 0.7f}, [this] { closeDialog(); });
     openDialog(kPopupListButtonsScene, std::move(popup), platform::Effect::none, 0);
 }
 
@@ -84,7 +72,7 @@ void ReplayScene::openWarning() {
     popup.titleText = "Warning!";
     popup.bodyText = "Make sure you have saved this replay if you would like to come back.";
     popup.buttonDelay = 50;
-    popup.button1 = dialogButton("Export to\nSandbox", {1, 1, 0.7f}, [this] {
+    popup.button1 = ui::popupButton("Export to\nSandbox", {1, 1, 0.7f}, [this] {
         closeDialog();
         if (app_.gameSettings && app_.gameSettings->isTrue("sandboxUnlocked")) {
             exportToSandbox();
@@ -92,7 +80,7 @@ void ReplayScene::openWarning() {
             showLockDialog();
         }
     });
-    popup.button2 = dialogButton("Back", {1, 1, 1}, [this] {
+    popup.button2 = ui::popupButton("Back", {1, 1, 1}, [this] {
         closeDialog();
         openExportOptions();
     });
@@ -108,7 +96,7 @@ void ReplayScene::showLockDialog() {
     ui::PopupParams popup;
     popup.titleText = name + " Locked!";
     popup.bodyText = name + " " + description + " Explore other parts of the game to unlock it.";
-    popup.button1 = dialogButton("Okay", {1, 1, 1}, [this] { closeDialog(); });
+    popup.button1 = ui::popupButton("Okay", {1, 1, 1}, [this] { closeDialog(); });
     openDialog(kPopupScene, std::move(popup), platform::Effect::slideUp, 100);
 }
 
@@ -134,11 +122,7 @@ void ReplayScene::exportToSandbox() {
                                  .passParams = pass};
     platform::SceneOptions options{
         .effect = platform::Effect::fade, .time = 100, .params = restartParams(request)};
-    if (app_.analytics) {
-        app_.analytics->gotoSceneTracked(kRestartScene, options);
-    } else {
-        app_.platform->composer.gotoScene(kRestartScene, options);
-    }
+    app::gotoScene(app_, kRestartScene, options);
 }
 
 void ReplayScene::openNameDialog() {
@@ -149,7 +133,7 @@ void ReplayScene::openNameDialog() {
     popup.buttonDelay = 50;
     popup.textInput = [this](const platform::TextInputEvent& e) { pendingName_ = e.text; };
     popup.textInputDefault = pendingName_;
-    popup.button1 = dialogButton("Save to Device", {0.7f, 1, 0.7f}, [this] {
+    popup.button1 = ui::popupButton("Save to Device", {0.7f, 1, 0.7f}, [this] {
         bool saved = false;
         if (app_.logSave) {
             nlohmann::json json = game::replayLogToJson(*log_);
@@ -159,7 +143,7 @@ void ReplayScene::openNameDialog() {
         closeDialog();
         app_.platform->native.showToast(saved ? "Log save succeeded" : "Log save failed");
     });
-    popup.button2 = dialogButton("Cancel", {1, 0.7f, 0.7f}, [this] {
+    popup.button2 = ui::popupButton("Cancel", {1, 0.7f, 0.7f}, [this] {
         closeDialog();
         openExportOptions();
     });

@@ -47,7 +47,7 @@ void ReplaysScreenScene::create(platform::SceneEvent&) {
     back.labelColor = {{1, 1, 1, 1}, {1, 1, 1, 0.6f}};
     App* app = &app_;
     back.onRelease = [app](const platform::TouchEvent&) {
-        app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+        app::hideOverlay(*app, platform::Effect::slideDown, 400);
     };
     back_ = p.widget.newButton(view(), std::move(back));
 
@@ -143,8 +143,8 @@ void ReplaysScreenScene::watch(int index) {
                                  .goBackToThisScene = kGameSceneName,
                                  .goToThisScene = kReplaySceneName,
                                  .passParams = pass};
-    app_.analytics->gotoSceneTracked(
-        kRestartScene,
+    app::gotoScene(
+        app_, kRestartScene,
         {.effect = platform::Effect::fade, .time = 100, .params = restartParams(request)});
 }
 

@@ -41,10 +41,7 @@ void RestartScene::show(platform::SceneEvent& event) {
         platform::SceneOptions options{
             .effect = platform::Effect::fade, .time = 100, .params = pass};
         const std::string target = to.empty() ? back : to;
-        if (app->analytics)
-            app->analytics->gotoSceneTracked(target, options);
-        else
-            composer.gotoScene(target, options);
+        app::gotoScene(*app, target, options);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "scenes/game.h"
+#include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
 #include "ui/textfit.h"
 
@@ -21,13 +22,6 @@ const platform::Color kWhite{1, 1, 1, 1};
 const platform::Color kPalePink{1, 0.9f, 0.9f, 1};
 const platform::Color kPink{1, 0.8f, 0.8f, 1};
 
-int storedInt(const App& app, const char* key, int fallback, int lo, int hi) {
-    const auto* v = app.gameSettings ? app.gameSettings->getData(key) : nullptr;
-    if (!v || !v->is_number()) return fallback;
-    const int n = *game::numberAsInt(*v);
-    return n < lo || n > hi ? fallback : n;
-}
-
 }  // namespace
 
 int standardLevelOfSliderValue(int value) {
@@ -39,7 +33,7 @@ int sliderValueOfStandardLevel(int level) {
 }
 
 int storedPracticeDifficulty(const App& app) {
-    return storedInt(app, kDifficultyKey, 3, 1, 9);
+    return settingInt(app, kDifficultyKey, 3, 1, 9);
 }
 
 bool isStandardLevelUnlocked(const App& app, int level) {
@@ -56,19 +50,15 @@ void showLevelLockedAlert(App& app, int level) {
 
 void startStandardGame(App& app, int level, double coolDownTime) {
     auto& m = app.gameModel;
-    m.startWithGameDefault();
-    m.playerNum = 2;
-    m.squareSize = std::ceil(m.largestBoardSize / 8);
-    m.boardWidth = 8;
-    m.boardHeight = 8;
+    m.startWithTwoPlayerDefault();
     m.coolDownTime = coolDownTime;
     m.controls = {0, level, 0, 0};
     m.visiblePlayers = {true, false, true, true};
     m.mode = "standard";
     auto params = std::make_shared<platform::Params>();
     params->set("chessboard", std::string("default"));
-    app.analytics->gotoSceneTracked(
-        kGameSceneName, {.effect = platform::Effect::crossFade, .time = 100, .params = params});
+    app::gotoScene(app, kGameSceneName,
+                   {.effect = platform::Effect::crossFade, .time = 100, .params = params});
 }
 
 int StandardLevelScene::level() const {
@@ -76,7 +66,7 @@ int StandardLevelScene::level() const {
 }
 
 int StandardLevelScene::speed() const {
-    return storedInt(app_, kSpeedKey, 2, 1, 3);
+    return settingInt(app_, kSpeedKey, 2, 1, 3);
 }
 
 void StandardLevelScene::create(platform::SceneEvent& event) {
@@ -142,18 +132,17 @@ void StandardLevelScene::create(platform::SceneEvent& event) {
                  platform::TextAlign::center});
     goal.setName("goal");
 
-    back_ =
-        ui::newMenuButton(a.ui(), view(),
-                          {.label = "Back",
-                           .x = a.screenL + aw / 8,
-                           .y = bottomY,
-                           .width = aw / 4,
-                           .height = ah / 10,
-                           .cornerRadius = 20,
-                           .fontSize = 22,
-                           .onRelease = [&a](const platform::TouchEvent&) {
-                               a.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
-                           }});
+    back_ = ui::newMenuButton(a.ui(), view(),
+                              {.label = "Back",
+                               .x = a.screenL + aw / 8,
+                               .y = bottomY,
+                               .width = aw / 4,
+                               .height = ah / 10,
+                               .cornerRadius = 20,
+                               .fontSize = 22,
+                               .onRelease = [&a](const platform::TouchEvent&) {
+                                   app::hideOverlay(a, platform::Effect::slideDown, 400);
+                               }});
     start_ = ui::newMenuButton(a.ui(), view(),
                                {.label = "Start",
                                 .x = a.screenL + aw / 4 + aw * 3 / 8,

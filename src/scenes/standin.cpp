@@ -21,19 +21,10 @@ void StandInScene::show(platform::SceneEvent& event) {
     ui::PopupParams params;
     params.titleText = "Welcome";
     params.bodyText = "The game is being built.";
-    ui::PopupButton okay;
-    okay.title = "Okay";
     App* app = &app_;
-    okay.buttonPushed = [app](const platform::TouchEvent& e) {
-        if (e.phase == platform::TouchPhase::ended && app->analytics)
-            app->analytics->hideOverlayTracked(platform::Effect::fade, 100);
-    };
-    params.button1 = okay;
-    auto sceneParams = std::make_shared<platform::Params>();
-    sceneParams->set(ui::kPopupParamsKey, params);
-    platform::SceneOptions options{
-        .effect = platform::Effect::fade, .time = 100, .params = sceneParams, .isModal = true};
-    if (app_.analytics) app_.analytics->showOverlayTracked(kPopupScene, options);
+    params.button1 =
+        ui::popupButton("Okay", {}, [app] { app::hideOverlay(*app, platform::Effect::fade, 100); });
+    showPopup(app_, std::move(params), platform::Effect::fade, 100);
 }
 
 void registerStandInScene(App& app) {

@@ -29,15 +29,6 @@ void cancelTree(platform::Transitions& tr, DisplayObject o) {
     for (int i = 0; i < o.numChildren(); ++i) cancelTree(tr, o.child(i));
 }
 
-ui::PopupButton alertButton(const std::string& title, std::vector<float> color = {},
-                            std::optional<double> fontSize = {}) {
-    ui::PopupButton b;
-    b.title = title;
-    if (!color.empty()) b.color = std::move(color);
-    b.fontSize = fontSize;
-    return b;
-}
-
 }  // namespace
 
 std::string storeCardTitle(long long amount, const std::string& item) {
@@ -414,9 +405,9 @@ void StorePanel::tapFreebie(std::size_t rowIndex) {
 
 void StorePanel::offerReminders(long long amount, const std::string& item) {
     const std::string what = std::to_string(amount) + " " + storeItemName(amount, item);
-    std::vector<ui::PopupButton> buttons = {alertButton("2", {0.5f, 1, 0.5f}, 42),
-                                            alertButton("Cancel"),
-                                            alertButton("1", {1, 1, 0.5f}, 42)};
+    std::vector<ui::PopupButton> buttons = {ui::alertButton("2", {0.5f, 1, 0.5f}, 42),
+                                            ui::alertButton("Cancel"),
+                                            ui::alertButton("1", {1, 1, 0.5f}, 42)};
     App* app = &app_;
     app_.showAlert2("Reminder",
                     "How many reminder notifications would you like about the free " + what + "?",

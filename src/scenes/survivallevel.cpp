@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "scenes/gamesteps.h"
+#include "scenes/scenehelpers.h"
 #include "scenes/standardlevel.h"
 
 namespace tarvenon::scenes {
@@ -252,10 +253,7 @@ void ModeLists::fill(platform::ScrollView list, const std::vector<ModeRow>& rows
 // ---------------------------------------------------------------------------------------
 
 int SurvivalLevelScene::pieceSelected() const {
-    const auto* v = app_.gameSettings ? app_.gameSettings->getData(kPieceKey) : nullptr;
-    if (!v || !v->is_number_integer()) return 3;
-    const int n = v->get<int>();
-    return n < 1 || n > 6 ? 3 : n;
+    return settingInt(app_, kPieceKey, 3, 1, 6);
 }
 
 void SurvivalLevelScene::create(platform::SceneEvent& event) {
@@ -290,7 +288,7 @@ void SurvivalLevelScene::hide(platform::SceneEvent& event) {
 }
 
 void SurvivalLevelScene::close() {
-    app_.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
+    app::hideOverlay(app_, platform::Effect::slideDown, 400);
 }
 
 void SurvivalLevelScene::choosePiece(int index) {

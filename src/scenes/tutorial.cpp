@@ -284,11 +284,7 @@ void Tutorial::destroy() {
 }
 
 void configureTutorialGame(game::GameModel& model) {
-    model.startWithGameDefault();
-    model.playerNum = 2;
-    model.boardWidth = 8;
-    model.boardHeight = 8;
-    model.squareSize = std::ceil(model.largestBoardSize / 8);
+    model.startWithTwoPlayerDefault();
     model.coolDownTime = 5;
     model.queueMoves = true;
     model.tutorialMode();

@@ -90,8 +90,8 @@ void UnlockScene::create(platform::SceneEvent& event) {
     strip_ = tapStrip(app_, view, continue_, [this, next, nextParams] {
         if (leaving_) return;  // one tap leaves; a second one during the fade does not
         leaving_ = true;
-        goTo(app_, next,
-             {.effect = platform::Effect::crossFade, .time = 400, .params = nextParams});
+        app::gotoScene(app_, next,
+                       {.effect = platform::Effect::crossFade, .time = 400, .params = nextParams});
     });
 }
 

@@ -96,7 +96,7 @@ void WinClassicScene::create(platform::SceneEvent&) {
     backStrip_ = tapStrip(app_, view, backLabel_, [this] {
         if (leaving_) return;
         leaving_ = true;
-        goTo(app_, kMenuSceneName, {.effect = platform::Effect::fade, .time = 100});
+        app::gotoScene(app_, kMenuSceneName, {.effect = platform::Effect::fade, .time = 100});
     });
 
     leaderboardLabel_ = d.newText(view, {.text = "VIEW LEADERBOARDS",

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/chesspiece.h"
 #include "game/gamemodel.h"
 #include "platform/platform.h"
 #include "ui/screenmetrics.h"
@@ -24,10 +25,10 @@ int ChessTransition::random(int lo, int hi) {
 }
 
 std::string ChessTransition::randomPieceFile() {
-    static constexpr const char* kTypes[] = {"Pawn", "Rook", "Knight", "Bishop", "Queen", "King"};
     // Owner first, then type, each drawn on its own.
     const char* owner = random(1, 2) == 1 ? "white" : "black";
-    return "images/piecesets/" + model_.pieceset + "/" + owner + kTypes[random(0, 5)] + ".png";
+    return "images/piecesets/" + model_.pieceset + "/" + owner +
+           game::kPieceKinds[random(0, 5)].name + ".png";
 }
 
 void ChessTransition::cover() {

@@ -22,14 +22,22 @@ struct PopupButton {
     std::optional<double> weight;  // relative width (alert popup only)
 };
 
+// A button without an action, as the alert popup takes them (its listener gets the index). An
+// empty colour and no font size leave the popup's own.
+inline PopupButton alertButton(std::string title, std::vector<float> color = {},
+                               std::optional<double> fontSize = {}) {
+    PopupButton b;
+    b.title = std::move(title);
+    if (!color.empty()) b.color = std::move(color);
+    b.fontSize = fontSize;
+    return b;
+}
+
 // A dialog button that runs `action` once its touch ends on it.
 inline PopupButton popupButton(std::string title, std::vector<float> color,
                                std::function<void()> action,
                                std::optional<double> fontSize = {}) {
-    PopupButton b;
-    b.title = std::move(title);
-    b.color = std::move(color);
-    b.fontSize = fontSize;
+    PopupButton b = alertButton(std::move(title), std::move(color), fontSize);
     b.buttonPushed = [action = std::move(action)](const platform::TouchEvent& e) {
         if (e.phase == platform::TouchPhase::ended && action) action();
     };

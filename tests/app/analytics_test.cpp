@@ -167,6 +167,26 @@ TEST(AnalyticsScreens, PlainCloseLeavesTheOverlayTracked) {
     EXPECT_EQ(t.rec.screens.back().second, "game");
 }
 
+// The App's own scene changes report through analytics where it is installed, and change the
+// scenes all the same where it is not.
+TEST(AnalyticsScreens, TheAppsSceneChangesWorkWithAndWithoutAnalytics) {
+    for (bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "with analytics" : "without analytics");
+        TrackedApp t;
+        if (!installed) t.app.analytics.reset();
+        app::gotoScene(t.app, "game");
+        t.p.frames(2);
+        EXPECT_EQ(t.p.composer.currentSceneName(), "game");
+        app::showOverlay(t.app, "popup", t.popup("Pause"));
+        t.p.frames(2);
+        EXPECT_EQ(t.p.composer.overlayName(), "popup");
+        app::hideOverlay(t.app, platform::Effect::slideDown, 400);
+        t.p.frames(30);
+        EXPECT_EQ(t.p.composer.overlayName(), "");
+        EXPECT_EQ(t.rec.screens.size(), installed ? 3u : 0u);
+    }
+}
+
 TEST(AnalyticsScreens, MenuReportsNoModeBecauseItClearsItFirst) {
     TrackedApp t;
     t.app.gameModel.mode = "classic";

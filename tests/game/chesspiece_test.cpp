@@ -49,6 +49,32 @@ TEST(ChessPiece, CreationFillsTheRulesFieldsByOwnerAndType) {
     }
 }
 
+// Cell codes, logs and the engine speak in letters; the piece sets' pictures in names.
+TEST(ChessPiece, EachKindHasOneLetterAndOneName) {
+    const struct {
+        char letter;
+        PieceType type;
+        const char* name;
+    } cases[] = {
+        {'p', PieceType::Pawn, "Pawn"},     {'r', PieceType::Rook, "Rook"},
+        {'n', PieceType::Knight, "Knight"}, {'b', PieceType::Bishop, "Bishop"},
+        {'q', PieceType::Queen, "Queen"},   {'k', PieceType::King, "King"},
+    };
+    ASSERT_EQ(kPieceKinds.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(pieceTypeFromLetter(c.letter), c.type) << c.letter;
+        EXPECT_EQ(pieceLetter(c.type), c.letter);
+        EXPECT_STREQ(pieceName(c.type), c.name);
+        // The table runs in the piece sets' order.
+        EXPECT_EQ(kPieceKinds[i].type, c.type);
+        EXPECT_STREQ(kPieceKinds[i].name, c.name);
+    }
+    for (char letter : {'P', 'K', 'x', ' ', '\0'})
+        EXPECT_EQ(pieceTypeFromLetter(letter), std::nullopt) << static_cast<int>(letter);
+    EXPECT_STREQ(pieceName(static_cast<PieceType>('x')), "");
+}
+
 TEST(ChessPiece, TeamTest) {
     auto white = ChessPiece::create({.chessPieceID = 1, .playerOwnershipID = 1});
     auto otherWhite = ChessPiece::create(

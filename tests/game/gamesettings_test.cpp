@@ -144,6 +144,30 @@ TEST(GameSettings, StoredNumbersReadAsTheNearestInt) {
     EXPECT_EQ(f.settings.getDeviceBenchmark(), 6);
 }
 
+// A saved record's fields read the same way, with the caller's fallback where there is no
+// number to read.
+TEST(GameSettings, RecordFieldsReadAsIntsOrTheFallback) {
+    const struct {
+        json record;
+        int read;
+    } cases[] = {
+        {{{"n", 4}}, 4},
+        {{{"n", -2.9}}, -2},
+        {{{"n", 1e30}}, std::numeric_limits<int>::max()},
+        {{{"n", "4"}}, 9},
+        {{{"n", nullptr}}, 9},
+        {{{"m", 4}}, 9},
+        {json::object(), 9},
+        {json::array({4}), 9},
+        {json(4), 9},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numberField(c.record, "n", 9), c.read) << c.record.dump();
+    EXPECT_EQ(numberField({{"m", 4}}, "n"), 0);
+    EXPECT_EQ(numberOr(nullptr, 9), 9);
+    const json fraction = 6.5;
+    EXPECT_EQ(numberOr(&fraction, 9), 6);
+}
+
 TEST(GameDataStore, NamedRecordsRoundTripAcrossARestartOfTheApp) {
     testing::TempFolder folder;
     platform::HeadlessOptions o;

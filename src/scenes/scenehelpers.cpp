@@ -1,0 +1,30 @@
+#include "scenes/scenehelpers.h"
+
+#include "app/app.h"
+#include "game/gamedatastore.h"
+#include "platform/easing.h"
+
+namespace tarvenon::scenes {
+
+int settingInt(const App& app, const char* key, int fallback, int lo, int hi) {
+    const auto* v = app.gameSettings ? app.gameSettings->getData(key) : nullptr;
+    const int n = game::numberOr(v, fallback);
+    return n < lo || n > hi ? fallback : n;
+}
+
+void flyIn(App& app, platform::DisplayObject o, const FlyIn& how) {
+    auto& tr = app.platform->transition;
+    tr.cancel(o);
+    if (how.from) o.setPosition(how.from->x, how.from->y);
+    o.setScale(how.fromScale, how.fromScale);
+    o.setAlpha(0);
+    o.setVisible(how.visible);
+    platform::TweenParams tween{
+        .time = how.time, .delay = how.delay, .transition = platform::easing::outExpo};
+    if (how.to) tween.props = {{"x", how.to->x}, {"y", how.to->y}};
+    tween.props.insert(tween.props.end(),
+                       {{"xScale", how.toScale}, {"yScale", how.toScale}, {"alpha", 1}});
+    tr.to(o, std::move(tween));
+}
+
+}  // namespace tarvenon::scenes
