@@ -125,7 +125,7 @@ struct ReplayGameModel {
 
 using MoveDescriptionHistory = std::vector<MoveDescriptionEntry>;
 
-// `replayLog`.
+// A whole game as the replay viewer plays it back: every piece's record and the ticker's texts.
 struct ReplayLog {
     std::vector<std::shared_ptr<MoveData>> pieces;
     // `pauses` is always empty and carries no type of its own.

@@ -103,7 +103,6 @@ class Platform {
 
     // One frame: waits for it, then input, timers, transitions, frame listeners, render.
     void frame();
-    // Runs `n` frames.
     void frames(int n);
     // Runs frames until getTimer() reaches ms (at least one frame when already there).
     void runUntil(double ms);

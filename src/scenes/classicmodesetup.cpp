@@ -72,7 +72,7 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
     const int selectedDiff = settingInt(app_, "currentDifficultySelectedClassic", 1);
     const int selectedSpeed = settingInt(app_, "currentSpeedSelectedClassic", 2);
 
-    // 1. The parameters move the campaign.
+    // The parameters move the campaign.
     const nlohmann::json* saveData = nullptr;
     const auto& params = event.params;
     auto isSet = [&](const char* key) {
@@ -90,7 +90,7 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
     // plays its last level again.
     c.level = std::clamp(c.level, 1, data::kCampaignLevels);
 
-    // 2-3. The level variant, or the resumed position.
+    // The level variant, or the resumed position.
     const data::ClassicLevelVariant& v = data::ClassicModeData::variant(c.level, selectedDiff);
     std::string text = v.message;
     position_ = v.board;
@@ -102,7 +102,6 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
         }
     }
 
-    // 4. The state.
     const int lives = std::max(c.lives, 0);
     freeHeartsLeft_ = c.numberOfFreeHeartsLeft;
     state_ = chooseIntroState(c.lives, c.numberOfFreeHeartsLeft);
@@ -110,7 +109,6 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
     const int count = introCountdownSeconds(state_);
     secondsLeft_ = count;
 
-    // 5. The game's configuration.
     auto& m = app_.gameModel;
     m.startWithTwoPlayerDefault();
     m.coolDownTime = m.currentSpeedToCoolDownTime(c.speed).value_or(5);

@@ -14,6 +14,7 @@
 #include "engine/engine_support.h"
 #include "game/chessboard.h"
 #include "support/boardfixture.h"
+#include "support/positions.h"
 
 namespace tarvenon::ai {
 namespace {
@@ -21,11 +22,7 @@ namespace {
 using game::ChessPiece;
 using game::Square;
 using testing::BoardFixture;
-
-const std::initializer_list<const char*> kStart = {
-    "br bn bb bq bk bb bn br", "bp bp bp bp bp bp bp bp", ". . . . . . . .",
-    ". . . . . . . .",         ". . . . . . . .",         ". . . . . . . .",
-    "wp wp wp wp wp wp wp wp", "wr wn wb wq wk wb wn wr"};
+using testing::kStandardStart;
 
 struct Request {
     ChessPiece* piece;
@@ -99,7 +96,7 @@ struct AIFixture : BoardFixture {
 
 TEST(ChessAI, CreateSetsSideAndPaceAndLoadsTheBoard) {
     AIFixture f;
-    f.start(kStart, 9);
+    f.start(kStandardStart, 9);
     EXPECT_EQ(f.ai->type, "ai");
     EXPECT_EQ(f.ai->myTeamLetter, "b");
     EXPECT_EQ(f.ai->myTeamBraskID, 0);
@@ -109,7 +106,7 @@ TEST(ChessAI, CreateSetsSideAndPaceAndLoadsTheBoard) {
     EXPECT_EQ(&f.ai->pieces, &f.pieces);
 
     AIFixture w;
-    w.start(kStart, 1, 1);
+    w.start(kStandardStart, 1, 1);
     EXPECT_EQ(w.ai->myTeamLetter, "w");
     EXPECT_EQ(w.ai->myTeamBraskID, 8);
     EXPECT_EQ(w.engine->g_toMove, 8);
@@ -128,7 +125,7 @@ TEST(ChessAI, PaceByDifficultyInFrames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.difficulty);
         AIFixture f;
-        f.start(kStart, c.difficulty);
+        f.start(kStandardStart, c.difficulty);
         f.pick = [](int, int hi) { return hi; };  // the weak-move draw never succeeds
         const std::vector<int> steps = f.runFrames(3 * c.framesApart + 1);
         ASSERT_EQ(steps.size(), 4u);
@@ -148,7 +145,7 @@ TEST(ChessAI, WeakMoveOddsBelowDifficultySix) {
         int weak = 0;
         for (int r = c.difficulty; r <= c.high; ++r) {
             AIFixture f;
-            f.start(kStart, c.difficulty);
+            f.start(kStandardStart, c.difficulty);
             const double w = f.ai->updateTimeBottom;
             f.pick = [&](int lo, int hi) {
                 if (lo == c.difficulty && hi == c.high) return r;
@@ -176,7 +173,7 @@ TEST(ChessAI, WeakMoveOddsBelowDifficultySix) {
 TEST(ChessAI, NoWeakMoveFromDifficultySix) {
     for (int d = 6; d <= 9; ++d) {
         AIFixture f;
-        f.start(kStart, d);
+        f.start(kStandardStart, d);
         f.ai->update();
         // The only draws are none at all: the engine's move is requested at once.
         EXPECT_TRUE(f.draws.empty()) << d;
@@ -349,7 +346,7 @@ TEST(ChessAI, WatchdogOnASlowDevice) {
 
 TEST(ChessAI, SlowSearchThatEndsInTimeIsPlayed) {
     AIFixture f;
-    f.start(kStart, 9);
+    f.start(kStandardStart, 9);
     // Slow, but the search ends before the third step that finds it running.
     f.clock->stepPerRead = 0.0005;
     const std::vector<int> steps = f.runFrames(200);
@@ -361,7 +358,7 @@ TEST(ChessAI, SlowSearchThatEndsInTimeIsPlayed) {
 
 TEST(ChessAI, NothingAfterTheGameIsOver) {
     AIFixture f;
-    f.start(kStart, 1);
+    f.start(kStandardStart, 1);
     f.board.gameOver = true;
     EXPECT_EQ(f.ai->update(), f.model.difficultyToBottomTime(1));
     EXPECT_TRUE(f.requests.empty());
@@ -371,7 +368,7 @@ TEST(ChessAI, NothingAfterTheGameIsOver) {
 
 TEST(ChessAI, DestroyDropsTheSearch) {
     AIFixture f;
-    f.start(kStart, 9);
+    f.start(kStandardStart, 9);
     f.clock->stepPerRead = 0.006;
     f.ai->update();
     ASSERT_TRUE(f.ai->searchSuspended());

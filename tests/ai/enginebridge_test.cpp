@@ -10,6 +10,7 @@
 
 #include "engine/engine_support.h"
 #include "support/boardfixture.h"
+#include "support/positions.h"
 
 namespace tarvenon::ai {
 namespace {
@@ -21,12 +22,7 @@ using engine::ResumableTask;
 using engine::Task;
 using game::Square;
 using testing::BoardFixture;
-
-constexpr const char* kStartRows[] = {
-    "br bn bb bq bk bb bn br", "bp bp bp bp bp bp bp bp", ". . . . . . . .",
-    ". . . . . . . .",         ". . . . . . . .",         ". . . . . . . .",
-    "wp wp wp wp wp wp wp wp", "wr wn wb wq wk wb wn wr",
-};
+using testing::kStandardStart;
 
 struct BridgeFixture : BoardFixture {
     BridgeFixture() : BoardFixture(2) {}
@@ -46,8 +42,7 @@ struct BridgeFixture : BoardFixture {
 
 TEST(EngineBridge, StartPositionWithEitherSideToMove) {
     BridgeFixture f;
-    f.setup({kStartRows[0], kStartRows[1], kStartRows[2], kStartRows[3], kStartRows[4],
-             kStartRows[5], kStartRows[6], kStartRows[7]});
+    f.setup(kStandardStart);
     EXPECT_EQ(f.fen("b"), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 0");
     EXPECT_EQ(f.fen("w"), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0");
     EXPECT_TRUE(f.doNotMove().empty());
@@ -97,8 +92,7 @@ TEST(EngineBridge, CastlingFieldPerSide) {
 
 TEST(EngineBridge, DoNotMoveListHoldsCoolingPiecesWithQueuedMoves) {
     BridgeFixture f;
-    f.setup({kStartRows[0], kStartRows[1], kStartRows[2], kStartRows[3], kStartRows[4],
-             kStartRows[5], kStartRows[6], kStartRows[7]});
+    f.setup(kStandardStart);
     // Cooling with a queued move, of either player: listed in scan order.
     f.at({7, 8})->coolDownTime = 2;
     f.at({7, 8})->moveQueued = Square{6, 6};

@@ -5,6 +5,7 @@
 #include "../support/appfixture.h"
 #include "app/app.h"
 #include "game/gamesettings.h"
+#include "support/buttonfixture.h"
 #include "support/headlessapp.h"
 
 namespace tarvenon {
@@ -236,23 +237,10 @@ TEST(AnalyticsButtons, LabelsThatAreNotUtf8AreReportedAndTheButtonStillActs) {
           Case{"bad continuation", "\xc3(x", "\xef\xbf\xbd(x"},
           Case{"surrogate half", "a\xed\xa0\x80", "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}}) {
         SCOPED_TRACE(c.name);
-        AppFixture f;
-        f.start();
-        f.app.analytics->hideOverlayTracked();
-        f.p.runFor(200);
-        int presses = 0;
-        auto button = f.p.widget.newButton(f.p.stage.aboveLayer(),
-                                           {.x = 160,
-                                            .y = 100,
-                                            .width = 100,
-                                            .height = 40,
-                                            .label = c.label,
-                                            .onEvent = [&presses](const platform::TouchEvent& e) {
-                                                if (e.phase == platform::TouchPhase::ended)
-                                                    ++presses;
-                                            }});
-        f.tapObject(button.face());
-        EXPECT_EQ(presses, 1);
+        testing::ButtonFixture b(c.label);
+        auto& f = b.f;
+        b.press();
+        EXPECT_EQ(b.presses, 1);
         EXPECT_TRUE(f.app.alertPopup->openAlerts().empty());
         EXPECT_TRUE(f.consoleHas("ANALYTICS_LOG_EVENT: button_click"));
         auto lines = f.analyticsLines();
@@ -265,9 +253,7 @@ TEST(AnalyticsButtons, LabelsThatAreNotUtf8AreReportedAndTheButtonStillActs) {
 
 TEST(AnalyticsAlerts, AlertIsReportedAtOnceAndButtonsOnItReportTheScreenBelow) {
     AppFixture f;
-    f.start();
-    f.app.analytics->hideOverlayTracked();
-    f.p.runFor(200);
+    testing::startWithNothingOpen(f);
     const std::string below = f.app.analytics->analyticsScreenName;
     f.app.showAlert2("Coming Soon", "This mode is on its way to you, in a later version.",
                      std::vector<std::string>{"OK"});

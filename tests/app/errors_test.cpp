@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "../support/appfixture.h"
+#include "support/buttonfixture.h"
 
 namespace tarvenon {
 namespace {
@@ -58,9 +59,7 @@ TEST(UnhandledErrors, EachSourceReachesTheHandlerOnceAndTheGameGoesOn) {
     };
     for (const auto& s : sources) {
         AppFixture f;
-        f.start();
-        f.app.analytics->hideOverlayTracked();  // the stand-in's dialog
-        f.p.runFor(200);
+        testing::startWithNothingOpen(f);
         int ticks = 0;
         f.p.runtime.performWithDelay(
             10, [&ticks](const platform::TimerEvent&) { ++ticks; }, 0);
@@ -92,9 +91,7 @@ TEST(UnhandledErrors, EachSourceReachesTheHandlerOnceAndTheGameGoesOn) {
 
 TEST(UnhandledErrors, AnErrorTextThatIsNotUtf8IsReportedAndShown) {
     AppFixture f;
-    f.start();
-    f.app.analytics->hideOverlayTracked();
-    f.p.runFor(200);
+    testing::startWithNothingOpen(f);
     f.p.runtime.performWithDelay(
         1, [](const platform::TimerEvent&) { throw std::runtime_error("bad \xff\xfe text"); });
     f.p.frames(3);
@@ -120,31 +117,17 @@ TEST(UnhandledErrors, BeforeTheAlertExistsAConsoleLineStandsIn) {
 }
 
 TEST(UnhandledErrors, AnErrorInAButtonHandlerLeavesTheScreenUsable) {
-    AppFixture f;
-    f.start();
-    f.app.analytics->hideOverlayTracked();
-    f.p.runFor(200);
-    int presses = 0;
-    auto button = f.p.widget.newButton(f.p.stage.aboveLayer(),
-                                       {.x = 160,
-                                        .y = 100,
-                                        .width = 100,
-                                        .height = 40,
-                                        .label = "Boom",
-                                        .onEvent = [&presses](const platform::TouchEvent& e) {
-                                            if (e.phase != platform::TouchPhase::ended) return;
-                                            ++presses;
-                                            throw std::runtime_error("button broke");
-                                        }});
-    f.tapObject(button.face());
+    testing::ButtonFixture b("Boom", [] { throw std::runtime_error("button broke"); });
+    auto& f = b.f;
+    b.press();
     ASSERT_EQ(f.app.alertPopup->openAlerts().size(), 1u);
     f.p.runFor(300);
     f.tapObject(
         platform::Button(findByName(f.app.alertPopup->openAlerts()[0], "Cool story bro.")).face());
     EXPECT_TRUE(f.app.alertPopup->openAlerts().empty());
     f.p.runFor(700);
-    f.tapObject(button.face());
-    EXPECT_EQ(presses, 2);
+    b.press();
+    EXPECT_EQ(b.presses, 2);
 }
 
 }  // namespace

@@ -14,16 +14,14 @@
 #include "support/appfixture.h"
 #include "support/fakeroom.h"
 #include "support/piecefixture.h"
+#include "support/positions.h"
 
 namespace tarvenon::game {
 namespace {
 
 using testing::FakeRoom;
 using testing::PieceFixture;
-
-constexpr Square sq(char file, int rank) {
-    return {file - 'a' + 1, 9 - rank};
-}
+using testing::sq;
 
 // One device: white is played on the host (player 1), black on the other.
 struct Device {
@@ -61,16 +59,7 @@ std::optional<PieceType> typeAt(Device& d, Square s) {
 struct OnlineGame {
     OnlineGame() {
         for (Device* d : {&host, &guest}) {
-            d->f.setup({
-                "br bn bb bq bk bb bn br",
-                "bp bp bp bp bp bp bp bp",
-                ". . . . . . . .",
-                ". . . . . . . .",
-                ". . . . . . . .",
-                ". . . . . . . .",
-                "wp wp wp wp wp wp wp wp",
-                "wr wn wb wq wk wb wn wr",
-            });
+            d->f.setup(testing::kStandardStart);
         }
     }
     // Touches run frames on one device only; the clocks meet again before the room moves.

@@ -9,39 +9,22 @@
 #include "game/chesspiece.h"
 #include "game/logs.h"
 #include "game/movequeue.h"
-#include "support/piecefixture.h"
+#include "support/pieceplay.h"
+#include "support/positions.h"
 
 namespace tarvenon::game {
 namespace {
 
 using testing::PieceFixture;
-
-// a..h are columns 1..8; rank r is row 9 - r.
-constexpr Square sq(char file, int rank) {
-    return {file - 'a' + 1, 9 - rank};
-}
-
-// A few pieces of each side; kings far apart.
-void smallGame(PieceFixture& f) {
-    f.setup({
-        "bk . . . . . . br",
-        "bp . . bp . . . .",
-        ". . . . . . . .",
-        ". . . . . . . .",
-        ". . . . . . . .",
-        ". . . . . . . .",
-        "wn . . . wp . . .",
-        "wr . . wq . . . wk",
-    });
-}
+using testing::SmallGame;
+using testing::sq;
 
 bool focused(PieceFixture& f, long id = 1) {
     return f.app.platform->input.focus(id).isValid();
 }
 
 TEST(PiecePlay, DragToALegalSquareQueuesExecutesSlidesAndCoolsDown) {
-    PieceFixture f;
-    smallGame(f);
+    SmallGame f;
     ChessPiece* pawn = f.at(sq('e', 2));
     ASSERT_TRUE(pawn);
     const auto start = pawn->getTopGroup();
@@ -96,8 +79,7 @@ TEST(PiecePlay, DragToALegalSquareQueuesExecutesSlidesAndCoolsDown) {
 }
 
 TEST(PiecePlay, DragsLandOnTheRightSquareOnATurnedBoard) {
-    PieceFixture f;
-    smallGame(f);
+    SmallGame f;
     f.gameGroup.group.setRotation(180);
     ChessPiece* pawn = f.at(sq('e', 2));
     f.press(sq('e', 2));
@@ -111,8 +93,7 @@ TEST(PiecePlay, DragsLandOnTheRightSquareOnATurnedBoard) {
 }
 
 TEST(PiecePlay, ADragToASquareThePieceCannotReachIsRefused) {
-    PieceFixture f;
-    smallGame(f);
+    SmallGame f;
     ChessPiece* pawn = f.at(sq('e', 2));
     f.press(sq('e', 2));
     f.moveTo(sq('e', 5));
@@ -129,9 +110,7 @@ TEST(PiecePlay, ADragToASquareThePieceCannotReachIsRefused) {
 TEST(PiecePlay, QueuedMovesSwitchDecidesWhetherABlockedMoveWaits) {
     for (bool queueMoves : {false, true}) {
         SCOPED_TRACE(queueMoves);
-        PieceFixture f;
-        f.model.queueMoves = queueMoves;
-        smallGame(f);
+        SmallGame f({.queueMoves = queueMoves});
         ChessPiece* rook = f.at(sq('a', 1));
         ChessPiece* knight = f.at(sq('a', 2));
 
@@ -162,9 +141,7 @@ TEST(PiecePlay, QueuedMovesSwitchDecidesWhetherABlockedMoveWaits) {
 }
 
 TEST(PiecePlay, DraggingOffTheBoardCancelsTheQueuedMove) {
-    PieceFixture f;
-    f.model.queueMoves = true;
-    smallGame(f);
+    SmallGame f({.queueMoves = true});
     ChessPiece* rook = f.at(sq('a', 1));
     f.drag(sq('a', 1), sq('a', 4));
     ASSERT_TRUE(rook->moveQueued);
@@ -177,9 +154,7 @@ TEST(PiecePlay, DraggingOffTheBoardCancelsTheQueuedMove) {
 TEST(PiecePlay, PremovesSwitchDecidesWhatACoolingPieceAccepts) {
     for (bool premoves : {false, true}) {
         SCOPED_TRACE(premoves);
-        PieceFixture f;
-        f.model.premoves = premoves;
-        smallGame(f);
+        SmallGame f({.premoves = premoves});
         ChessPiece* pawn = f.at(sq('e', 2));
         f.drag(sq('e', 2), sq('e', 4));
         f.run(1000);
@@ -209,8 +184,7 @@ TEST(PiecePlay, PremovesSwitchDecidesWhatACoolingPieceAccepts) {
 }
 
 TEST(PiecePlay, ACaptureKillsTheTakenPieceWithItsAnimationAndRecords) {
-    PieceFixture f;
-    smallGame(f);
+    SmallGame f;
     ChessPiece* queen = f.at(sq('d', 1));
     ChessPiece* victim = f.at(sq('d', 7));
     f.drag(sq('d', 1), sq('d', 7));
@@ -249,8 +223,7 @@ TEST(PiecePlay, ACaptureKillsTheTakenPieceWithItsAnimationAndRecords) {
 }
 
 TEST(PiecePlay, PauseFreezesCoolDownsAndSlides) {
-    PieceFixture f;
-    smallGame(f);
+    SmallGame f;
     ChessPiece* pawn = f.at(sq('e', 2));
     f.drag(sq('e', 2), sq('e', 4));
     f.run(200);
@@ -271,9 +244,7 @@ TEST(PiecePlay, PauseFreezesCoolDownsAndSlides) {
 }
 
 TEST(PiecePlay, ADragIsAbandonedWhenThePieceStartsCoolingMidDrag) {
-    PieceFixture f;
-    f.model.queueMoves = true;
-    smallGame(f);
+    SmallGame f({.queueMoves = true});
     ChessPiece* rook = f.at(sq('a', 1));
     f.drag(sq('a', 1), sq('a', 4));
     ASSERT_TRUE(rook->moveQueued);
@@ -375,9 +346,7 @@ TEST(PiecePlay, DestroyedPiecesStopActing) {
 }
 
 TEST(PiecePlay, HoverShowsLegalAndPossibleMovesAndAReleaseOnTheOwnSquareSelects) {
-    PieceFixture f;
-    f.model.queueMoves = true;
-    smallGame(f);
+    SmallGame f({.queueMoves = true});
     ChessPiece* rook = f.at(sq('a', 1));
     f.press(sq('a', 1));
     EXPECT_FALSE(rook->hoverSquare.isVisible());
@@ -401,8 +370,7 @@ TEST(PiecePlay, HoverShowsLegalAndPossibleMovesAndAReleaseOnTheOwnSquareSelects)
 }
 
 TEST(PiecePlay, WhileAPieceIsTapSelectedADragFarAwayIsAbandoned) {
-    PieceFixture f;
-    smallGame(f);
+    SmallGame f;
     ChessPiece* pawn = f.at(sq('e', 2));
     f.gameGroup.pieceSelected = f.at(sq('a', 1));
     f.press(sq('e', 2));
@@ -418,9 +386,7 @@ TEST(PiecePlay, WhileAPieceIsTapSelectedADragFarAwayIsAbandoned) {
 }
 
 TEST(PiecePlay, PiecesOfOtherControlsTakeNoTouches) {
-    PieceFixture f;
-    f.model.controls = {0, 3, 0, 0};
-    smallGame(f);
+    SmallGame f({.controls = std::array{0, 3, 0, 0}});
     f.model.controls = {0, 0, 0, 0};
     ChessPiece* black = f.at(sq('d', 7));
     f.drag(sq('d', 7), sq('d', 5));
@@ -429,8 +395,7 @@ TEST(PiecePlay, PiecesOfOtherControlsTakeNoTouches) {
 }
 
 TEST(PiecePlay, CheckWarningsFlashTheSquareAndTheKillLine) {
-    PieceFixture f;
-    smallGame(f);
+    SmallGame f;
     ChessPiece* king = f.at(sq('a', 8));
     ChessPiece* rook = f.at(sq('h', 8));
     king->freakOutBecauseYouAreInCheck();
@@ -460,8 +425,7 @@ TEST(PiecePlay, CheckWarningsFlashTheSquareAndTheKillLine) {
 }
 
 TEST(PiecePlay, PiecesStayUprightWhenTheBoardTurns) {
-    PieceFixture f;
-    smallGame(f);
+    SmallGame f;
     ChessPiece* pawn = f.at(sq('e', 2));
     struct Case {
         double board, bar;
@@ -476,10 +440,7 @@ TEST(PiecePlay, PiecesStayUprightWhenTheBoardTurns) {
 }
 
 TEST(PiecePlay, TheBubbleNumbersQueuedMovesAndGroupThreeUnlocksQueueMaster) {
-    PieceFixture f;
-    f.model.controls = {0, 2, 0, 0};
-    f.model.queueMoves = true;
-    smallGame(f);
+    SmallGame f({.controls = std::array{0, 2, 0, 0}, .queueMoves = true});
     ChessPiece* rook = f.at(sq('a', 1));
     rook->requestQueueMove(sq('a', 4));
     rook->setBubbleText(2, 3, colors[2]);
@@ -595,9 +556,7 @@ TEST(PiecePlay, InTheSandboxAMovedPieceRestsAtOnceAndKingsOnlyVanish) {
 }
 
 TEST(PiecePlay, AfterTheGameEndsOnlyCancellationsStillWork) {
-    PieceFixture f;
-    f.model.queueMoves = true;
-    smallGame(f);
+    SmallGame f({.queueMoves = true});
     ChessPiece* rook = f.at(sq('a', 1));
     rook->requestQueueMove(sq('a', 4));
     ASSERT_TRUE(f.app.movequeue.contains(*rook));
@@ -613,9 +572,7 @@ TEST(PiecePlay, AfterTheGameEndsOnlyCancellationsStillWork) {
 }
 
 TEST(PiecePlay, RequestingTheSameTargetAgainGoesToTheBackAndAPausedRequestWaitsOutsideTheQueue) {
-    PieceFixture f;
-    f.model.queueMoves = true;
-    smallGame(f);
+    SmallGame f({.queueMoves = true});
     ChessPiece* rook = f.at(sq('a', 1));
     ChessPiece* queen = f.at(sq('d', 1));
     // Both wait: the knight stands in the rook's way, the rook on the queen's target.

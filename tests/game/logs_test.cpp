@@ -8,6 +8,7 @@
 #include "game/chesspiece.h"
 #include "game/gamemodel.h"
 #include "support/piecefixture.h"
+#include "support/positions.h"
 #include "support/queuefixture.h"
 
 namespace tarvenon::game {
@@ -30,11 +31,7 @@ class GameLogTest : public ::testing::Test {
         background = display.newRect(stage, 0, 0, 10, 12);
         f.logs.hooks.screenMetrics = [] { return kScreen; };
     }
-    void standardStart() {
-        f.setup({"br bn bb bq bk bb bn br", "bp bp bp bp bp bp bp bp", ". . . . . . . .",
-                 ". . . . . . . .", ". . . . . . . .", ". . . . . . . .", "wp wp wp wp wp wp wp wp",
-                 "wr wn wb wq wk wb wn wr"});
-    }
+    void standardStart() { f.setup(testing::kStandardStart); }
     // newLog restarts the game clock; the game scene then starts it.
     void newGame() {
         f.logs.newLog(text, background);

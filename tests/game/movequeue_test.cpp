@@ -6,6 +6,7 @@
 #include "game/chesspiece.h"
 #include "game/gamemodel.h"
 #include "support/piecefixture.h"
+#include "support/positions.h"
 #include "support/queuefixture.h"
 
 namespace tarvenon::game {
@@ -25,11 +26,7 @@ void expectApart(double earlier, double later, double ms) {
 
 class MoveQueueTest : public ::testing::Test {
   protected:
-    void standardStart() {
-        f.setup({"br bn bb bq bk bb bn br", "bp bp bp bp bp bp bp bp", ". . . . . . . .",
-                 ". . . . . . . .", ". . . . . . . .", ". . . . . . . .", "wp wp wp wp wp wp wp wp",
-                 "wr wn wb wq wk wb wn wr"});
-    }
+    void standardStart() { f.setup(testing::kStandardStart); }
     ChessPiece* at(const char* name) { return f.at(sq(name)); }
     QueueFixture::Bubble bubble(const char* name) { return f.bubbles.at(at(name)); }
 

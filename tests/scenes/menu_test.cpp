@@ -7,6 +7,7 @@
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/standardlevel.h"
+#include "support/menufixture.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -18,39 +19,18 @@ class Blank : public platform::Scene {};
 constexpr const char* kCampaignSelection = "classiclevel";
 
 // A started app on its menu, with a game scene that records each entry.
-struct MenuFixture {
-    AppFixture f;
+struct MenuFixture : testing::MenuFixture {
     std::vector<platform::ParamsRef> games;
 
-    explicit MenuFixture(std::initializer_list<const char*> unlocked = {}) {
-        f.start();
-        f.app.analytics->hideOverlayTracked();
+    explicit MenuFixture(std::initializer_list<const char*> unlocked = {})
+        : testing::MenuFixture({.settings = testing::settingsOn(unlocked)}) {
         auto* list = &games;
         f.p.composer.registerScene(kGameSceneName,
                                    [list] { return std::make_unique<testing::StubScene>(list); });
-        for (const char* key : unlocked) f.app.gameSettings->setData(key, true);
-        enterMenu();
-    }
-    void enterMenu() {
-        f.app.analytics->gotoSceneTracked(kMenuScene);
-        f.p.runFor(600);  // past the entry's debounce
-    }
-    MenuScene& menu() {
-        auto* m = dynamic_cast<MenuScene*>(f.p.composer.getScene(kMenuScene));
-        EXPECT_NE(m, nullptr);
-        return *m;
-    }
-    void press(const platform::Button& b) {
-        f.tapObject(b.face());
-        f.p.frames(2);
     }
     void toStartPage() {
         press(menu().startButton());
         f.p.runFor(600);
-    }
-    PopupScene* popup() {
-        if (f.p.composer.overlayName() != kPopupScene) return nullptr;
-        return static_cast<PopupScene*>(f.p.composer.getScene(kPopupScene));
     }
     std::string lastAlertTitle() {
         const auto& h = f.p.native.alertHistory();

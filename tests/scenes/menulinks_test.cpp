@@ -12,6 +12,7 @@
 #include "scenes/menu.h"
 #include "scenes/popup.h"
 #include "scenes/replaysscreen.h"
+#include "support/menufixture.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -19,37 +20,17 @@ namespace {
 using testing::AppFixture;
 using testing::findByName;
 
-struct LinksFixture {
-    AppFixture f;
-
+struct LinksFixture : testing::MenuFixture {
     explicit LinksFixture(platform::HeadlessOptions options = {},
                           std::initializer_list<const char*> unlocked = {})
-        : f(std::move(options)) {
-        f.start();
-        f.app.analytics->hideOverlayTracked();
-        for (const char* key : unlocked) f.app.gameSettings->setData(key, true);
-        f.app.analytics->gotoSceneTracked(kMenuScene);
-        f.p.runFor(600);  // past the entry's debounce
-    }
-    MenuScene& menu() {
-        auto* m = dynamic_cast<MenuScene*>(f.p.composer.getScene(kMenuScene));
-        EXPECT_NE(m, nullptr);
-        return *m;
-    }
-    void press(const platform::Button& b) {
-        f.tapObject(b.face());
-        f.p.frames(2);
-    }
+        : testing::MenuFixture(
+              {.headless = std::move(options), .settings = testing::settingsOn(unlocked)}) {}
     // A page switch, then past its debounce and its tweens.
     void toPage(const std::string& page) {
         menu().switchPage(page);
         f.p.runFor(1700);
     }
     std::vector<platform::DisplayObject> alerts() { return f.app.alertPopup->openAlerts(); }
-    PopupScene* popup() {
-        if (f.p.composer.overlayName() != kPopupScene) return nullptr;
-        return static_cast<PopupScene*>(f.p.composer.getScene(kPopupScene));
-    }
     const std::vector<std::string>& urls() { return f.hb.openedURLs(); }
 };
 

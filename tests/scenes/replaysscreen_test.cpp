@@ -7,6 +7,7 @@
 #include "scenes/menu.h"
 #include "scenes/replay.h"
 #include "scenes/restart.h"
+#include "support/menufixture.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -35,15 +36,9 @@ platform::DisplayObject findText(platform::DisplayObject root, const std::string
     return {};
 }
 
-struct ListFixture {
-    AppFixture f;
-
-    explicit ListFixture(platform::HeadlessOptions options = {}) : f(std::move(options)) {
-        f.start();
-        f.app.analytics->hideOverlayTracked();
-        f.app.analytics->gotoSceneTracked(kMenuScene);
-        f.p.runFor(600);
-    }
+struct ListFixture : testing::MenuFixture {
+    explicit ListFixture(platform::HeadlessOptions options = {})
+        : testing::MenuFixture({.headless = std::move(options)}) {}
     void save(const std::string& name, int pawnFile = 5) {
         auto json = logJson(pawnFile);
         ASSERT_TRUE(f.app.logSave->saveLog(json, name));

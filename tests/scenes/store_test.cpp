@@ -8,11 +8,11 @@
 #include "../support/appfixture.h"
 #include "app/helpers.h"
 #include "scenes/menu.h"
+#include "support/menufixture.h"
 
 namespace tarvenon::scenes {
 namespace {
 
-using testing::AppFixture;
 using testing::findAllByName;
 using testing::findByName;
 
@@ -32,19 +32,14 @@ std::string priceOf(const StorePanel::Row& row) {
 }
 
 // A started app on the menu's start page, with the economy shown unless asked otherwise.
-struct Store {
-    AppFixture f;
-    explicit Store(bool showEconomy = true, bool playedAGame = true) {
-        f.start();
-        f.app.analytics->hideOverlayTracked();
-        f.app.hideEconomy = !showEconomy;
-        f.app.gameSettings->setData("hasPlayedAGameBefore", playedAGame);
-        f.app.analytics->gotoSceneTracked(kMenuScene);
-        f.p.runFor(600);
+struct Store : testing::MenuFixture {
+    explicit Store(bool showEconomy = true, bool playedAGame = true)
+        : testing::MenuFixture(
+              {.settings = {{"hasPlayedAGameBefore", playedAGame}},
+               .beforeEntry = [showEconomy](App& app) { app.hideEconomy = !showEconomy; }}) {
         f.tapObject(menu().startButton().face());
         f.p.runFor(600);
     }
-    MenuScene& menu() { return *dynamic_cast<MenuScene*>(f.p.composer.getScene(kMenuScene)); }
     services::StoreManager& store() { return *f.app.storeManager; }
     void advanceCalendar(double seconds) {
         f.hb.setCalendarSeconds(f.p.runtime.calendarTime() + seconds);

@@ -30,35 +30,38 @@ std::unique_ptr<net::ssl::context> clientTls(const std::string& caFile) {
     return ctx;
 }
 
-}  // namespace
-
-// Runs one asynchronous operation on the client's own context, at most for the time-out.
-#define TARVENON_WITHIN_IMPL(Class)                                             \
-    template <class Op>                                                         \
-    void Class::within(Op op) {                                                 \
-        bool done = false;                                                      \
-        beast::error_code result;                                               \
-        op([&](beast::error_code ec, auto&&...) {                               \
-            result = ec;                                                        \
-            done = true;                                                        \
-        });                                                                     \
-        ioc_.restart();                                                         \
-        ioc_.run_for(timeout_);                                                 \
-        if (!done) {                                                            \
-            s_->tcp().socket().close();                                         \
-            ioc_.restart();                                                     \
-            ioc_.run_for(std::chrono::seconds(1));                              \
-            throw std::runtime_error(#Class ": no answer within the time-out"); \
-        }                                                                       \
-        if (result) throw beast::system_error(result);                          \
+// Runs one asynchronous operation on the client's own context, at most for the time-out; on
+// the time-out the socket is closed, so that the operation ends before the client goes on.
+template <class Op>
+void runWithin(net::io_context& ioc, std::chrono::milliseconds timeout, beast::tcp_stream& tcp,
+               const char* client, Op op) {
+    bool done = false;
+    beast::error_code result;
+    op([&](beast::error_code ec, auto&&...) {
+        result = ec;
+        done = true;
+    });
+    ioc.restart();
+    ioc.run_for(timeout);
+    if (!done) {
+        tcp.socket().close();
+        ioc.restart();
+        ioc.run_for(std::chrono::seconds(1));
+        throw std::runtime_error(std::string(client) + ": no answer within the time-out");
     }
+    if (result) throw beast::system_error(result);
+}
 
-struct HttpClient::Streams {
+// A client's stream, plain or over TLS as it was opened; `with` hands the one in use to `f`.
+template <class Plain, class Secure>
+struct EitherStream {
     std::unique_ptr<net::ssl::context> tls;
-    std::unique_ptr<beast::tcp_stream> plain;
-    std::unique_ptr<beast::ssl_stream<beast::tcp_stream>> secure;
+    std::unique_ptr<Plain> plain;
+    std::unique_ptr<Secure> secure;
     beast::flat_buffer buffer;
-    beast::tcp_stream& tcp() { return secure ? beast::get_lowest_layer(*secure) : *plain; }
+    beast::tcp_stream& tcp() {
+        return secure ? beast::get_lowest_layer(*secure) : beast::get_lowest_layer(*plain);
+    }
     template <class F>
     void with(F f) {
         if (secure)
@@ -68,7 +71,29 @@ struct HttpClient::Streams {
     }
 };
 
-TARVENON_WITHIN_IMPL(HttpClient)
+// One HTTP answer off the stream; a body that is not JSON reads as null.
+template <class Stream, class Within>
+HttpAnswer readAnswer(Stream& stream, beast::flat_buffer& buffer, Within within) {
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(16 * 1024 * 1024);
+    within([&](auto h) { http::async_read(stream, buffer, parser, h); });
+    HttpAnswer a;
+    a.status = static_cast<int>(parser.get().result_int());
+    a.raw = parser.get().body();
+    a.body = Json::parse(a.raw, nullptr, false);
+    if (a.body.is_discarded()) a.body = nullptr;
+    return a;
+}
+
+}  // namespace
+
+struct HttpClient::Streams : EitherStream<beast::tcp_stream, beast::ssl_stream<beast::tcp_stream>> {
+};
+
+template <class Op>
+void HttpClient::within(Op op) {
+    runWithin(ioc_, timeout_, s_->tcp(), "HttpClient", op);
+}
 
 HttpClient::HttpClient(int port, const std::string& caFile, std::chrono::milliseconds timeout)
     : timeout_(timeout), s_(std::make_unique<Streams>()) {
@@ -102,33 +127,20 @@ HttpAnswer HttpClient::request(http::verb verb, const std::string& target, const
     for (const auto& [k, v] : headers) req.set(k, v);
     req.body() = body;
     req.prepare_payload();
-    s_->with([&](auto& stream) { within([&](auto h) { http::async_write(stream, req, h); }); });
-    http::response_parser<http::string_body> parser;
-    parser.body_limit(16 * 1024 * 1024);
-    s_->with([&](auto& stream) {
-        within([&](auto h) { http::async_read(stream, s_->buffer, parser, h); });
-    });
     HttpAnswer a;
-    a.status = static_cast<int>(parser.get().result_int());
-    a.raw = parser.get().body();
-    a.body = Json::parse(a.raw, nullptr, false);
-    if (a.body.is_discarded()) a.body = nullptr;
+    s_->with([&](auto& stream) {
+        within([&](auto h) { http::async_write(stream, req, h); });
+        a = readAnswer(stream, s_->buffer, [this](auto op) { within(op); });
+    });
     return a;
 }
 
 HttpAnswer HttpClient::raw(const std::string& bytes) {
+    HttpAnswer a;
     s_->with([&](auto& stream) {
         within([&](auto h) { net::async_write(stream, net::buffer(bytes), h); });
+        a = readAnswer(stream, s_->buffer, [this](auto op) { within(op); });
     });
-    http::response_parser<http::string_body> parser;
-    s_->with([&](auto& stream) {
-        within([&](auto h) { http::async_read(stream, s_->buffer, parser, h); });
-    });
-    HttpAnswer a;
-    a.status = static_cast<int>(parser.get().result_int());
-    a.raw = parser.get().body();
-    a.body = Json::parse(a.raw, nullptr, false);
-    if (a.body.is_discarded()) a.body = nullptr;
     return a;
 }
 
@@ -155,24 +167,13 @@ std::string signUp(int port, const std::string& userName, const std::string& pas
     return a.body["session"]["token"].get<std::string>();
 }
 
-struct WsClient::Streams {
-    std::unique_ptr<net::ssl::context> tls;
-    std::unique_ptr<websocket::stream<beast::tcp_stream>> plain;
-    std::unique_ptr<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> secure;
-    beast::flat_buffer buffer;
-    beast::tcp_stream& tcp() {
-        return secure ? beast::get_lowest_layer(*secure) : beast::get_lowest_layer(*plain);
-    }
-    template <class F>
-    void with(F f) {
-        if (secure)
-            f(*secure);
-        else
-            f(*plain);
-    }
-};
+struct WsClient::Streams : EitherStream<websocket::stream<beast::tcp_stream>,
+                                        websocket::stream<beast::ssl_stream<beast::tcp_stream>>> {};
 
-TARVENON_WITHIN_IMPL(WsClient)
+template <class Op>
+void WsClient::within(Op op) {
+    runWithin(ioc_, timeout_, s_->tcp(), "WsClient", op);
+}
 
 WsClient::WsClient(int port, const std::string& token, const std::string& caFile, int receiveBuffer)
     : s_(std::make_unique<Streams>()) {

@@ -8,13 +8,21 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "server/backendapi.h"
 #include "server/sqlitestore.h"
 
 namespace tarvenon::testing {
+
+// A session token as the server hands them out: 64 lower-case hexadecimal digits.
+inline bool isToken(const std::string& t) {
+    return t.size() == 64 && t.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 
 inline std::filesystem::path freshTempDir(const char* what) {
     std::random_device rd;
@@ -78,6 +86,19 @@ class BackendTest : public ::testing::Test {
         return call("documents/insert",
                     {{"db", "KORVANDB"}, {"collection", "playerdata"}, {"content", content}},
                     token);
+    }
+
+    // The names of a list answer's members.
+    static std::vector<std::string> names(const server::ApiResponse& r, const char* list,
+                                          const char* field) {
+        std::vector<std::string> out;
+        if (r.status == 200)
+            for (const auto& e : r.body.at(list)) out.push_back(e.at(field).get<std::string>());
+        return out;
+    }
+    static std::string fileBytes(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     // Every row of every table, as text.

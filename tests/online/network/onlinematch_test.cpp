@@ -10,6 +10,7 @@
 
 #include "scenes/readyscreen.h"
 #include "support/onlinefixture.h"
+#include "support/positions.h"
 
 namespace tarvenon::online {
 namespace {
@@ -18,10 +19,7 @@ using game::Square;
 using testing::OnlineDevice;
 using testing::OnlinePair;
 using testing::shownText;
-
-constexpr Square sq(char file, int rank) {
-    return {file - 'a' + 1, 9 - rank};
-}
+using testing::sq;
 
 scenes::GameScene* gameOf(OnlineDevice& d) {
     return dynamic_cast<scenes::GameScene*>(

@@ -6,28 +6,20 @@
 #include "scenes/menu.h"
 #include "support/appfixture.h"
 #include "support/backendfixture.h"
+#include "support/menufixture.h"
 
 namespace tarvenon::scenes {
 namespace {
 
-using testing::AppFixture;
-
 // A started app on the menu's online page, reaching the test process's server.
-struct FormFixture {
-    AppFixture f;
-
-    explicit FormFixture(bool beenOnline = false, bool withServer = true) {
-        if (withServer) f.server = testing::sharedServer().wsUrl();
-        f.start();
-        f.app.analytics->hideOverlayTracked();
-        f.app.gameSettings->setData("onlineUnlocked", true);
-        f.app.gameSettings->setData("hasBeenOnlineBefore", beenOnline);
-        f.app.analytics->gotoSceneTracked(kMenuScene);
-        f.p.runFor(600);
+struct FormFixture : testing::MenuFixture {
+    explicit FormFixture(bool beenOnline = false, bool withServer = true)
+        : testing::MenuFixture(
+              {.server = withServer ? testing::sharedServer().wsUrl() : testing::kUnreachableServer,
+               .settings = {{"onlineUnlocked", true}, {"hasBeenOnlineBefore", beenOnline}}}) {
         press(menu().startButton());
         press(menu().onlineButton());
     }
-    MenuScene& menu() { return *dynamic_cast<MenuScene*>(f.p.composer.getScene(kMenuScene)); }
     AccountForm& form() { return *menu().accountForm(); }
     // A press and what follows it, the server's answers included.
     void press(const platform::Button& b) {

@@ -8,22 +8,15 @@
 #include "scenes/profilescreen.h"
 #include "support/appfixture.h"
 #include "support/backendfixture.h"
+#include "support/menufixture.h"
 
 namespace tarvenon::scenes {
 namespace {
 
-using testing::AppFixture;
 using testing::findAllByName;
 
-struct Phone {
-    AppFixture f;
-    explicit Phone(const std::string& server) {
-        f.server = server;
-        f.start();
-        f.app.analytics->hideOverlayTracked();
-        f.app.analytics->gotoSceneTracked(kMenuScene);
-        f.p.runFor(600);
-    }
+struct Phone : testing::MenuFixture {
+    explicit Phone(const std::string& server) : testing::MenuFixture({.server = server}) {}
     void signUp(const std::string& name) {
         bool done = false;
         f.app.playerData->signUpPlayer(name, "pw " + name, name + "@example.com",
@@ -62,7 +55,6 @@ struct Phone {
         for (auto o : findAllByName(root, name)) out.push_back(o.text());
         return out;
     }
-    PopupScene* popup() { return overlay<PopupScene>(kPopupScene); }
 };
 
 struct Friends : ::testing::Test {
