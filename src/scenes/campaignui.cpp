@@ -52,8 +52,4 @@ void registerCampaignScenes(App& app) {
     registerWinClassicScene(app);
 }
 
-void goTo(App& app, const std::string& scene, platform::SceneOptions options) {
-    app::gotoScene(app, scene, std::move(options));
-}
-
 }  // namespace tarvenon::scenes

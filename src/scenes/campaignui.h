@@ -30,7 +30,4 @@ void fadeIn(App& app, platform::DisplayObject obj, double time, double delay, bo
 // The level intro, the campaign selection, the unlock card and the campaign-complete screen.
 void registerCampaignScenes(App& app);
 
-// app::gotoScene under its older name, which the game scene still calls.
-void goTo(App& app, const std::string& scene, platform::SceneOptions options);
-
 }  // namespace tarvenon::scenes

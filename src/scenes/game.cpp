@@ -4,7 +4,6 @@
 
 #include "scenes/game.h"
 
-#include <cmath>
 
 #include "ai/chessai.h"
 #include "app/app.h"
@@ -377,17 +376,13 @@ void registerGameScene(App& app, ComputerFactory computers) {
 
 void enterGameScene(App& app) {
     if (!app.platform->composer.isRegistered(kGameSceneName)) registerGameScene(app);
-    goTo(app, kGameSceneName, {});
+    app::gotoScene(app, kGameSceneName);
 }
 
 void startLocalGame(App& app, const std::string& mode) {
     auto& model = app.gameModel;
-    model.startWithGameDefault();
+    model.startWithTwoPlayerDefault();
     model.mode = mode;
-    model.playerNum = 2;
-    model.boardWidth = 8;
-    model.boardHeight = 8;
-    model.squareSize = std::ceil(model.largestBoardSize / 8);
     model.controls = {0, 0, -1, -1};
     model.visiblePlayers = {true, true, false, false};
     if (mode == "sandbox") model.coolDownTime = 0;

@@ -11,25 +11,14 @@ namespace tarvenon::scenes {
 using ui::popupButton;
 
 void GameScene::openDialog(ui::PopupParams popup, platform::Effect effect, double time) {
-    auto params = std::make_shared<platform::Params>();
-    params->set(ui::kPopupParamsKey, std::move(popup));
-    platform::SceneOptions options{
-        .effect = effect, .time = time, .params = params, .isModal = true};
-    if (app_.analytics) {
-        app_.analytics->showOverlayTracked(scenes::kPopupScene, options);
-    } else {
-        app_.platform->composer.showOverlay(scenes::kPopupScene, options);
-    }
+    showPopup(app_, std::move(popup), effect, time);
 }
 
 void GameScene::closeDialog(bool tracked) {
-    if (!tracked) {
+    if (tracked)
+        app::hideOverlay(app_, platform::Effect::slideDown, 400);
+    else
         app_.platform->composer.hideOverlay();
-    } else if (app_.analytics) {
-        app_.analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
-    } else {
-        app_.platform->composer.hideOverlay(platform::Effect::slideDown, 400);
-    }
 }
 
 void GameScene::enter(const std::string& name, platform::SceneOptions options) {
@@ -41,11 +30,7 @@ void GameScene::enter(const std::string& name, platform::SceneOptions options) {
         target = kMenuSceneName;
         options.params = nullptr;
     }
-    if (app_.analytics) {
-        app_.analytics->gotoSceneTracked(target, std::move(options));
-    } else {
-        composer.gotoScene(target, std::move(options));
-    }
+    app::gotoScene(app_, target, std::move(options));
 }
 
 void GameScene::goMenu() {

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "scenes/game.h"
 #include "scenes/popup.h"
+#include "scenes/scenehelpers.h"
 
 namespace tarvenon::scenes {
 
@@ -108,8 +109,7 @@ void GameScene::gameIsOver(int result) {
 // A standard win unlocks this level and the next two.
 void GameScene::unlockStandardLevels() {
     if (!app_.gameSettings) return;
-    const nlohmann::json* current = app_.gameSettings->getData("currentPracticeDifficulty");
-    const int n = current ? game::numberAsInt(*current).value_or(1) : 1;
+    const int n = settingInt(app_, "currentPracticeDifficulty", 1);
     for (int level : standardLevelsToUnlock(n)) app_.gameSettings->unlockThisStandardLevel(level);
 }
 

@@ -12,13 +12,7 @@ namespace tarvenon::scenes {
 
 using game::ChessPiece;
 
-namespace {
-
-platform::Color rgb(float r, float g, float b) {
-    return {r, g, b, 1};
-}
-
-}  // namespace
+using platform::rgb;
 
 void GameScene::buildHud(double boardH) {
     buildSelectionInfo();

@@ -13,6 +13,7 @@
 #include "scenes/popup.h"
 #include "scenes/profilescreen.h"
 #include "scenes/replaysscreen.h"
+#include "scenes/scenehelpers.h"
 #include "scenes/standardlevel.h"
 #include "ui/menubutton.h"
 
@@ -37,21 +38,9 @@ constexpr const char* kOnlineLocked =
 constexpr const char* kCampaignSelectionScene = "classiclevel";
 constexpr const char* kFeedbackForm = "https://tarvenon.app/feedback?platform=";
 
-ui::PopupButton whiteButton(const std::string& title, double fontSize = 20) {
-    ui::PopupButton b;
-    b.title = title;
-    b.color = std::vector<float>{1, 1, 1};
-    b.fontSize = fontSize;
-    return b;
-}
-
 // A widget that has gone out with its page takes no touches until it comes in again.
 void goneFromPage(DisplayObject o) {
     o.setVisible(false);
-}
-
-bool released(const platform::TouchEvent& e) {
-    return e.phase == platform::TouchPhase::ended;
 }
 
 }  // namespace
@@ -178,12 +167,10 @@ void MenuScene::show(platform::SceneEvent& event) {
     ui::PopupParams params;
     params.titleText = "You Closed The App";
     params.bodyText = "By closing the app while online you foreit the round.";
-    auto okay = whiteButton("Okay", 17);
     App* app = &app_;
-    okay.buttonPushed = [app](const platform::TouchEvent& e) {
-        if (released(e)) app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
-    };
-    params.button1 = okay;
+    params.button1 = ui::popupButton(
+        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); },
+        17);
     params.buttonDelay = 300;
     openPopup(std::move(params), platform::Effect::fade, 100);
 }
@@ -424,16 +411,12 @@ void MenuScene::pageOut(const std::string& page, const std::string& next) {
 }
 
 void MenuScene::flyIn(DisplayObject o, Place to, double fromScale, double time, double delay) {
-    auto& tr = app_.platform->transition;
-    tr.cancel(o);
-    o.setPosition(app_.screenCX, app_.screenCY);
-    o.setScale(fromScale, fromScale);
-    o.setAlpha(0);
-    o.setVisible(true);
-    tr.to(o, {.time = time,
-              .delay = delay,
-              .transition = outExpo,
-              .props = {{"x", to.x}, {"y", to.y}, {"xScale", 1}, {"yScale", 1}, {"alpha", 1}}});
+    scenes::flyIn(app_, o,
+                  {.from = platform::Point{app_.screenCX, app_.screenCY},
+                   .to = platform::Point{to.x, to.y},
+                   .fromScale = fromScale,
+                   .time = time,
+                   .delay = delay});
 }
 
 void MenuScene::flyOut(DisplayObject o, double toScale) {
@@ -448,15 +431,8 @@ void MenuScene::flyOut(DisplayObject o, double toScale) {
 }
 
 void MenuScene::mainIn() {
-    auto o = start_.view();
-    app_.platform->transition.cancel(o);
-    o.setPosition(app_.screenCX, app_.screenCY);
-    o.setScale(0.1, 0.1);
-    o.setAlpha(0);
-    o.setVisible(true);
-    app_.platform->transition.to(o, {.time = kPageTime,
-                                     .transition = outExpo,
-                                     .props = {{"xScale", 1}, {"yScale", 1}, {"alpha", 1}}});
+    scenes::flyIn(app_, start_.view(),
+                  {.from = platform::Point{app_.screenCX, app_.screenCY}, .time = kPageTime});
 }
 
 void MenuScene::mainOut() {
@@ -566,11 +542,11 @@ void MenuScene::openClassic() {
     auto& c = app_.platform->composer;
     // The campaign's selection overlay comes with the campaign; until then Classic waits.
     if (!c.isRegistered(kCampaignSelectionScene)) return;
-    app_.analytics->showOverlayTracked(kCampaignSelectionScene,
-                                       {.effect = platform::Effect::slideUp,
-                                        .time = 400,
-                                        .params = std::make_shared<platform::Params>(),
-                                        .isModal = true});
+    app::showOverlay(app_, kCampaignSelectionScene,
+                     {.effect = platform::Effect::slideUp,
+                      .time = 400,
+                      .params = std::make_shared<platform::Params>(),
+                      .isModal = true});
 }
 
 void MenuScene::openStandardOverlay(platform::Effect effect, double time) {
@@ -581,8 +557,8 @@ void MenuScene::openStandardOverlay(platform::Effect effect, double time) {
         auto* menu = dynamic_cast<MenuScene*>(app->platform->composer.getScene(kMenuScene));
         if (menu) menu->runDeviceBenchmark(kind);
     });
-    app_.analytics->showOverlayTracked(
-        kStandardLevelScene, {.effect = effect, .time = time, .params = params, .isModal = true});
+    app::showOverlay(app_, kStandardLevelScene,
+                     {.effect = effect, .time = time, .params = params, .isModal = true});
 }
 
 void MenuScene::openStandard() {
@@ -599,19 +575,15 @@ void MenuScene::startSandbox() {
         return;
     }
     auto& m = app_.gameModel;
-    m.startWithGameDefault();
-    m.playerNum = 2;
-    m.squareSize = std::ceil(m.largestBoardSize / 8);
-    m.boardWidth = 8;
-    m.boardHeight = 8;
+    m.startWithTwoPlayerDefault();
     m.coolDownTime = 0;
     m.visiblePlayers = {true, true, true, true};
     m.controls = {0, 0, 0, 0};
     m.mode = "sandbox";
     auto params = std::make_shared<platform::Params>();
     params->set("chessboard", std::string("default"));
-    app_.analytics->gotoSceneTracked(
-        kGameSceneName, {.effect = platform::Effect::fade, .time = 100, .params = params});
+    app::gotoScene(app_, kGameSceneName,
+                   {.effect = platform::Effect::fade, .time = 100, .params = params});
 }
 
 void MenuScene::openOnline() {
@@ -662,22 +634,17 @@ void MenuScene::openFeedback() {
 
 void MenuScene::openPopup(ui::PopupParams params, platform::Effect effect, double time) {
     if (!app_.platform->composer.isRegistered(kPopupScene)) return;
-    auto sp = std::make_shared<platform::Params>();
-    sp->set(ui::kPopupParamsKey, std::move(params));
-    app_.analytics->showOverlayTracked(
-        kPopupScene, {.effect = effect, .time = time, .params = sp, .isModal = true});
+    showPopup(app_, std::move(params), effect, time);
 }
 
 void MenuScene::lockPopup(const std::string& name, const std::string& description) {
     ui::PopupParams params;
     params.titleText = name + " Locked!";
     params.bodyText = name + " " + description + " Explore other parts of the game to unlock it.";
-    auto okay = whiteButton("Okay");
     App* app = &app_;
-    okay.buttonPushed = [app](const platform::TouchEvent& e) {
-        if (released(e)) app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
-    };
-    params.button1 = okay;
+    params.button1 = ui::popupButton(
+        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); },
+        20);
     openPopup(std::move(params), platform::Effect::slideUp, 100);
 }
 
@@ -702,22 +669,21 @@ void MenuScene::runDeviceBenchmark(const std::string& kind) {
         params.titleText = "Benchmark Complete!";
         params.bodyText = benchmarkScoreText(a.gameModel.highestDifficulty);
         params.buttonDelay = 300;
-        auto okay = whiteButton("Okay", 17);
-        auto again = whiteButton("Run Again", 16);
         App* app = &a;
-        okay.buttonPushed = [this, app, kind](const platform::TouchEvent& e) {
-            if (!released(e)) return;
-            app->analytics->hideOverlayTracked(platform::Effect::slideDown, 400);
-            if (kind == "practice")
-                after(400, [this] { openStandardOverlay(platform::Effect::slideUp, 400); });
-        };
-        again.buttonPushed = [this, app, kind](const platform::TouchEvent& e) {
-            if (!released(e)) return;
-            app->analytics->hideOverlayTracked();
-            runDeviceBenchmark(kind);
-        };
-        params.button1 = okay;
-        params.button2 = again;
+        params.button1 = ui::popupButton(
+            "Okay", {1, 1, 1},
+            [this, app, kind] {
+                app::hideOverlay(*app, platform::Effect::slideDown, 400);
+                if (kind == "practice")
+                    after(400, [this] { openStandardOverlay(platform::Effect::slideUp, 400); });
+            },
+            17);
+        params.button2 = ui::popupButton("Run Again", {1, 1, 1},
+                                         [this, app, kind] {
+                                             app::hideOverlay(*app);
+                                             runDeviceBenchmark(kind);
+                                         },
+                                         16);
         openPopup(std::move(params), platform::Effect::fade, 100);
         a.platform->native.setActivityIndicator(false);
     });

@@ -109,10 +109,6 @@ bool apart(const Bounds& a, const Bounds& b) {
     return a.xMax <= b.xMin || b.xMax <= a.xMin || a.yMax <= b.yMin || b.yMax <= a.yMin;
 }
 
-bool within(const Bounds& inner, const Bounds& outer) {
-    return inner.xMin >= outer.xMin && inner.xMax <= outer.xMax;
-}
-
 // The dialog's title lies on its panel, clear of both sides. The title is wrapped at the
 // screen's width, so its box is that wide: its lines' own widths count.
 void titleOnPanel(Phone& f, const std::string& title) {
