@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "scenes/gamefixture.h"
+#include "support/gamefixture.h"
 #include "support/owncomputer.h"
 
 namespace tarvenon::testing {

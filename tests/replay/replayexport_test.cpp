@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "replay/logbuilders.h"
-#include "scenes/gamefixture.h"
+#include "support/gamefixture.h"
 #include "scenes/popup.h"
 #include "scenes/replay.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "replay/replayfixture.h"
-#include "scenes/gamefixture.h"
+#include "support/gamefixture.h"
 #include "scenes/popup.h"
 #include "scenes/replay.h"
 #include "scenes/restart.h"

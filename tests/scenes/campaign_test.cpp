@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "gamefixture.h"
+#include "support/gamefixture.h"
 #include "scenes/campaignui.h"
 #include "scenes/classiclevel.h"
 #include "scenes/classicmodesetup.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scenes/gamefixture.h"
+#include "support/gamefixture.h"
 #include "scenes/popup.h"
 
 namespace tarvenon::testing {

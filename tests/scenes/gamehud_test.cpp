@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scenes/gamefixture.h"
+#include "support/gamefixture.h"
 
 namespace tarvenon::testing {
 namespace {

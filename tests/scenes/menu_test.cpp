@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/appfixture.h"
-#include "gamefixture.h"
+#include "support/gamefixture.h"
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/standardlevel.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "gamefixture.h"
+#include "support/gamefixture.h"
 #include "scenes/game.h"
 #include "support/appfixture.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/appfixture.h"
-#include "gamefixture.h"
+#include "support/gamefixture.h"
 #include "scenes/game.h"
 
 namespace tarvenon::scenes {

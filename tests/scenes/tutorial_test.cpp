@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamefixture.h"
+#include "support/gamefixture.h"
 
 namespace tarvenon::scenes {
 namespace {
