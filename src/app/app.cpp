@@ -1,7 +1,5 @@
 #include "app/app.h"
 
-#include "ui/menubutton.h"
-
 namespace tarvenon {
 
 App::~App() {
@@ -49,11 +47,7 @@ online::MultiplayerContext App::multiplayerContext() {
             [this](const std::string& scene, const platform::SceneOptions& options) {
                 app::gotoScene(*this, scene, options);
             },
-        .newMenuButton =
-            [this](platform::DisplayObject parent, ui::MenuButtonOptions o) {
-                return ui::newMenuButton(ui(), parent, std::move(o));
-            },
-        .defaultGameFont = defaultGameFont,
+        .ui = ui(),
         .screen = {screenAW, screenAHWithSB, screenCX, screenCY, screenB, screenAH},
     };
 }

@@ -7,9 +7,7 @@
 #include <string>
 
 #include "platform/composer.h"
-#include "platform/display.h"
-#include "platform/widget.h"
-#include "ui/menubutton.h"
+#include "ui/uicontext.h"
 
 namespace tarvenon::platform {
 class Platform;
@@ -49,10 +47,8 @@ struct MultiplayerContext {
     std::function<void(const std::string& user)> cachePlayerData;
     // Goes to a registered scene, tracked when analytics run.
     std::function<void(const std::string& scene, const platform::SceneOptions& options)> gotoScene;
-    // The menu's translucent button.
-    std::function<platform::Button(platform::DisplayObject parent, ui::MenuButtonOptions o)>
-        newMenuButton;
-    const std::string& defaultGameFont;
+    // What the panel's widgets are made with.
+    ui::UiContext ui;
     PanelScreen screen;
 };
 

@@ -5,6 +5,7 @@
 #include "game/gamesettings.h"
 #include "online/matchprotocol.h"
 #include "platform/platform.h"
+#include "ui/menubutton.h"
 
 namespace tarvenon::online {
 
@@ -49,33 +50,34 @@ void QuickMatchPanel::buildUI() {
 
     title_ = d.newText(panel_, {.text = "Quick Match",
                                 .y = top + h,
-                                .font = ctx_.defaultGameFont,
+                                .font = ctx_.ui.defaultGameFont,
                                 .fontSize = 24,
                                 .align = platform::TextAlign::center});
     title_.setFillColor(1, 1, 1);
     title_.setName("quickMatchTitle");
     countText_ = d.newText(panel_, {.text = "2",
-                                    .font = ctx_.defaultGameFont,
+                                    .font = ctx_.ui.defaultGameFont,
                                     .fontSize = 32,
                                     .align = platform::TextAlign::center});
     countText_.setVisible(false);
     nameText_ = d.newText(
         panel_,
-        {.font = ctx_.defaultGameFont, .fontSize = 32, .align = platform::TextAlign::center});
+        {.font = ctx_.ui.defaultGameFont, .fontSize = 32, .align = platform::TextAlign::center});
     nameText_.setVisible(false);
 
     auto button = [&](DisplayObject parent, const std::string& label, double x, double y, double w,
                       double bh, double fontSize, std::function<void()> fn) {
-        return ctx_.newMenuButton(
-            parent, {.label = label,
-                     .x = x,
-                     .y = y,
-                     .width = w,
-                     .height = bh,
-                     .cornerRadius = 5,
-                     .fontSize = fontSize,
-                     .id = label,
-                     .onRelease = [fn = std::move(fn)](const platform::TouchEvent&) { fn(); }});
+        return ui::newMenuButton(
+            ctx_.ui, parent,
+            {.label = label,
+             .x = x,
+             .y = y,
+             .width = w,
+             .height = bh,
+             .cornerRadius = 5,
+             .fontSize = fontSize,
+             .id = label,
+             .onRelease = [fn = std::move(fn)](const platform::TouchEvent&) { fn(); }});
     };
 
     // The setup view. The rated choice stays at its stored value: its line is hidden.
