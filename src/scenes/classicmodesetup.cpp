@@ -66,15 +66,35 @@ ClassicModeSetupScene::~ClassicModeSetupScene() {
 }
 
 void ClassicModeSetupScene::create(platform::SceneEvent& event) {
-    auto& p = *app_.platform;
-    auto& d = p.display;
-    data::ClassicModeData& c = *app_.levelData.classic;
     const int selectedDiff = settingInt(app_, "currentDifficultySelectedClassic", 1);
-    const int selectedSpeed = settingInt(app_, "currentSpeedSelectedClassic", 2);
+    const nlohmann::json* saveData = advanceCampaign(event.params, selectedDiff);
+    const data::ClassicLevelVariant& v =
+        data::ClassicModeData::variant(app_.levelData.classic->level, selectedDiff);
+    const std::string text = choosePosition(v, saveData);
+    chooseState();
+    setUpGameModel(v.diff);
 
-    // The parameters move the campaign.
+    buildBackdrop();
+    buildTitle();
+    buildClock();
+    buildHearts();
+    buildPauseLabel();
+    buildCounters();
+
+    const double side = std::min(0.75 * app_.screenAW, 0.5 * app_.screenAH);
+    buildPreview(side, coolDowns_ ? &*coolDowns_ : nullptr);
+    buildMessage(text, side);
+    buildCountdown(side);
+    buildTapStrip();
+    startCountdown();
+}
+
+// The parameters move the campaign; the save record it resumes from, if any.
+const nlohmann::json* ClassicModeSetupScene::advanceCampaign(const platform::ParamsRef& params,
+                                                             int selectedDiff) {
+    data::ClassicModeData& c = *app_.levelData.classic;
+    const int selectedSpeed = settingInt(app_, "currentSpeedSelectedClassic", 2);
     const nlohmann::json* saveData = nullptr;
-    const auto& params = event.params;
     auto isSet = [&](const char* key) {
         const bool* b = params ? params->get<bool>(key) : nullptr;
         return b && *b;
@@ -89,9 +109,12 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
     // A record written between the final win and its removal names level 7: that campaign
     // plays its last level again.
     c.level = std::clamp(c.level, 1, data::kCampaignLevels);
+    return saveData;
+}
 
-    // The level variant, or the resumed position.
-    const data::ClassicLevelVariant& v = data::ClassicModeData::variant(c.level, selectedDiff);
+// The level variant, or the resumed position; the message to show with it.
+std::string ClassicModeSetupScene::choosePosition(const data::ClassicLevelVariant& v,
+                                                  const nlohmann::json* saveData) {
     std::string text = v.message;
     position_ = v.board;
     if (saveData) {
@@ -101,52 +124,70 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
             coolDowns_ = data::savedCoolDowns(*saveData);
         }
     }
+    return text;
+}
 
-    const int lives = std::max(c.lives, 0);
+void ClassicModeSetupScene::chooseState() {
+    const data::ClassicModeData& c = *app_.levelData.classic;
     freeHeartsLeft_ = c.numberOfFreeHeartsLeft;
     state_ = chooseIntroState(c.lives, c.numberOfFreeHeartsLeft);
-    const bool noLives = state_ != IntroState::ready;
-    const int count = introCountdownSeconds(state_);
-    secondsLeft_ = count;
+    secondsLeft_ = introCountdownSeconds(state_);
+}
 
+void ClassicModeSetupScene::setUpGameModel(int computerLevel) {
+    const data::ClassicModeData& c = *app_.levelData.classic;
     auto& m = app_.gameModel;
     m.startWithTwoPlayerDefault();
     m.coolDownTime = m.currentSpeedToCoolDownTime(c.speed).value_or(5);
-    m.controls = {0, v.diff, 0, 0};
+    m.controls = {0, computerLevel, 0, 0};
     m.visiblePlayers = {true, false, true, true};
     m.mode = "classic";
+}
 
-    auto view = this->view();
-    auto back = d.newRect(view, app_.screenCX, app_.screenCY, app_.screenAW, app_.screenAHWithSB);
+void ClassicModeSetupScene::buildBackdrop() {
+    auto back = app_.platform->display.newRect(view(), app_.screenCX, app_.screenCY, app_.screenAW,
+                                               app_.screenAHWithSB);
     back.setFillColor(0, 0, 0, 1);
+}
 
+void ClassicModeSetupScene::buildTitle() {
+    auto& p = *app_.platform;
+    const data::ClassicModeData& c = *app_.levelData.classic;
     const double titleY = 0.4 * (app_.screenT + app_.screenCY);
-    title_ = d.newText(view, {.text = state_ == IntroState::gameOver
-                                          ? "Game Over"
-                                          : "Level " + std::to_string(c.level) + " of 6",
-                              .x = app_.screenCX,
-                              .y = titleY,
-                              .font = app_.defaultGameFont,
-                              .fontSize = 36,
-                              .align = platform::TextAlign::center});
+    title_ = p.display.newText(view(), {.text = state_ == IntroState::gameOver
+                                                    ? "Game Over"
+                                                    : "Level " + std::to_string(c.level) + " of 6",
+                                        .x = app_.screenCX,
+                                        .y = titleY,
+                                        .font = app_.defaultGameFont,
+                                        .fontSize = 36,
+                                        .align = platform::TextAlign::center});
     title_.setName("title");
     titleFlyIn(app_, title_, 0.15 * (app_.screenT + app_.screenCY));
     if (state_ == IntroState::freeHeart)
         p.transition.to(
             title_, {.time = 300, .delay = 2550, .transition = outQuad, .props = {{"alpha", 0}}});
+}
 
-    clock_ = d.newText(
-        view,
-        {.text = campaignClockText(c.time), .font = app_.readableTextGameFont, .fontSize = 14});
+void ClassicModeSetupScene::buildClock() {
+    clock_ = app_.platform->display.newText(
+        view(), {.text = campaignClockText(app_.levelData.classic->time),
+                 .font = app_.readableTextGameFont,
+                 .fontSize = 14});
     clock_.setAnchor(1, 0);
     clock_.setPosition(app_.screenR - 5, app_.screenT + 5);
     clock_.setName("clock");
     fadeIn(app_, clock_, 300, 750, true);
     if (state_ == IntroState::gameOver) clock_.setVisible(false);
+}
 
+// The hearts under the clock; they go, stay or move to the middle with the state.
+void ClassicModeSetupScene::buildHearts() {
+    auto& p = *app_.platform;
+    const int lives = std::max(app_.levelData.classic->lives, 0);
     const double h = std::min(30.0, 0.05 * app_.screenAH);
     hearts_ = std::make_unique<ui::LivesLeft>(
-        d, view, ui::LivesLeftOptions{.height = h, .currentLives = lives});
+        p.display, view(), ui::LivesLeftOptions{.height = h, .currentLives = lives});
     auto row = hearts_->group();
     row.setPosition(app_.screenR - 5, clock_.contentBounds().yMax + 8 + h / 2);
     // The title comes to rest on the hearts' rows, centred: it keeps clear of them.
@@ -161,8 +202,12 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
                               .transition = inOutQuad,
                               .props = {{"x", app_.screenCX + 3 * h / 2 + 5},
                                         {"y", app_.screenT + 13 + 3.15 * h}}});
+}
 
-    pause_ = d.newText(view, {.text = "PAUSE", .font = app_.readableTextGameFont, .fontSize = 14});
+void ClassicModeSetupScene::buildPauseLabel() {
+    auto& p = *app_.platform;
+    pause_ = p.display.newText(
+        view(), {.text = "PAUSE", .font = app_.readableTextGameFont, .fontSize = 14});
     pause_.setAnchor(0, 0);
     pause_.setPosition(app_.screenL + 5, app_.screenT + 5);
     pause_.setName("pause");
@@ -179,61 +224,6 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
         if (e.phase == platform::TouchPhase::ended) pause();
         return true;
     });
-    buildCounters();
-
-    const double side = std::min(0.75 * app_.screenAW, 0.5 * app_.screenAH);
-    buildPreview(side, coolDowns_ ? &*coolDowns_ : nullptr);
-    if (noLives)
-        p.transition.to(preview_, {.time = 400, .delay = 2400, .props = {{"alpha", 0.75}}});
-
-    message_ = d.newText(view, {.text = text,
-                                .x = app_.screenCX,
-                                .y = app_.screenCY - side / 2 - 30,
-                                .width = app_.screenAW - 50,
-                                .fontSize = 14,
-                                .align = platform::TextAlign::center});
-    message_.setFillColor(1, 1, 1, 0.85f);
-    message_.setName("message");
-    if (state_ == IntroState::ready)
-        fadeIn(app_, message_, 1000, 1200, false);
-    else
-        message_.setVisible(false);
-
-    countdown_ = d.newText(view, {.text = introCountdownText(state_, count, freeHeartsLeft_),
-                                  .x = app_.screenCX,
-                                  .y = app_.screenCY + side / 2 + 30,
-                                  .width = app_.screenAW - 10,
-                                  .font = app_.readableTextGameFont,
-                                  .fontSize = 14,
-                                  .align = platform::TextAlign::center});
-    countdown_.setFillColor(1, 1, 1, 0.85f);
-    countdown_.setName("countdown");
-    fadeIn(app_, countdown_, 1000, 300, false);
-
-    tapLabel_ = d.newText(view, {.text = introTapLabel(state_),
-                                 .x = app_.screenCX,
-                                 .width = app_.screenAW - 5,
-                                 .font = app_.readableTextGameFont,
-                                 .fontSize = 14,
-                                 .align = platform::TextAlign::center});
-    tapLabel_.setAnchor(0.5, 0);
-    tapLabel_.setY(countdown_.y() + countdown_.height() + 2);
-    tapLabel_.setName("tapLabel");
-    fadeIn(app_, tapLabel_, 300, 1750, true);
-    strip_ = tapStrip(app_, view, tapLabel_, [this] {
-        if (acted_) return;
-        // The label blinks and ends hidden.
-        for (int i = 0; i < 7; ++i) {
-            const double a = i % 2 ? 1 : 0;
-            app_.platform->transition.to(tapLabel_,
-                                         {.time = 0, .delay = 20.0 * i, .props = {{"alpha", a}}});
-        }
-        countdownTimer_.cancel();
-        act();
-    });
-
-    countdownTimer_ = p.runtime.performWithDelay(
-        1000, [this](const platform::TimerEvent&) { tick(); }, count);
 }
 
 void ClassicModeSetupScene::buildCounters() {
@@ -297,6 +287,67 @@ void ClassicModeSetupScene::buildPreview(double side, const game::CoolDownGrid* 
     p.transition.to(preview_, {.time = 1200, .transition = outQuad, .props = {{"rotation", 0}}});
     p.transition.to(preview_, {.time = 1000.0 * introCountdownSeconds(state_),
                                .props = {{"xScale", 1.05}, {"yScale", 1.05}}});
+    if (state_ != IntroState::ready)
+        p.transition.to(preview_, {.time = 400, .delay = 2400, .props = {{"alpha", 0.75}}});
+}
+
+void ClassicModeSetupScene::buildMessage(const std::string& text, double side) {
+    message_ = app_.platform->display.newText(view(), {.text = text,
+                                                       .x = app_.screenCX,
+                                                       .y = app_.screenCY - side / 2 - 30,
+                                                       .width = app_.screenAW - 50,
+                                                       .fontSize = 14,
+                                                       .align = platform::TextAlign::center});
+    message_.setFillColor(1, 1, 1, 0.85f);
+    message_.setName("message");
+    if (state_ == IntroState::ready)
+        fadeIn(app_, message_, 1000, 1200, false);
+    else
+        message_.setVisible(false);
+}
+
+void ClassicModeSetupScene::buildCountdown(double side) {
+    countdown_ = app_.platform->display.newText(
+        view(), {.text = introCountdownText(state_, secondsLeft_, freeHeartsLeft_),
+                 .x = app_.screenCX,
+                 .y = app_.screenCY + side / 2 + 30,
+                 .width = app_.screenAW - 10,
+                 .font = app_.readableTextGameFont,
+                 .fontSize = 14,
+                 .align = platform::TextAlign::center});
+    countdown_.setFillColor(1, 1, 1, 0.85f);
+    countdown_.setName("countdown");
+    fadeIn(app_, countdown_, 1000, 300, false);
+}
+
+// The label under the countdown and the strip that takes the tap for it.
+void ClassicModeSetupScene::buildTapStrip() {
+    tapLabel_ = app_.platform->display.newText(view(), {.text = introTapLabel(state_),
+                                                        .x = app_.screenCX,
+                                                        .width = app_.screenAW - 5,
+                                                        .font = app_.readableTextGameFont,
+                                                        .fontSize = 14,
+                                                        .align = platform::TextAlign::center});
+    tapLabel_.setAnchor(0.5, 0);
+    tapLabel_.setY(countdown_.y() + countdown_.height() + 2);
+    tapLabel_.setName("tapLabel");
+    fadeIn(app_, tapLabel_, 300, 1750, true);
+    strip_ = tapStrip(app_, view(), tapLabel_, [this] {
+        if (acted_) return;
+        // The label blinks and ends hidden.
+        for (int i = 0; i < 7; ++i) {
+            const double a = i % 2 ? 1 : 0;
+            app_.platform->transition.to(tapLabel_,
+                                         {.time = 0, .delay = 20.0 * i, .props = {{"alpha", a}}});
+        }
+        countdownTimer_.cancel();
+        act();
+    });
+}
+
+void ClassicModeSetupScene::startCountdown() {
+    countdownTimer_ = app_.platform->runtime.performWithDelay(
+        1000, [this](const platform::TimerEvent&) { tick(); }, secondsLeft_);
 }
 
 void ClassicModeSetupScene::tick() {

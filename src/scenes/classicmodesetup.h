@@ -8,6 +8,7 @@
 // it; "nextLevel" (bool) moves on one level; none keeps the campaign as it is.
 
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,10 @@
 
 namespace tarvenon {
 struct App;
+}
+
+namespace tarvenon::data {
+struct ClassicLevelVariant;
 }
 
 namespace tarvenon::scenes {
@@ -60,8 +65,22 @@ class ClassicModeSetupScene : public platform::Scene {
     ui::Counter* pointsCounter() const { return points_.get(); }
 
   private:
-    void buildPreview(double side, const game::CoolDownGrid* coolDowns);
+    const nlohmann::json* advanceCampaign(const platform::ParamsRef& params, int selectedDiff);
+    std::string choosePosition(const data::ClassicLevelVariant& v, const nlohmann::json* saveData);
+    void chooseState();
+    void setUpGameModel(int computerLevel);
+    void buildBackdrop();
+    void buildTitle();
+    void buildClock();
+    void buildHearts();
+    void buildPauseLabel();
     void buildCounters();
+    // The board and its pieces; dimmed without lives.
+    void buildPreview(double side, const game::CoolDownGrid* coolDowns);
+    void buildMessage(const std::string& text, double side);
+    void buildCountdown(double side);
+    void buildTapStrip();
+    void startCountdown();
     void tick();
     void act();
     void startLevel();
