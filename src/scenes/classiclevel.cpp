@@ -19,6 +19,8 @@ constexpr const char* kPictures[3] = {"images/piecesets/default/whitePawn.png",
                                       "images/piecesets/default/whiteKnight.png",
                                       "images/piecesets/default/whiteKing.png"};
 constexpr const char* kSpeeds[3] = {"1 sec", "5 secs", "15 secs"};
+// The left edges of a row's three buttons, in slot widths from the centre.
+constexpr double kRowSlots[3] = {-1.5, -0.5, 0.5};
 constexpr const char* kDescriptions[3] = {
     "Easy mode is still hard for some, because this is chess after all. If you don't know the "
     "basics of chess, please learn the rules before trying real-time chess. If you know how "
@@ -53,114 +55,157 @@ ClassicLevelScene::~ClassicLevelScene() {
 }
 
 void ClassicLevelScene::create(platform::SceneEvent&) {
-    auto& p = *app_.platform;
-    auto& d = p.display;
-    auto view = this->view();
-    const double W = app_.screenAW;
-    const double b = std::min(57.0, 0.1 * app_.screenAH);
-    const bool small = app_.screenAH < 600;
     withSpeed_ = app_.gameSettings && app_.gameSettings->isTrue("otherSpeedsUnlockedInClassicMode");
 
-    auto backdrop =
-        d.newRect(view, app_.screenCX, app_.screenCY, app_.screenAW, app_.screenAHWithSB);
+    buildBackdrop();
+    const platform::DisplayObject title = buildTitle();
+    double rowBottom = buildDifficultyRow(title);
+    if (withSpeed_) rowBottom = buildSpeedRow(rowBottom);
+    buildDescription(rowBottom);
+    buildButtons();
+    if (!(app_.gameSettings && app_.gameSettings->isTrue("standardUnlocked"))) buildArrow();
+    refresh();
+}
+
+double ClassicLevelScene::buttonHeight() const {
+    return std::min(57.0, 0.1 * app_.screenAH);
+}
+
+bool ClassicLevelScene::isSmall() const {
+    return app_.screenAH < 600;
+}
+
+platform::DisplayObject ClassicLevelScene::newLabel(const char* text, double y) {
+    auto t = app_.platform->display.newText(view(), {.text = text,
+                                                     .x = app_.screenCX,
+                                                     .font = app_.defaultGameFont,
+                                                     .fontSize = 24,
+                                                     .align = platform::TextAlign::center});
+    t.setAnchor(0.5, 0);
+    t.setY(y);
+    return t;
+}
+
+platform::Button ClassicLevelScene::newButton(const std::string& text, double left, double top,
+                                              double width, double fontSize, double corner,
+                                              std::function<void()> onRelease) {
+    const double b = buttonHeight();
+    return ui::newMenuButton(
+        app_.ui(), view(),
+        {.label = text,
+         .x = left + width / 2,
+         .y = top + b / 2,
+         .width = width,
+         .height = b,
+         .cornerRadius = corner,
+         .fontSize = fontSize,
+         .onRelease = [fn = std::move(onRelease)](const platform::TouchEvent&) { fn(); }});
+}
+
+// Modal: it takes every touch the buttons leave.
+void ClassicLevelScene::buildBackdrop() {
+    auto backdrop = app_.platform->display.newRect(view(), app_.screenCX, app_.screenCY,
+                                                   app_.screenAW, app_.screenAHWithSB);
     backdrop.setFillColor(0, 0, 0, 0.98f);
     backdrop.setTouchListener([](const platform::TouchEvent&) { return true; });
+}
 
-    auto title = d.newText(view, {.text = "Classic Mode",
-                                  .x = app_.screenCX,
-                                  .font = app_.defaultGameFont,
-                                  .fontSize = 42,
-                                  .align = platform::TextAlign::center});
+platform::DisplayObject ClassicLevelScene::buildTitle() {
+    auto title = app_.platform->display.newText(view(), {.text = "Classic Mode",
+                                                         .x = app_.screenCX,
+                                                         .font = app_.defaultGameFont,
+                                                         .fontSize = 42,
+                                                         .align = platform::TextAlign::center});
     title.setAnchor(0.5, 0);
     title.setY(app_.screenT);
+    return title;
+}
 
-    auto label = [&](const char* text, double y) {
-        auto t = d.newText(view, {.text = text,
-                                  .x = app_.screenCX,
-                                  .font = app_.defaultGameFont,
-                                  .fontSize = 24,
-                                  .align = platform::TextAlign::center});
-        t.setAnchor(0.5, 0);
-        t.setY(y);
-        return t;
-    };
-    auto button = [&](const std::string& text, double left, double top, double width,
-                      double fontSize, double corner, std::function<void()> onRelease) {
-        return ui::newMenuButton(
-            app_.ui(), view,
-            {.label = text,
-             .x = left + width / 2,
-             .y = top + b / 2,
-             .width = width,
-             .height = b,
-             .cornerRadius = corner,
-             .fontSize = fontSize,
-             .onRelease = [fn = std::move(onRelease)](const platform::TouchEvent&) { fn(); }});
-    };
-
-    auto diffLabel = label("Difficulty:", 0);
-    diffLabel.setY(small ? title.y() + title.height() / 2 + diffLabel.height() / 4
-                         : title.y() + title.height());
+// The Difficulty label under the title and its three buttons; returns the row's bottom.
+double ClassicLevelScene::buildDifficultyRow(platform::DisplayObject title) {
+    const double W = app_.screenAW;
+    const double b = buttonHeight();
+    auto diffLabel = newLabel("Difficulty:", 0);
+    diffLabel.setY(isSmall() ? title.y() + title.height() / 2 + diffLabel.height() / 4
+                             : title.y() + title.height());
     const double diffTop = diffLabel.y() + 0.65 * diffLabel.height();
-    const double ks[3] = {-1.5, -0.5, 0.5};
     for (int i = 0; i < 3; ++i) {
-        difficulty_[i] = button(kNames[i], app_.screenCX + (0.33 * W - 4.125) * ks[i], diffTop,
-                                0.33 * W - 12.5, 24, 5, [this, i] { chooseDifficulty(i + 1); });
+        difficulty_[i] =
+            newButton(kNames[i], app_.screenCX + (0.33 * W - 4.125) * kRowSlots[i], diffTop,
+                      0.33 * W - 12.5, 24, 5, [this, i] { chooseDifficulty(i + 1); });
     }
-    double rowBottom = diffTop + b;
-    if (withSpeed_) {
-        auto speedLabel = label("Speed:", diffTop + b);
-        const double speedTop = speedLabel.y() + 0.65 * speedLabel.height();
-        for (int i = 0; i < 3; ++i) {
-            speed_[i] =
-                button(kSpeeds[i], app_.screenCX + (0.75 * 0.33 * W - 4.125) * ks[i], speedTop,
-                       0.75 * 0.33 * W - 12.5, 24, 5, [this, i] { chooseSpeed(i + 1); });
-        }
-        rowBottom = speedTop + b;
-    }
+    return diffTop + b;
+}
 
+// The Speed label and its three narrower buttons below the row ending at top; returns the
+// row's bottom.
+double ClassicLevelScene::buildSpeedRow(double top) {
+    const double W = app_.screenAW;
+    const double b = buttonHeight();
+    auto speedLabel = newLabel("Speed:", top);
+    const double speedTop = speedLabel.y() + 0.65 * speedLabel.height();
+    for (int i = 0; i < 3; ++i) {
+        speed_[i] =
+            newButton(kSpeeds[i], app_.screenCX + (0.75 * 0.33 * W - 4.125) * kRowSlots[i],
+                      speedTop, 0.75 * 0.33 * W - 12.5, 24, 5, [this, i] { chooseSpeed(i + 1); });
+    }
+    return speedTop + b;
+}
+
+// Where the difficulty's picture goes, and its description under it.
+void ClassicLevelScene::buildDescription(double rowBottom) {
+    const double W = app_.screenAW;
+    const bool small = isSmall();
     pictureSide_ = std::min(0.25 * W, 100.0) * (small ? 0.5 : 0.85);
     pictureY_ = rowBottom + (withSpeed_ ? 20 : 30) - (small ? 0.35 * pictureSide_ : 0);
-    description_ = d.newText(view, {.x = app_.screenCX,
-                                    .width = W - 20,
-                                    .font = app_.readableTextGameFont,
-                                    .fontSize = small && withSpeed_ ? 11.0 : 14.0,
-                                    .align = platform::TextAlign::center});
+    description_ =
+        app_.platform->display.newText(view(), {.x = app_.screenCX,
+                                                .width = W - 20,
+                                                .font = app_.readableTextGameFont,
+                                                .fontSize = small && withSpeed_ ? 11.0 : 14.0,
+                                                .align = platform::TextAlign::center});
     description_.setAnchor(0.5, 0);
     description_.setY(pictureY_ + pictureSide_ / 2 + 10);
     description_.setName("description");
+}
 
-    back_ = button("Back", app_.screenL, app_.screenB - b, 0.25 * W, 22, 20, [this] {
+// Back and Start on the bottom edge; Resume, placed by refresh.
+void ClassicLevelScene::buildButtons() {
+    const double W = app_.screenAW;
+    const double b = buttonHeight();
+    back_ = newButton("Back", app_.screenL, app_.screenB - b, 0.25 * W, 22, 20, [this] {
         if (leaving_) return;
         leaving_ = true;
         app::hideOverlay(app_, platform::Effect::slideDown, 400);
     });
-    start_ = button("Start", app_.screenR - 0.75 * W, app_.screenB - b, 0.75 * W, 22, 20,
-                    [this] { start(); });
+    start_ = newButton("Start", app_.screenR - 0.75 * W, app_.screenB - b, 0.75 * W, 22, 20,
+                       [this] { start(); });
     resume_ =
-        button("Resume", app_.screenCX - 0.375 * W, 0, 0.75 * W, 16, 20, [this] { resume(); });
+        newButton("Resume", app_.screenCX - 0.375 * W, 0, 0.75 * W, 16, 20, [this] { resume(); });
+}
 
-    if (!(app_.gameSettings && app_.gameSettings->isTrue("standardUnlocked"))) {
-        const double h = 0.1 * W;
-        arrow_ = d.newImageRect(view, "images/arrow.png", h * 445 / 311, h);
-        arrow_.setRotation(90);
-        arrow_.setPosition(start_.view().x(), app_.screenCY);
-        arrow_.setAlpha(0);
-        arrow_.setName("arrow");
-        const double endY = app_.screenB - b - 0.05 * W;
-        arrowTimer_ = p.runtime.performWithDelay(
-            6500,
-            [this, endY](const platform::TimerEvent&) {
-                arrow_.setY(app_.screenCY);
-                arrow_.setAlpha(0);
-                app_.platform->transition.to(arrow_, {.time = 500,
-                                                      .delay = 100,
-                                                      .transition = platform::easing::outQuad,
-                                                      .props = {{"y", endY}, {"alpha", 1}}});
-            },
-            0);
-    }
-    refresh();
+// An arrow that drops onto Start now and then, while the standard games are still locked.
+void ClassicLevelScene::buildArrow() {
+    const double W = app_.screenAW;
+    const double b = buttonHeight();
+    const double h = 0.1 * W;
+    arrow_ = app_.platform->display.newImageRect(view(), "images/arrow.png", h * 445 / 311, h);
+    arrow_.setRotation(90);
+    arrow_.setPosition(start_.view().x(), app_.screenCY);
+    arrow_.setAlpha(0);
+    arrow_.setName("arrow");
+    const double endY = app_.screenB - b - 0.05 * W;
+    arrowTimer_ = app_.platform->runtime.performWithDelay(
+        6500,
+        [this, endY](const platform::TimerEvent&) {
+            arrow_.setY(app_.screenCY);
+            arrow_.setAlpha(0);
+            app_.platform->transition.to(arrow_, {.time = 500,
+                                                  .delay = 100,
+                                                  .transition = platform::easing::outQuad,
+                                                  .props = {{"y", endY}, {"alpha", 1}}});
+        },
+        0);
 }
 
 void ClassicLevelScene::placePicture() {

@@ -3,6 +3,7 @@
 // classic campaign, what the difficulty means, and Start or Resume of the autosaved
 // campaign of that difficulty and speed. Shown as a modal overlay over the menu.
 
+#include <functional>
 #include <string>
 
 #include "platform/composer.h"
@@ -39,6 +40,18 @@ class ClassicLevelScene : public platform::Scene {
     platform::DisplayObject arrow() const { return arrow_; }
 
   private:
+    double buttonHeight() const;
+    bool isSmall() const;
+    platform::DisplayObject newLabel(const char* text, double y);
+    platform::Button newButton(const std::string& text, double left, double top, double width,
+                               double fontSize, double corner, std::function<void()> onRelease);
+    void buildBackdrop();
+    platform::DisplayObject buildTitle();
+    double buildDifficultyRow(platform::DisplayObject title);
+    double buildSpeedRow(double top);
+    void buildDescription(double rowBottom);
+    void buildButtons();
+    void buildArrow();
     void chooseDifficulty(int index);
     void chooseSpeed(int index);
     void refresh();
