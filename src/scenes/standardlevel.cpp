@@ -70,22 +70,46 @@ int StandardLevelScene::speed() const {
 }
 
 void StandardLevelScene::create(platform::SceneEvent& event) {
+    takeBenchmarkRunner(event.params);
+    buildPanel();
+    buildComputerRow();
+    const double secondsY = buildSpeedRow();
+    buildGoal(secondsY);
+    buildButtons();
+    styleSpeeds();
+    refresh();
+}
+
+void StandardLevelScene::takeBenchmarkRunner(const platform::ParamsRef& params) {
+    if (params)
+        if (auto* run = params->get<RunDeviceBenchmark>(kRunDeviceBenchmarkKey))
+            runDeviceBenchmark_ = *run;
+}
+
+double StandardLevelScene::bottomRowY() const {
+    return app_.screenB - app_.screenAH / 20 - 10;
+}
+
+// The panel and the title on it, both coloured by refresh.
+void StandardLevelScene::buildPanel() {
     auto& p = *app_.platform;
     auto& a = app_;
-    if (event.params)
-        if (auto* run = event.params->get<RunDeviceBenchmark>(kRunDeviceBenchmarkKey))
-            runDeviceBenchmark_ = *run;
-    const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX;
-    const auto& font = a.defaultGameFont;
-
+    const double aw = a.screenAW, cx = a.screenCX;
     panel_ = p.display.newRoundedRect(view(), cx, a.screenCYWithSB, aw, a.screenAHWithSB, 30);
     panel_.setFillColor(kBlack);
     // The overlay is modal; the panel also keeps touches from falling through its gaps.
     panel_.setTouchListener([](const platform::TouchEvent&) { return true; });
 
     title_ = p.display.newText(
-        view(), {"", cx, a.screenT + 45, 0, 0, font, 42, platform::TextAlign::center});
+        view(), {"", cx, a.screenT + 45, 0, 0, a.defaultGameFont, 42, platform::TextAlign::center});
+}
 
+// "Computer:", the level slider and the level above it.
+void StandardLevelScene::buildComputerRow() {
+    auto& p = *app_.platform;
+    auto& a = app_;
+    const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX;
+    const auto& font = a.defaultGameFont;
     const double rowComputer = a.screenT + ah * 0.25;
     auto computer = p.display.newText(
         view(), {"Computer: ", cx, rowComputer, 0, 0, font, 24, platform::TextAlign::right});
@@ -100,7 +124,14 @@ void StandardLevelScene::create(platform::SceneEvent& event) {
                  .listener = [this](const platform::SliderEvent& e) { onSlider(e.value); }});
     value_ = p.display.newText(view(), {std::to_string(level()), cx + aw / 4, rowComputer - 30, 0,
                                         0, font, 22, platform::TextAlign::center});
+}
 
+// "Game speed:", the three speed buttons and "seconds" under them; returns the y of that.
+double StandardLevelScene::buildSpeedRow() {
+    auto& p = *app_.platform;
+    auto& a = app_;
+    const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX;
+    const auto& font = a.defaultGameFont;
     const double rowSpeed = a.screenT + ah * 0.42;
     auto speedLabel = p.display.newText(
         view(), {"Game speed: ", cx, rowSpeed, 0, 0, font, 24, platform::TextAlign::right});
@@ -123,15 +154,26 @@ void StandardLevelScene::create(platform::SceneEvent& event) {
     const double secondsY = rowSpeed + ah / 20 + 18;
     p.display.newText(
         view(), {"seconds", cx + aw / 4, secondsY, 0, 0, font, 22, platform::TextAlign::center});
+    return secondsY;
+}
 
-    const double bottomY = a.screenB - ah / 20 - 10;
-    auto goal = p.display.newText(
+// The goal of the game, between the speed row and the bottom buttons.
+void StandardLevelScene::buildGoal(double secondsY) {
+    auto& a = app_;
+    const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX;
+    const double bottomY = bottomRowY();
+    auto goal = a.platform->display.newText(
         view(), {"Your goal is to kill the opponent's king. No checkmate needed! Move as many "
                  "pieces as fast as you like.",
                  cx, (secondsY + bottomY - ah / 20) / 2, aw * 0.7, 0, a.readableTextGameFont, 18,
                  platform::TextAlign::center});
     goal.setName("goal");
+}
 
+void StandardLevelScene::buildButtons() {
+    auto& a = app_;
+    const double aw = a.screenAW, ah = a.screenAH;
+    const double bottomY = bottomRowY();
     back_ = ui::newMenuButton(a.ui(), view(),
                               {.label = "Back",
                                .x = a.screenL + aw / 8,
@@ -165,9 +207,6 @@ void StandardLevelScene::create(platform::SceneEvent& event) {
                                         if (runDeviceBenchmark_) runDeviceBenchmark_("practice");
                                     }});
     benchmark_.view().setVisible(false);
-
-    styleSpeeds();
-    refresh();
 }
 
 void StandardLevelScene::hide(platform::SceneEvent& event) {

@@ -57,6 +57,14 @@ class StandardLevelScene : public platform::Scene {
     platform::Button benchmarkButton() const { return benchmark_; }
 
   private:
+    void takeBenchmarkRunner(const platform::ParamsRef& params);
+    double bottomRowY() const;
+    void buildPanel();
+    void buildComputerRow();
+    double buildSpeedRow();
+    void buildGoal(double secondsY);
+    // Back and Start on the bottom row, and the hidden Benchmark.
+    void buildButtons();
     void onSlider(int value);
     void refresh();
     void chooseSpeed(int speed);
