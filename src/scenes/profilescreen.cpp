@@ -62,17 +62,32 @@ void deleteAccountWithPassword(App& app, const std::string& password) {
 }
 
 void ProfileScene::create(platform::SceneEvent& event) {
-    auto& a = app_;
-    auto& p = *a.platform;
     OnlineToStart* given =
         event.params ? event.params->get<OnlineToStart>(kOnlineToStartKey) : nullptr;
-    onlineToStart(a) = given ? *given : OnlineToStart{};
+    onlineToStart(app_) = given ? *given : OnlineToStart{};
 
-    auto panel =
-        p.display.newRect(view(), a.screenCX, a.screenCYWithSB, a.screenAW, a.screenAHWithSB);
+    buildPanel();
+    const std::string name = app_.gameSettings->getUserName().value_or("");
+    buildDetails(name);
+    buildButtons();
+    fetchDetails(name);
+}
+
+// The dimmed panel over the opener, taking every touch.
+void ProfileScene::buildPanel() {
+    const App& a = app_;
+    auto panel = a.platform->display.newRect(view(), a.screenCX, a.screenCYWithSB, a.screenAW,
+                                             a.screenAHWithSB);
     panel.setFillColor(0, 0, 0, 0.75f);
     panel.setTouchListener([](const platform::TouchEvent&) { return true; });
-    const double cx = a.screenCX, w = a.screenAW;
+}
+
+// The title, then the user's details and ratings as label/value rows under headings; the
+// values the server gives wait as "fetching...".
+void ProfileScene::buildDetails(const std::string& name) {
+    auto& a = app_;
+    auto& p = *a.platform;
+    const double cx = a.screenCX;
     const auto& font = a.defaultGameFont;
     auto title = p.display.newText(
         view(), {"Profile", cx, a.screenT + 30, 0, 0, font, 42, TextAlign::center});
@@ -94,7 +109,6 @@ void ProfileScene::create(platform::SceneEvent& event) {
         y += l.height() + 20;
         return v;
     };
-    const std::string name = a.gameSettings->getUserName().value_or("");
     heading("General Info");
     row("User: ", name);
     email_ = row("Email: ", "fetching...");
@@ -102,7 +116,12 @@ void ProfileScene::create(platform::SceneEvent& event) {
     ratings_[0] = row("1 sec: ", "fetching...");
     ratings_[1] = row("5 sec: ", "fetching...");
     ratings_[2] = row("15 sec: ", "fetching...");
+}
 
+// Back, Add Friend and Delete Account along the bottom edge.
+void ProfileScene::buildButtons() {
+    auto& a = app_;
+    const double w = a.screenAW;
     const double h = a.screenAH / 10, by = a.screenB - h / 2;
     App* app = &a;
     auto button = [&](const std::string& label, double x, double bw, double size,
@@ -131,13 +150,16 @@ void ProfileScene::create(platform::SceneEvent& event) {
     delete_ = button("Delete\nAccount", a.screenR - deleteW / 2, deleteW, 16,
                      [this] { confirmDeletion(); });
     delete_.labelObject().setFillColor(1, 0.5f, 0.5f);
+}
 
+// The e-mail and ratings from the server, into their rows while the overlay is still up.
+void ProfileScene::fetchDetails(const std::string& name) {
     auto alive = alive_;
-    a.playerData->getEmailAssociatedWithUser(
+    app_.playerData->getEmailAssociatedWithUser(
         name, [this, alive](const online::PlayerDataResult& r) {
             if (*alive) email_.setText(r.isError ? "failed." : r.email.value_or(""));
         });
-    a.playerData->downloadToCache(name, [this, alive](const online::PlayerDataResult& r) {
+    app_.playerData->downloadToCache(name, [this, alive](const online::PlayerDataResult& r) {
         if (!*alive) return;
         const char* keys[] = {"eloRanking2PStandard1Sec", "eloRanking2PStandard5Sec",
                               "eloRanking2PStandard15Sec"};

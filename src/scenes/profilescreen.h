@@ -33,6 +33,10 @@ class ProfileScene : public platform::Scene {
     platform::Button deleteButton() const { return delete_; }
 
   private:
+    void buildPanel();
+    void buildDetails(const std::string& name);
+    void buildButtons();
+    void fetchDetails(const std::string& name);
     void confirmDeletion();
 
     App& app_;

@@ -24,29 +24,37 @@ std::string pieceImage(const std::string& code) {
 }  // namespace
 
 void ReadyScreen::create(platform::SceneEvent&) {
+    online::configureQuickMatchGame(app_.gameModel);
+    buildTitle();
+    const double side = std::min(0.75 * app_.screenAW, 0.5 * app_.screenAH);
+    buildPreview(side);
+    buildNames(side);
+    buildCountdown(side);
+    listenForLeave();
+    countdown_ = app_.platform->runtime.performWithDelay(
+        1000, [this](const platform::TimerEvent&) { tick(); }, 10);
+    buildReadyButton();
+}
+
+void ReadyScreen::buildTitle() {
+    auto title = app_.platform->display.newText(view(), {.text = "Multiplayer Match",
+                                                         .x = app_.screenCX,
+                                                         .y = 0.4 * (app_.screenCY + app_.screenT),
+                                                         .font = app_.defaultGameFont,
+                                                         .fontSize = 36,
+                                                         .align = platform::TextAlign::center});
+    title.setFillColor(1, 1, 1);
+    titleFlyIn(app_, title, 0.15 * (app_.screenT + app_.screenCY));
+}
+
+// The start position as this device's player sees it, its pieces fading in one by one.
+void ReadyScreen::buildPreview(double side) {
     auto& p = *app_.platform;
     auto& d = p.display;
     auto& tr = p.transition;
-    auto& facts = app_.multiplayerModule->STATIC_GAME_DATA;
-    std::vector<std::string> players = facts.PLAYERS;
-    players.resize(2);
-    const std::string names = players[0] + "     vs.     " + players[1];
-
-    auto& m = app_.gameModel;
-    online::configureQuickMatchGame(m);
-
-    auto view = this->view();
-    auto title = d.newText(view, {.text = "Multiplayer Match",
-                                  .x = app_.screenCX,
-                                  .y = 0.4 * (app_.screenCY + app_.screenT),
-                                  .font = app_.defaultGameFont,
-                                  .fontSize = 36,
-                                  .align = platform::TextAlign::center});
-    title.setFillColor(1, 1, 1);
-    titleFlyIn(app_, title, 0.15 * (app_.screenT + app_.screenCY));
-
-    const double side = std::min(0.75 * app_.screenAW, 0.5 * app_.screenAH);
-    board_ = d.newGroup(view);
+    const auto& facts = app_.multiplayerModule->STATIC_GAME_DATA;
+    const auto& m = app_.gameModel;
+    board_ = d.newGroup(view());
     board_.setName("preview");
     board_.setPosition(app_.screenCX, app_.screenCY);
     board_.setRotation(-5);
@@ -78,49 +86,62 @@ void ReadyScreen::create(platform::SceneEvent&) {
         }
     }
     tr.to(board_, {.time = 10000, .props = {{"xScale", 1.05}, {"yScale", 1.05}}});
+}
 
-    auto namesText = d.newText(view, {.text = names,
-                                      .x = app_.screenCX,
-                                      .width = app_.screenAW - 50,
-                                      .fontSize = 14,
-                                      .align = platform::TextAlign::center});
+// Both players' names above the preview.
+void ReadyScreen::buildNames(double side) {
+    std::vector<std::string> players = app_.multiplayerModule->STATIC_GAME_DATA.PLAYERS;
+    players.resize(2);
+    const std::string names = players[0] + "     vs.     " + players[1];
+    auto namesText = app_.platform->display.newText(view(), {.text = names,
+                                                             .x = app_.screenCX,
+                                                             .width = app_.screenAW - 50,
+                                                             .fontSize = 14,
+                                                             .align = platform::TextAlign::center});
     namesText.setName("names");
     namesText.setFillColor(1, 1, 1, 0.85f);
     const double boardTop = app_.screenCY - side / 2;
-    const double boardBottom = app_.screenCY + side / 2;
     namesText.setY(boardTop - 30);
     namesText.setAlpha(0);
-    tr.to(namesText, {.time = 1000, .delay = 1200, .props = {{"alpha", 1}, {"y", boardTop - 40}}});
+    app_.platform->transition.to(
+        namesText, {.time = 1000, .delay = 1200, .props = {{"alpha", 1}, {"y", boardTop - 40}}});
+}
 
-    count_ = d.newText(view, {.text = "10",
-                              .x = app_.screenCX,
-                              .y = boardBottom + 30,
-                              .font = app_.readableTextGameFont,
-                              .fontSize = 14,
-                              .align = platform::TextAlign::center});
+// The seconds left, below the preview.
+void ReadyScreen::buildCountdown(double side) {
+    const double boardBottom = app_.screenCY + side / 2;
+    count_ = app_.platform->display.newText(view(), {.text = "10",
+                                                     .x = app_.screenCX,
+                                                     .y = boardBottom + 30,
+                                                     .font = app_.readableTextGameFont,
+                                                     .fontSize = 14,
+                                                     .align = platform::TextAlign::center});
     count_.setFillColor(1, 1, 1, 0.85f);
     count_.setName("countdown");
     fadeIn(app_, count_, 1000, 300, false);
+}
 
+// The start message leaves through this screen while it is still up.
+void ReadyScreen::listenForLeave() {
     std::weak_ptr<bool> alive = alive_;
-    facts.SETUP_SCREEN_FUNCTION_LEAVE = [this, alive] {
+    app_.multiplayerModule->STATIC_GAME_DATA.SETUP_SCREEN_FUNCTION_LEAVE = [this, alive] {
         if (auto a = alive.lock(); a && *a) leave();
     };
+}
 
-    countdown_ = p.runtime.performWithDelay(
-        1000, [this](const platform::TimerEvent&) { tick(); }, 10);
-
-    ready_ = d.newText(view, {.text = kReadyScreenText,
-                              .x = app_.screenCX,
-                              .font = app_.readableTextGameFont,
-                              .fontSize = 14,
-                              .align = platform::TextAlign::center});
+// "READY?" under the countdown, with the strip that takes the tap.
+void ReadyScreen::buildReadyButton() {
+    ready_ = app_.platform->display.newText(view(), {.text = kReadyScreenText,
+                                                     .x = app_.screenCX,
+                                                     .font = app_.readableTextGameFont,
+                                                     .fontSize = 14,
+                                                     .align = platform::TextAlign::center});
     ready_.setAnchor(0.5, 0);
     ready_.setY(count_.contentBounds().yMax + 20);
     ready_.setFillColor(1, 1, 1);
     ready_.setName("ready");
     fadeIn(app_, ready_, 300, 1750, true);
-    strip_ = tapStrip(app_, view, ready_, [this] { tapReady(); });
+    strip_ = tapStrip(app_, view(), ready_, [this] { tapReady(); });
 }
 
 void ReadyScreen::tick() {

@@ -28,6 +28,12 @@ class ReadyScreen : public platform::Scene {
     platform::DisplayObject countdownText() const { return count_; }
 
   private:
+    void buildTitle();
+    void buildPreview(double side);
+    void buildNames(double side);
+    void buildCountdown(double side);
+    void listenForLeave();
+    void buildReadyButton();
     void tick();
     void sendReady();
     void tapReady();

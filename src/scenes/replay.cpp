@@ -46,9 +46,31 @@ void ReplayScene::create(platform::SceneEvent& event) {
         buildError(*problem);
         return;
     }
+    setUpModel();
+    const double boardH = buildBoardGroup();
+    buildTitle();
+
+    const double lowerEdge = app_.screenCY + boardH / 2;
+    buildControls(lowerEdge);
+    buildScrubber(lowerEdge);
+    const double upperEdgeAtRest = gameGroup_.wantedY - boardH / 2;
+    buildTicker(upperEdgeAtRest);
+    buildSwitches(upperEdgeAtRest - 10);
+    buildExportButton();
+
+    resetSharedState();
+    exit_ = newExitButton([this] { onExit(); });
+    fitTitleBetweenButtons();
+
+    startOpeningRewind();
+    buildPieces();
+    frameListener_ =
+        app_.platform->runtime.addFrameListener([this](const platform::FrameEvent&) { onFrame(); });
+}
+
+// The game model as the log's game had it, showing every player and taking no local moves.
+void ReplayScene::setUpModel() {
     const App& s = app_;
-    auto& display = app_.platform->display;
-    auto& widget = app_.platform->widget;
     auto& model = app_.gameModel;
     const game::ReplayGameModel& snapshot = *log_->gameModel;
 
@@ -68,6 +90,14 @@ void ReplayScene::create(platform::SceneEvent& event) {
     queueSwitches_ = {true, true, true, true};
     inGroups_ = true;
     endTime_ = *log_->endTime;
+}
+
+// The background, the board group (lower layer, pieces, bubbles) with the board picture and
+// the controls' group above; returns the board's height.
+double ReplayScene::buildBoardGroup() {
+    const App& s = app_;
+    auto& display = app_.platform->display;
+    const auto& model = app_.gameModel;
 
     background_ = display.newRect(view(), s.screenCX, s.screenCY, s.screenAW, s.screenAH);
     background_.setFillColor(0, 0, 0);
@@ -85,47 +115,51 @@ void ReplayScene::create(platform::SceneEvent& event) {
     const int n = model.playerNum == 2 ? 8 : 14;
     const double boardH = n * model.squareSize;
     boardImage_ = newBoardImage(display, lower_, model, boardH);
+    return boardH;
+}
 
-    // Title with its shadow.
-    auto shadow = display.newText(ui_, {.text = "Replay",
-                                        .x = s.screenCX + 2,
-                                        .y = s.screenT + 20,
-                                        .font = app_.defaultGameFont,
-                                        .fontSize = 28,
-                                        .align = platform::TextAlign::center});
-    shadow.setFillColor(0, 0, 0);
-    shadow.setScale(1.15, 1.05);
+// Title with its shadow.
+void ReplayScene::buildTitle() {
+    const App& s = app_;
+    auto& display = app_.platform->display;
+    titleShadow_ = display.newText(ui_, {.text = "Replay",
+                                         .x = s.screenCX + 2,
+                                         .y = s.screenT + 20,
+                                         .font = app_.defaultGameFont,
+                                         .fontSize = 28,
+                                         .align = platform::TextAlign::center});
+    titleShadow_.setFillColor(0, 0, 0);
+    titleShadow_.setScale(1.15, 1.05);
     title_ = display.newGroup(ui_);
-    title_.insert(shadow);
-    auto titleText = display.newText(title_, {.text = "Replay",
-                                              .x = s.screenCX,
-                                              .y = s.screenT + 20,
-                                              .font = app_.defaultGameFont,
-                                              .fontSize = 28,
-                                              .align = platform::TextAlign::center});
-    titleText.setScale(1.1, 1);
+    title_.insert(titleShadow_);
+    titleText_ = display.newText(title_, {.text = "Replay",
+                                          .x = s.screenCX,
+                                          .y = s.screenT + 20,
+                                          .font = app_.defaultGameFont,
+                                          .fontSize = 28,
+                                          .align = platform::TextAlign::center});
+    titleText_.setScale(1.1, 1);
+}
 
-    const double lowerEdge = s.screenCY + boardH / 2;
-    buildControls(lowerEdge);
-    buildScrubber(lowerEdge);
-    const double upperEdgeAtRest = gameGroup_.wantedY - boardH / 2;
-    buildTicker(upperEdgeAtRest);
-    buildSwitches(upperEdgeAtRest - 10);
+void ReplayScene::buildExportButton() {
+    const App& s = app_;
+    export_ = app_.platform->widget.newButton(
+        ui_, {.id = "exportOptions",
+              .x = s.screenR - 70,
+              .y = s.screenT + 20,
+              .width = 140,
+              .height = 40,
+              .shape = platform::ButtonShape::roundedRect,
+              .cornerRadius = 20,
+              .label = "Export Options",
+              .fontSize = 14,
+              .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
+              .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
+              .onRelease = [this](const auto&) { openExportOptions(); }});
+}
 
-    export_ = widget.newButton(ui_, {.id = "exportOptions",
-                                     .x = s.screenR - 70,
-                                     .y = s.screenT + 20,
-                                     .width = 140,
-                                     .height = 40,
-                                     .shape = platform::ButtonShape::roundedRect,
-                                     .cornerRadius = 20,
-                                     .label = "Export Options",
-                                     .fontSize = 14,
-                                     .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
-                                     .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
-                                     .onRelease = [this](const auto&) { openExportOptions(); }});
-
-    // Shared state: an empty board, no kings, the replay ticker, an empty queue.
+// Shared state: an empty board, no kings, the replay ticker, an empty queue.
+void ReplayScene::resetSharedState() {
     auto& board = app_.chessboard;
     board.board = game::BoardGrid();
     board.kings = {};
@@ -137,27 +171,27 @@ void ReplayScene::create(platform::SceneEvent& event) {
     app_.logs.newLogFake(logText_, tickerBack_);
     app_.movequeue.reset();
     gameGroup_.group.setTouchListener([](const platform::TouchEvent&) { return true; });
+}
 
-    exit_ = newExitButton([this] { onExit(); });
-    // Centred on the screen the title would run into Export Options: it stands in the middle
-    // of the free span between the two buttons, drawn smaller where that is still too narrow.
+// Centred on the screen the title would run into Export Options: it stands in the middle of
+// the free span between the two buttons, drawn smaller where that is still too narrow.
+void ReplayScene::fitTitleBetweenButtons() {
+    const App& s = app_;
     const double spanL = exit_.view().x() + exit_.face().width() / 2;
     const double spanR = export_.view().x() - export_.face().width() / 2;
     title_.setX((spanL + spanR) / 2 - s.screenCX);
-    ui::fitText(titleText, 28, (spanR - spanL - 10) / 1.15);
-    shadow.setFontSize(titleText.fontSize());
+    ui::fitText(titleText_, 28, (spanR - spanL - 10) / 1.15);
+    titleShadow_.setFontSize(titleText_.fontSize());
 
     title_.toFront();
-    lastFrameMs_ = app_.platform->runtime.getTimer();
+}
 
-    // The opening rewind: the whole game runs back to 0 within the first second.
+// The opening rewind: the whole game runs back to 0 within the first second.
+void ReplayScene::startOpeningRewind() {
+    lastFrameMs_ = app_.platform->runtime.getTimer();
     t_ = endTime_;
     speed_ = -endTime_ / 60;
     setMiddle(true);
-
-    buildPieces();
-    frameListener_ =
-        app_.platform->runtime.addFrameListener([this](const platform::FrameEvent&) { onFrame(); });
 }
 
 platform::Button ReplayScene::newExitButton(std::function<void()> onTap) {

@@ -78,6 +78,13 @@ class ReplayScene : public platform::Scene {
 
   private:
     void buildError(const std::string& message);
+    void setUpModel();
+    double buildBoardGroup();
+    void buildTitle();
+    void buildExportButton();
+    void resetSharedState();
+    void fitTitleBetweenButtons();
+    void startOpeningRewind();
     void buildControls(double lowerEdge);
     platform::Button newExitButton(std::function<void()> onTap);
     void buildScrubber(double lowerEdge);
@@ -114,7 +121,7 @@ class ReplayScene : public platform::Scene {
 
     game::GameGroup gameGroup_;
     platform::DisplayObject background_, lower_, pieceLayer_, bubbleLayer_, ui_;
-    platform::DisplayObject boardImage_, title_, knob_, ghost_, track_;
+    platform::DisplayObject boardImage_, title_, titleText_, titleShadow_, knob_, ghost_, track_;
     platform::DisplayObject stripBack_, tickerBack_, logClip_, logText_;
     platform::Button rewind_, back_, play_, forward_, fastForward_, exit_, export_;
     std::vector<platform::Switch> switches_;

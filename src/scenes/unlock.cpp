@@ -8,86 +8,123 @@
 
 namespace tarvenon::scenes {
 
+namespace {
+
+std::string textParam(const platform::ParamsRef& params, const char* key) {
+    const std::string* v = params ? params->get<std::string>(key) : nullptr;
+    return v ? *v : std::string();
+}
+
+}  // namespace
+
 void UnlockScene::create(platform::SceneEvent& event) {
-    auto& p = *app_.platform;
-    auto& d = p.display;
-    auto text = [&](const char* key) {
-        const std::string* v = event.params ? event.params->get<std::string>(key) : nullptr;
-        return v ? *v : std::string();
-    };
+    const data::Unlockable* unlock = applyUnlock(textParam(event.params, "key"));
+    buildBackground();
+    const double headingH = buildHeading();
+    // The title's height spaces the rest of the card.
+    const double titleH = buildTitle(unlock, headingH);
+    const double bodyBottom = buildDescription(unlock, titleH);
+    const double pictureBottom = unlock ? buildPicture(*unlock, bodyBottom, titleH) : bodyBottom;
+    buildContinue(pictureBottom, titleH);
+    buildTapStrip(event.params);
+}
+
+// Stored before anything shows, so leaving the card at once keeps the unlock.
+const data::Unlockable* UnlockScene::applyUnlock(const std::string& key) {
     if (!app_.unlockables) app_.unlockables = std::make_unique<data::Unlockables>();
-    // Stored before anything shows, so leaving the card at once keeps the unlock.
-    const data::Unlockable* unlock = app_.unlockables->find(text("key"));
+    const data::Unlockable* unlock = app_.unlockables->find(key);
     if (unlock && app_.gameSettings) unlock->apply(*app_.gameSettings);
-    if (!unlock) app_.print("Unlock card: no unlock named " + text("key"));
+    if (!unlock) app_.print("Unlock card: no unlock named " + key);
+    return unlock;
+}
 
-    auto view = this->view();
-    auto back = d.newRect(view, app_.screenCX, app_.screenCY, app_.screenAW, app_.screenAHWithSB);
+void UnlockScene::buildBackground() {
+    auto back = app_.platform->display.newRect(view(), app_.screenCX, app_.screenCY, app_.screenAW,
+                                               app_.screenAHWithSB);
     back.setFillColor(0, 0, 0, 1);
-    const double W = app_.screenAW;
+}
 
-    auto heading = d.newText(view, {.text = "You Unlocked:",
-                                    .x = app_.screenCX,
-                                    .y = 0.4 * (app_.screenCY + app_.screenT),
-                                    .font = app_.defaultGameFont,
-                                    .fontSize = 36,
-                                    .align = platform::TextAlign::center});
+// "You Unlocked:"; returns its height.
+double UnlockScene::buildHeading() {
+    auto heading =
+        app_.platform->display.newText(view(), {.text = "You Unlocked:",
+                                                .x = app_.screenCX,
+                                                .y = 0.4 * (app_.screenCY + app_.screenT),
+                                                .font = app_.defaultGameFont,
+                                                .fontSize = 36,
+                                                .align = platform::TextAlign::center});
     heading.setName("heading");
     const double headingH = heading.height();
     titleFlyIn(app_, heading, app_.screenT + headingH);
+    return headingH;
+}
 
-    auto title = d.newText(view, {.text = unlock ? unlock->title : "",
-                                  .x = app_.screenCX,
-                                  .width = W - 50,
-                                  .fontSize = 22,
-                                  .align = platform::TextAlign::center});
-    title.setName("title");
-    title.setFillColor(1, 1, 1, 0.85f);
-    const double titleH = title.height();
-    title.setY(app_.screenT + headingH + 2 * titleH);
-    fadeIn(app_, title, 1000, 1200, false);
+// The unlock's title under the heading; returns its height.
+double UnlockScene::buildTitle(const data::Unlockable* unlock, double headingH) {
+    title_ = app_.platform->display.newText(view(), {.text = unlock ? unlock->title : "",
+                                                     .x = app_.screenCX,
+                                                     .width = app_.screenAW - 50,
+                                                     .fontSize = 22,
+                                                     .align = platform::TextAlign::center});
+    title_.setName("title");
+    title_.setFillColor(1, 1, 1, 0.85f);
+    const double titleH = title_.height();
+    title_.setY(app_.screenT + headingH + 2 * titleH);
+    fadeIn(app_, title_, 1000, 1200, false);
+    return titleH;
+}
 
-    auto body = d.newText(view, {.text = unlock ? unlock->description : "",
-                                 .x = app_.screenCX,
-                                 .width = W - 50,
-                                 .fontSize = 18,
-                                 .align = platform::TextAlign::center});
+// The unlock's text under its title; returns its lower edge.
+double UnlockScene::buildDescription(const data::Unlockable* unlock, double titleH) {
+    auto body = app_.platform->display.newText(view(), {.text = unlock ? unlock->description : "",
+                                                        .x = app_.screenCX,
+                                                        .width = app_.screenAW - 50,
+                                                        .fontSize = 18,
+                                                        .align = platform::TextAlign::center});
     body.setName("description");
     body.setFillColor(1, 1, 1, 0.85f);
     body.setAnchor(0.5, 0);
-    body.setY(title.contentBounds().yMax + titleH / 2);
+    body.setY(title_.contentBounds().yMax + titleH / 2);
     fadeIn(app_, body, 1000, 2750, false);
+    return body.contentBounds().yMax;
+}
 
-    double pictureBottom = body.contentBounds().yMax;
-    if (unlock) {
-        auto picture = d.newImageRect(view, unlock->image, W / 2, W / 2);
-        picture.setAnchor(0.5, 0);
-        picture.setPosition(app_.screenCX, pictureBottom + titleH / 2);
-        picture.setName("picture");
-        picture.setRotation(-5);
-        picture.setAlpha(0);
-        p.transition.to(picture, {.time = 1200,
-                                  .delay = 1250,
-                                  .transition = platform::easing::outQuad,
-                                  .props = {{"rotation", 0}, {"alpha", 1}}});
-        pictureBottom = picture.y() + W / 2;
-    }
+// The unlock's picture, turning upright as it fades in; returns its lower edge.
+double UnlockScene::buildPicture(const data::Unlockable& unlock, double top, double titleH) {
+    const double W = app_.screenAW;
+    auto picture = app_.platform->display.newImageRect(view(), unlock.image, W / 2, W / 2);
+    picture.setAnchor(0.5, 0);
+    picture.setPosition(app_.screenCX, top + titleH / 2);
+    picture.setName("picture");
+    picture.setRotation(-5);
+    picture.setAlpha(0);
+    app_.platform->transition.to(picture, {.time = 1200,
+                                           .delay = 1250,
+                                           .transition = platform::easing::outQuad,
+                                           .props = {{"rotation", 0}, {"alpha", 1}}});
+    return picture.y() + W / 2;
+}
 
-    continue_ = d.newText(view, {.text = kUnlockContinueText,
-                                 .x = app_.screenCX,
-                                 .font = app_.readableTextGameFont,
-                                 .fontSize = 14,
-                                 .align = platform::TextAlign::center});
+// "TAP HERE TO CONTINUE" under the card, kept on screen.
+void UnlockScene::buildContinue(double top, double titleH) {
+    continue_ = app_.platform->display.newText(view(), {.text = kUnlockContinueText,
+                                                        .x = app_.screenCX,
+                                                        .font = app_.readableTextGameFont,
+                                                        .fontSize = 14,
+                                                        .align = platform::TextAlign::center});
     continue_.setAnchor(0.5, 0);
-    continue_.setY(std::min(pictureBottom + titleH, app_.screenB - continue_.height()));
+    continue_.setY(std::min(top + titleH, app_.screenB - continue_.height()));
     continue_.setName("tapLabel");
     fadeIn(app_, continue_, 300, 4750, true);
+}
 
-    const std::string next = text("nextScene");
+// The strip under the continue text leads on to the scene the parameters name.
+void UnlockScene::buildTapStrip(const platform::ParamsRef& params) {
+    const std::string next = textParam(params, "nextScene");
     platform::ParamsRef nextParams;
-    if (event.params)
-        if (auto* np = event.params->get<platform::ParamsRef>("nextParams")) nextParams = *np;
-    strip_ = tapStrip(app_, view, continue_, [this, next, nextParams] {
+    if (params)
+        if (auto* np = params->get<platform::ParamsRef>("nextParams")) nextParams = *np;
+    strip_ = tapStrip(app_, view(), continue_, [this, next, nextParams] {
         if (leaving_) return;  // one tap leaves; a second one during the fade does not
         leaving_ = true;
         app::gotoScene(app_, next,

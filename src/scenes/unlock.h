@@ -6,10 +6,15 @@
 // Parameters: "key" (std::string), "nextScene" (std::string), "nextParams"
 // (platform::ParamsRef, optional).
 
+#include <string>
+
 #include "platform/composer.h"
 
 namespace tarvenon {
 struct App;
+}
+namespace tarvenon::data {
+struct Unlockable;
 }
 
 namespace tarvenon::scenes {
@@ -26,8 +31,16 @@ class UnlockScene : public platform::Scene {
     platform::DisplayObject strip() const { return strip_; }
 
   private:
+    const data::Unlockable* applyUnlock(const std::string& key);
+    void buildBackground();
+    double buildHeading();
+    double buildTitle(const data::Unlockable* unlock, double headingH);
+    double buildDescription(const data::Unlockable* unlock, double titleH);
+    double buildPicture(const data::Unlockable& unlock, double top, double titleH);
+    void buildContinue(double top, double titleH);
+    void buildTapStrip(const platform::ParamsRef& params);
     App& app_;
-    platform::DisplayObject continue_, strip_;
+    platform::DisplayObject title_, continue_, strip_;
     bool leaving_ = false;
 };
 

@@ -19,18 +19,31 @@ std::string winClassicSubtitle(int difficulty) {
 }
 
 void WinClassicScene::create(platform::SceneEvent&) {
-    auto& p = *app_.platform;
-    auto& d = p.display;
     const data::ClassicModeData* c = app_.levelData.classic.get();
     const int diff = c ? c->diff : 1;
     const int time = c ? c->time : 0;
+    const data::Leaderboard& board = postCampaignTime(diff, time);
 
+    buildBackground();
+    buildHeadings(diff);
+    buildClock(time);
+    const double side = app_.screenAW / 2;
+    buildPicture(board.image, side);
+    buildLinks(side);
+}
+
+// The campaign's time goes to the difficulty's leaderboard; returns that leaderboard.
+const data::Leaderboard& WinClassicScene::postCampaignTime(int diff, int time) {
     if (!app_.leaderboardPaths)
         app_.leaderboardPaths = std::make_unique<data::LeaderboardPaths>(
             [a = &app_] { return a->platform->native.systemInfo(); }, app_.console());
     const data::Leaderboard& board = app_.leaderboardPaths->classic[std::clamp(diff, 1, 3) - 1];
     app_.leaderboardPaths->apply(board.googleLeadId, board.appleLeadId, time * 1000.0);
+    return board;
+}
 
+void WinClassicScene::buildBackground() {
+    auto& d = app_.platform->display;
     auto view = this->view();
     auto back = d.newRect(view, app_.screenCX, app_.screenCY, app_.screenAW, app_.screenAHWithSB);
     back.setFillColor(0, 0, 0, 1);
@@ -40,7 +53,13 @@ void WinClassicScene::create(platform::SceneEvent&) {
     view.insert(falling);
     falling.setAlpha(0.2);
     falling.setName("fallingPieces");
+}
 
+// "Congratulations!", the difficulty completed and the rule under it.
+void WinClassicScene::buildHeadings(int diff) {
+    auto& p = *app_.platform;
+    auto& d = p.display;
+    auto view = this->view();
     const double headingY = 0.15 * (app_.screenT + app_.screenCY);
     heading_ = d.newText(view, {.text = "Congratulations!",
                                 .x = app_.screenCX,
@@ -66,32 +85,41 @@ void WinClassicScene::create(platform::SceneEvent&) {
     rule.setAlpha(0);
     rule.setXScale(0.1);
     p.transition.to(rule, {.time = 300, .delay = 1250, .props = {{"alpha", 1}, {"xScale", 1}}});
+}
 
-    clock_ = d.newText(view, {.text = campaignClockText(time),
-                              .x = app_.screenCX,
-                              .font = app_.readableTextGameFont,
-                              .fontSize = 24,
-                              .align = platform::TextAlign::center});
+void WinClassicScene::buildClock(int time) {
+    clock_ = app_.platform->display.newText(view(), {.text = campaignClockText(time),
+                                                     .x = app_.screenCX,
+                                                     .font = app_.readableTextGameFont,
+                                                     .fontSize = 24,
+                                                     .align = platform::TextAlign::center});
     clock_.setAnchor(0.5, 0);
     clock_.setY(subtitle_.y() + subtitle_.height() / 2 + clock_.height() / 2 + 15);
     fadeIn(app_, clock_, 300, 1450, true);
+}
 
-    const double side = app_.screenAW / 2;
+// The leaderboard's picture under the clock, its edges fading out.
+void WinClassicScene::buildPicture(const std::string& image, double side) {
     const double clockMiddle = clock_.y() + clock_.height() / 2;
-    picture_ = d.newImageRect(view, board.image, side, side);
+    picture_ = app_.platform->display.newImageRect(view(), image, side, side);
     picture_.setAnchor(0.5, 0);
     picture_.setPosition(app_.screenCX, clockMiddle + 20);
     picture_.setFillEffect(platform::effects::kVignetteMask);
     picture_.setFillEffectParam(platform::effects::kInnerRadius, 0.7);
     picture_.setFillEffectParam(platform::effects::kOuterRadius, 0.1);
+}
 
+// "BACK TO MENU" with its tap strip, and "VIEW LEADERBOARDS" below it.
+void WinClassicScene::buildLinks(double pictureSide) {
+    auto& d = app_.platform->display;
+    auto view = this->view();
     backLabel_ = d.newText(view, {.text = "BACK TO MENU",
                                   .x = app_.screenCX,
                                   .font = app_.readableTextGameFont,
                                   .fontSize = 14,
                                   .align = platform::TextAlign::center});
     backLabel_.setAnchor(0.5, 0);
-    backLabel_.setY(picture_.y() + side + 30 + backLabel_.height() / 2);
+    backLabel_.setY(picture_.y() + pictureSide + 30 + backLabel_.height() / 2);
     fadeIn(app_, backLabel_, 300, 1750, true);
     backStrip_ = tapStrip(app_, view, backLabel_, [this] {
         if (leaving_) return;

@@ -10,6 +10,9 @@
 namespace tarvenon {
 struct App;
 }
+namespace tarvenon::data {
+struct Leaderboard;
+}
 
 namespace tarvenon::scenes {
 
@@ -34,6 +37,12 @@ class WinClassicScene : public platform::Scene {
     platform::DisplayObject leaderboardLabel() const { return leaderboardLabel_; }
 
   private:
+    const data::Leaderboard& postCampaignTime(int diff, int time);
+    void buildBackground();
+    void buildHeadings(int diff);
+    void buildClock(int time);
+    void buildPicture(const std::string& image, double side);
+    void buildLinks(double pictureSide);
     void uncover();
     App& app_;
     bool leaving_ = false;
