@@ -10,7 +10,7 @@
 #include "ui/uicontext.h"
 
 namespace tarvenon::game {
-struct GameModel;
+class GameModel;
 }
 
 namespace tarvenon::ui {
