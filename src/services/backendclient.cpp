@@ -266,14 +266,21 @@ template <typename T>
 void BackendClient::request(const std::string& operation, const std::string& route, json body,
                             BackendHandler<T> h, std::function<BackendAnswer<T>(const json&)> read,
                             bool withSession) {
-    record(operation);
     json extra = json::object();
     for (const auto& [name, value] : headers_) extra[name] = value;
     body["headers"] = std::move(extra);
+    // Names can come from a peer: text that is not UTF-8 is refused, never sent.
+    std::string payload;
+    try {
+        payload = body.dump();
+    } catch (const json::type_error&) {
+        return refuse(std::move(h), "The request holds text that is not UTF-8");
+    }
+    record(operation);
     ++state_->inFlight;
     std::weak_ptr<State> weak = state_;
     auto log = log_;
-    exchange(route, body.dump(), withSession ? sessionId : std::string(),
+    exchange(route, std::move(payload), withSession ? sessionId : std::string(),
              [weak, h = std::move(h), read = std::move(read), operation, log](Reply reply) {
                  auto state = weak.lock();
                  if (!state || state->gone) return;

@@ -404,7 +404,14 @@ void RoomClient::disconnect() {
 bool RoomClient::post(const std::string& op, json message, bool answered) {
     if (state_ != State::connected || !socket_) return false;
     message["op"] = op;
-    socket_->send(message.dump());
+    std::string text;
+    try {
+        text = message.dump();
+    } catch (const json::type_error&) {
+        if (log_) log_("Room message not sent (" + op + "): its text is not UTF-8");
+        return false;
+    }
+    socket_->send(text);
     if (answered) ++awaiting_;
     return true;
 }
