@@ -314,20 +314,8 @@ TEST(ReplayViewerTest, ExitAsksFirstAndQuitGoesToTheMenu) {
 // through the restart scene into the viewer with the closed log.
 TEST(ReplayViewerTest, APlayedGameIsWatchedFromItsLog) {
     ViewerFixture f;
-    f.startFrom(
-        {
-            ". . . . bk . . .",
-            ". . . . wq . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . . . . .",
-            ". . . . wk . . .",
-        },
-        "standard", 4);
-    f.tap({5, 2});
-    f.tap({5, 1});
+    startQueenBesideKing(f, "standard", 4);
+    takeKing(f);
     f.runFor(2700);
     f.tapLabel("Replay");
     f.runFor(800);
