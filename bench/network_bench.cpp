@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "services/backendclient.h"
-#include "services/netloop.h"
+#include "net/loop.h"
 #include "services/roomclient.h"
 #include "support/serverprocess.h"
 
@@ -62,7 +62,7 @@ struct Device {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     }
-    std::shared_ptr<NetLoop> loop = std::make_shared<NetLoop>();
+    std::shared_ptr<net::Loop> loop = std::make_shared<net::Loop>();
     BackendClient backend{loop};
     RoomClient room{loop};
     bool connected = false, joined = false;

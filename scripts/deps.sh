@@ -33,9 +33,17 @@ tarvenon_install_deps() {
 
 tarvenon_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# tarvenon_build DIR [cmake options...]
+# One build job a core unless TARVENON_JOBS says otherwise.
+tarvenon_jobs() { echo "${TARVENON_JOBS:-$(nproc)}"; }
+
+# tarvenon_build DIR [cmake options...] [--target TARGET]
 tarvenon_build() {
-  local dir="$1"; shift
-  cmake -S "$tarvenon_root" -B "$tarvenon_root/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$tarvenon_root/$dir" -j "$(nproc)"
+  local dir="$1" target=()
+  shift
+  local options=()
+  while [ $# -gt 0 ]; do
+    if [ "$1" = --target ]; then target=(--target "$2"); shift 2; else options+=("$1"); shift; fi
+  done
+  cmake -S "$tarvenon_root" -B "$tarvenon_root/$dir" -G Ninja "${options[@]}" >/dev/null
+  cmake --build "$tarvenon_root/$dir" -j "$(tarvenon_jobs)" "${target[@]}"
 }

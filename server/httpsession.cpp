@@ -1,20 +1,16 @@
 #include "server/httpsession.h"
 
 #include <array>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket/rfc6455.hpp>
 #include <optional>
+#include <string_view>
 
+#include "net/http.h"
 #include "server/limits.h"
 #include "server/log.h"
 #include "server/wssession.h"
 
 namespace tarvenon::server {
 
-namespace beast = boost::beast;
-namespace http = beast::http;
 using nlohmann::json;
 
 namespace {
@@ -32,72 +28,54 @@ constexpr int codeTooMany = 1429;
 constexpr int codeInternal = 1500;
 constexpr int codeNoSession = 2003;
 
-std::string str(beast::string_view v) {
-    return std::string(v.data(), v.size());
-}
-
-std::string bearerToken(const http::request<http::string_body>& req) {
-    const auto it = req.find(http::field::authorization);
-    if (it == req.end()) return {};
-    const std::string_view v(it->value().data(), it->value().size());
+std::string bearerToken(const net::HttpRequest& req) {
+    const std::string v = req.header("Authorization");
     constexpr std::string_view scheme = "Bearer ";
-    if (v.size() <= scheme.size() || v.substr(0, scheme.size()) != scheme) return {};
-    std::string token(v.substr(scheme.size()));
+    if (v.size() <= scheme.size() || std::string_view(v).substr(0, scheme.size()) != scheme)
+        return {};
+    std::string token = v.substr(scheme.size());
     while (!token.empty() && token.back() == ' ') token.pop_back();
     return token;
 }
 
-template <class Stream>
-class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>>, public Connection {
+class HttpSession : public std::enable_shared_from_this<HttpSession>, public Connection {
   public:
-    HttpSession(ServerContext& ctx, Stream stream, std::unique_ptr<AddressSlot> slot)
+    HttpSession(ServerContext& ctx, std::unique_ptr<net::HttpConnection> connection,
+                std::unique_ptr<AddressSlot> slot)
         : ctx_(ctx),
-          stream_(std::move(stream)),
+          conn_(std::move(connection)),
           slot_(std::move(slot)),
           registered_(ctx, this),
           bucket_(limits::httpRequestsPerSecond, limits::httpRequestBurst) {}
 
     void start() {
-        if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
-            readRequest();
-        } else {
-            beast::get_lowest_layer(stream_).expires_after(limits::httpIdle);
-            stream_.async_handshake(boost::asio::ssl::stream_base::server,
-                                    [self = this->shared_from_this()](beast::error_code ec) {
-                                        if (ec) return self->close();
-                                        self->readRequest();
-                                    });
-        }
+        conn_->handshake(limits::httpIdle, [self = shared_from_this()](const net::Status& s) {
+            if (!s.ok()) return self->close();
+            self->readRequest();
+        });
     }
 
     void close() override {
         if (closed_) return;
+        auto keep = shared_from_this();
         closed_ = true;
-        beast::error_code ec;
-        beast::get_lowest_layer(stream_).socket().shutdown(
-            boost::asio::ip::tcp::socket::shutdown_both, ec);
-        beast::get_lowest_layer(stream_).close();
+        conn_->close();
     }
 
   private:
     void readRequest() {
         if (closed_) return;
-        parser_.emplace();
-        parser_->header_limit(limits::httpHeaderBytes);
-        parser_->body_limit(limits::httpBodyBytes);
-        beast::get_lowest_layer(stream_).expires_after(limits::httpIdle);
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-                             self->onRead(ec);
-                         });
+        conn_->readRequest({limits::httpHeaderBytes, limits::httpBodyBytes}, limits::httpIdle,
+                           [self = shared_from_this()](net::Status s, net::HttpRequest r) {
+                               self->onRead(s, std::move(r));
+                           });
     }
 
-    void onRead(beast::error_code ec) {
+    void onRead(const net::Status& s, net::HttpRequest r) {
         if (closed_) return;
-        if (ec == http::error::body_limit || ec == http::error::header_limit ||
-            ec == http::error::buffer_overflow) {
-            method_ = str(parser_->get().method_string());
-            target_ = str(parser_->get().target());
+        if (s.outcome == net::Outcome::tooLarge) {
+            method_ = r.method;
+            target_ = r.target;
             return reply(
                 413,
                 errorResponse(413, codeTooLarge, "the request is larger than the server takes",
@@ -105,11 +83,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>>, pu
                     .body,
                 false);
         }
-        if (ec) return close();  // end of stream, idle time-out, reset, garbage
-        request_ = parser_->release();
-        method_ = str(request_.method_string());
-        target_ = str(request_.target());
-        keepAlive_ = request_.keep_alive();
+        if (!s.ok()) return close();  // end of stream, idle time-out, reset, garbage
+        request_ = std::move(r);
+        method_ = request_.method;
+        target_ = request_.target;
+        keepAlive_ = request_.keepAlive;
         if (!bucket_.take())
             return replyError(429, codeTooMany, "too many requests; nothing was done",
                               "at most 20 requests a second on one connection");
@@ -119,20 +97,20 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>>, pu
     void route() {
         std::string path = target_;
         if (const auto q = path.find('?'); q != std::string::npos) path.resize(q);
-        const bool get = request_.method() == http::verb::get;
-        if (get && path == "/v1/rooms" && beast::websocket::is_upgrade(request_)) return upgrade();
+        const bool get = request_.method == "GET";
+        if (get && path == "/v1/rooms" && request_.webSocketUpgrade) return upgrade();
         if (get && path == "/v1/health") return reply(200, {{"ok", true}}, keepAlive_);
         constexpr std::string_view prefix = "/v1/";
         const std::string route =
             path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : std::string();
-        if (request_.method() != http::verb::post || !isBackendRoute(route))
+        if (request_.method != "POST" || !isBackendRoute(route))
             return replyError(404, codeNoRoute, "no such route",
                               "see docs/protocol.md for the routes");
 
         ApiRequest api;
         api.route = route;
         api.bearerToken = bearerToken(request_);
-        api.body = json::parse(request_.body(), nullptr, false);
+        api.body = json::parse(request_.body, nullptr, false);
         if (api.body.is_discarded() || !api.body.is_object())
             return replyError(400, codeInvalid, "the parameters are invalid",
                               "the body must be one JSON object");
@@ -145,7 +123,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>>, pu
                     return errorResponse(500, codeInternal, "internal server error");
                 }
             },
-            [self = this->shared_from_this()](ApiResponse r) {
+            [self = shared_from_this()](ApiResponse r) {
                 self->reply(r.status, std::move(r.body), self->keepAlive_);
             });
     }
@@ -163,16 +141,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>>, pu
                     return std::nullopt;
                 }
             },
-            [self = this->shared_from_this()](std::optional<std::string> user) {
+            [self = shared_from_this()](std::optional<std::string> user) {
                 if (self->closed_ || self->ctx_.stopping) return;
                 if (!user)
                     return self->replyError(401, codeNoSession, "no session",
                                             "the token is unknown, expired or revoked");
-                self->closed_ = true;  // the stream moves on: nothing here may touch it
+                self->closed_ = true;  // the connection moves on: nothing here may touch it
                 self->registered_.release();
-                beast::get_lowest_layer(self->stream_).expires_never();
-                startWsSession(self->ctx_, std::move(self->stream_), std::move(self->request_),
-                               std::move(*user), std::move(self->slot_));
+                startWsSession(self->ctx_, *self->conn_, std::move(*user), std::move(self->slot_));
             });
     }
 
@@ -191,32 +167,24 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>>, pu
                     target_.substr(0, std::min<std::size_t>(target_.find('?'), 200)) + " " +
                     std::to_string(status) + " code " + code + " from " + slot_->address());
         }
-        response_ = {};
-        response_.result(static_cast<http::status>(status));
-        response_.version(11);
-        response_.set(http::field::server, "tarvenon-server");
-        response_.set(http::field::content_type, "application/json");
-        response_.keep_alive(keepAlive);
-        response_.body() = body.dump();
-        response_.prepare_payload();
-        beast::get_lowest_layer(stream_).expires_after(limits::httpIdle);
-        http::async_write(
-            stream_, response_,
-            [self = this->shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
-                if (ec || !keepAlive) return self->close();
-                self->readRequest();
-            });
+        net::HttpResponse response;
+        response.status = status;
+        response.headers = {{"Server", "tarvenon-server"}, {"Content-Type", "application/json"}};
+        response.keepAlive = keepAlive;
+        response.body = body.dump();
+        conn_->write(std::move(response), limits::httpIdle,
+                     [self = shared_from_this(), keepAlive](const net::Status& s) {
+                         if (!s.ok() || !keepAlive) return self->close();
+                         self->readRequest();
+                     });
     }
 
     ServerContext& ctx_;
-    Stream stream_;
+    std::unique_ptr<net::HttpConnection> conn_;
     std::unique_ptr<AddressSlot> slot_;
     Registered registered_;
     TokenBucket bucket_;
-    beast::flat_buffer buffer_{limits::httpHeaderBytes + limits::httpBodyBytes};
-    std::optional<http::request_parser<http::string_body>> parser_;
-    http::request<http::string_body> request_;
-    http::response<http::string_body> response_;
+    net::HttpRequest request_;
     std::string method_;
     std::string target_;
     bool keepAlive_ = true;
@@ -231,18 +199,9 @@ bool isBackendRoute(const std::string& route) {
     return false;
 }
 
-void startHttpSession(ServerContext& ctx, boost::asio::ip::tcp::socket socket,
+void startHttpSession(ServerContext& ctx, std::unique_ptr<net::HttpConnection> connection,
                       std::unique_ptr<AddressSlot> slot) {
-    if (ctx.tls) {
-        using Tls = beast::ssl_stream<beast::tcp_stream>;
-        std::make_shared<HttpSession<Tls>>(ctx, Tls(beast::tcp_stream(std::move(socket)), *ctx.tls),
-                                           std::move(slot))
-            ->start();
-    } else {
-        std::make_shared<HttpSession<beast::tcp_stream>>(ctx, beast::tcp_stream(std::move(socket)),
-                                                         std::move(slot))
-            ->start();
-    }
+    std::make_shared<HttpSession>(ctx, std::move(connection), std::move(slot))->start();
 }
 
 }  // namespace tarvenon::server

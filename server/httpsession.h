@@ -2,14 +2,18 @@
 // One accepted TCP connection: TLS handshake when the server has TLS, then HTTP requests
 // (the back-end routes) until it closes, or the upgrade to the room service's WebSocket.
 
-#include <boost/asio/ip/tcp.hpp>
 #include <memory>
+#include <string>
 
 #include "server/servercontext.h"
 
+namespace tarvenon::net {
+class HttpConnection;
+}
+
 namespace tarvenon::server {
 
-void startHttpSession(ServerContext& ctx, boost::asio::ip::tcp::socket socket,
+void startHttpSession(ServerContext& ctx, std::unique_ptr<net::HttpConnection> connection,
                       std::unique_ptr<AddressSlot> slot);
 
 // The routes of the back-end service, without the leading "/v1/".

@@ -8,24 +8,26 @@
 #include <thread>
 #include <vector>
 
+#include "net/asio.h"
+#include "net/http.h"
 #include "server/httpsession.h"
 #include "server/log.h"
 #include "server/servercontext.h"
 
 namespace tarvenon::server {
 
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
 
 struct Server::Impl {
     // Declared in the order they are built; ~Impl takes them down in a deliberate order.
-    std::unique_ptr<net::io_context> ioc = std::make_unique<net::io_context>(1);
-    net::thread_pool pool{4};
-    std::optional<net::ssl::context> tlsContext;
+    std::unique_ptr<asio::io_context> ioc = std::make_unique<asio::io_context>(1);
+    asio::thread_pool pool{4};
+    std::optional<asio::ssl::context> tlsContext;
     std::unique_ptr<ServerContext> ctx;
     std::optional<tcp::acceptor> acceptor;
-    std::optional<net::signal_set> signals;
-    std::optional<net::steady_timer> acceptRetry;
+    std::optional<asio::signal_set> signals;
+    std::optional<asio::steady_timer> acceptRetry;
     tcp::endpoint bound;
 
     std::mutex stopMutex;
@@ -74,8 +76,8 @@ struct Server::Impl {
             socket.close(ec);
             return;
         }
-        socket.set_option(tcp::no_delay(true), ec);
-        startHttpSession(*ctx, std::move(socket), std::make_unique<AddressSlot>(*ctx, address));
+        startHttpSession(*ctx, net::adoptConnection(std::move(socket), ctx->tls),
+                         std::make_unique<AddressSlot>(*ctx, address));
     }
 
     void doStop() {
@@ -102,17 +104,17 @@ struct Server::Impl {
 Server::Server(const ServerOptions& options, BackendApi& backend) : impl_(new Impl) {
     Impl& s = *impl_;
     if (!options.tlsCert.empty()) {
-        s.tlsContext.emplace(net::ssl::context::tls_server);
+        s.tlsContext.emplace(asio::ssl::context::tls_server);
         auto& t = *s.tlsContext;
-        t.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
-                      net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 |
-                      net::ssl::context::no_tlsv1_1 | net::ssl::context::single_dh_use);
+        t.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                      asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                      asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
         boost::system::error_code ec;
         t.use_certificate_chain_file(options.tlsCert, ec);
         if (ec)
             throw TlsError("cannot use \"" + options.tlsCert +
                            "\" as a certificate chain (PEM): " + ec.message());
-        t.use_private_key_file(options.tlsKey, net::ssl::context::pem, ec);
+        t.use_private_key_file(options.tlsKey, asio::ssl::context::pem, ec);
         if (ec)
             throw TlsError("cannot use \"" + options.tlsKey +
                            "\" as the private key (PEM): " + ec.message());
@@ -123,15 +125,15 @@ Server::Server(const ServerOptions& options, BackendApi& backend) : impl_(new Im
     s.signals.emplace(*s.ioc, SIGINT, SIGTERM);
     s.acceptRetry.emplace(*s.ioc);
     boost::system::error_code ec;
-    const auto address = net::ip::make_address(options.address, ec);
+    const auto address = asio::ip::make_address(options.address, ec);
     const tcp::endpoint endpoint(address, options.port);
     const std::string where = options.address + ":" + std::to_string(options.port);
     if (ec) throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
     s.acceptor.emplace(*s.ioc);
     s.acceptor->open(endpoint.protocol(), ec);
-    if (!ec) s.acceptor->set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) s.acceptor->set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) s.acceptor->bind(endpoint, ec);
-    if (!ec) s.acceptor->listen(net::socket_base::max_listen_connections, ec);
+    if (!ec) s.acceptor->listen(asio::socket_base::max_listen_connections, ec);
     if (ec) throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
     s.bound = s.acceptor->local_endpoint();
 }
@@ -169,7 +171,7 @@ void Server::run() {
 }
 
 void Server::stop() {
-    net::post(*impl_->ioc, [this] { impl_->doStop(); });
+    asio::post(*impl_->ioc, [this] { impl_->doStop(); });
 }
 
 }  // namespace tarvenon::server

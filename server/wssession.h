@@ -1,20 +1,20 @@
 #pragma once
 // An upgraded connection of the room service.
 
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <memory>
 #include <string>
 
 #include "server/servercontext.h"
 
+namespace tarvenon::net {
+class HttpConnection;
+}
+
 namespace tarvenon::server {
 
-// Completes the WebSocket handshake for the session's `user` and serves the connection.
-// Defined for boost::beast::tcp_stream and boost::beast::ssl_stream<tcp_stream>.
-template <class Stream>
-void startWsSession(ServerContext& ctx, Stream stream,
-                    boost::beast::http::request<boost::beast::http::string_body> request,
-                    std::string user, std::unique_ptr<AddressSlot> slot);
+// Answers the upgrade request that `http` read last and serves the room service on that
+// connection for the session's `user`.
+void startWsSession(ServerContext& ctx, net::HttpConnection& http, std::string user,
+                    std::unique_ptr<AddressSlot> slot);
 
 }  // namespace tarvenon::server

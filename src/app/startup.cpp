@@ -11,7 +11,7 @@
 #include "scenes/replay.h"
 #include "scenes/restart.h"
 #include "scenes/standin.h"
-#include "services/netloop.h"
+#include "net/loop.h"
 #include "services/serveraddress.h"
 
 namespace tarvenon {
@@ -62,7 +62,7 @@ namespace {
 // The server from the command line, else the environment, else the local default; a
 // malformed one leaves every online operation failing as unreachable.
 std::optional<services::ServerAddress> serverAddress(App& app, const StartUpOptions& options,
-                                                     services::NetLoop& network) {
+                                                     net::Loop& network) {
     std::string url = services::ServerAddress::kDefault;
     if (options.server)
         url = *options.server;
@@ -75,8 +75,8 @@ std::optional<services::ServerAddress> serverAddress(App& app, const StartUpOpti
     }
     if (options.env)
         if (auto ca = options.env(kServerCaVariable); ca && !ca->empty())
-            if (auto r = network.setCaFile(*ca); r.isError)
-                app.print("Secure connections check only the system's certificates: " + r.message);
+            if (auto problem = network.setCaFile(*ca); !problem.empty())
+                app.print("Secure connections check only the system's certificates: " + problem);
     return address.value;
 }
 
@@ -124,7 +124,7 @@ void startUp(App& app, StartUpOptions options) {
     app.logSave->init();
 
     // Both clients share one network loop, which only their pumps poll.
-    auto network = std::make_shared<services::NetLoop>();
+    auto network = std::make_shared<net::Loop>();
     const std::optional<services::ServerAddress> server = serverAddress(app, options, *network);
     app.backendClient = std::make_unique<services::BackendClient>(network);
     app.backendClient->setDebugLogging(false);

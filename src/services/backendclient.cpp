@@ -1,128 +1,19 @@
 #include "services/backendclient.h"
 
-#include <boost/beast/http.hpp>
 #include <regex>
-#include <type_traits>
 
-#include "services/netdetail.h"
-#include "services/netloop.h"
+#include "net/http.h"
+#include "net/loop.h"
 
 namespace tarvenon::services {
 
 using nlohmann::json;
-namespace http = boost::beast::http;
 
 namespace {
 
 constexpr size_t kSentKept = 100;
 // The largest answer taken: a full page of the largest documents, with room to spare.
-constexpr std::uint64_t kAnswerLimit = 8u << 20;
-
-using Done = std::function<void(BackendClient::Reply)>;
-
-// One request on a connection of its own: resolve, connect, (TLS handshake,) write, read.
-// It finishes exactly once: with the answer, or as unreachable on any error, on its deadline
-// or when cancelled.
-template <bool Tls>
-class HttpExchange : public net::Cancellable,
-                     public std::enable_shared_from_this<HttpExchange<Tls>> {
-    using Stream = std::conditional_t<Tls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
-
-  public:
-    HttpExchange(NetLoop::Impl& loop, ServerAddress address, http::request<http::string_body> req,
-                 std::chrono::milliseconds timeout, Done done)
-        : address_(std::move(address)),
-          resolver_(loop.io),
-          timer_(loop.io),
-          req_(std::move(req)),
-          timeout_(timeout),
-          done_(std::move(done)) {
-        if constexpr (Tls)
-            stream_.emplace(loop.io, loop.tlsContext());
-        else
-            stream_.emplace(loop.io);
-        parser_.body_limit(kAnswerLimit);
-    }
-
-    void start() {
-        auto self = this->shared_from_this();
-        timer_.expires_after(timeout_);
-        timer_.async_wait([self](const beast::error_code& ec) {
-            if (!ec) self->fail("no answer within the time-out");
-        });
-        resolver_.async_resolve(address_.host, address_.port,
-                                [self](const beast::error_code& ec, tcp::resolver::results_type r) {
-                                    if (ec) return self->fail(net::reason(ec));
-                                    self->connect(r);
-                                });
-    }
-
-    void cancel() override { fail("cancelled"); }
-
-  private:
-    void connect(const tcp::resolver::results_type& results) {
-        auto self = this->shared_from_this();
-        beast::get_lowest_layer(*stream_).async_connect(
-            results, [self](const beast::error_code& ec, const tcp::endpoint&) {
-                if (ec) return self->fail(net::reason(ec));
-                if constexpr (Tls) {
-                    beast::error_code tlsEc;
-                    if (!net::prepareTls(*self->stream_, self->address_, tlsEc))
-                        return self->fail(net::reason(tlsEc));
-                    self->stream_->async_handshake(ssl::stream_base::client,
-                                                   [self](const beast::error_code& hec) {
-                                                       if (hec) return self->fail(net::reason(hec));
-                                                       self->write();
-                                                   });
-                } else {
-                    self->write();
-                }
-            });
-    }
-
-    void write() {
-        auto self = this->shared_from_this();
-        http::async_write(*stream_, req_, [self](const beast::error_code& ec, std::size_t) {
-            if (ec) return self->fail(net::reason(ec));
-            http::async_read(self->stream_.value(), self->buffer_, self->parser_,
-                             [self](const beast::error_code& rec, std::size_t) {
-                                 if (rec) return self->fail(net::reason(rec));
-                                 BackendClient::Reply r;
-                                 r.reached = true;
-                                 r.status = static_cast<int>(self->parser_.get().result_int());
-                                 r.body = std::move(self->parser_.get().body());
-                                 self->finish(std::move(r));
-                             });
-        });
-    }
-
-    void fail(const std::string& why) {
-        BackendClient::Reply r;
-        r.problem = why;
-        finish(std::move(r));
-    }
-
-    void finish(BackendClient::Reply r) {
-        if (!done_) return;
-        Done done = std::move(done_);
-        done_ = nullptr;
-        beast::error_code ignored;
-        timer_.cancel();
-        resolver_.cancel();
-        beast::get_lowest_layer(*stream_).socket().close(ignored);
-        done(std::move(r));
-    }
-
-    ServerAddress address_;
-    tcp::resolver resolver_;
-    asio::steady_timer timer_;
-    std::optional<Stream> stream_;
-    http::request<http::string_body> req_;
-    beast::flat_buffer buffer_;
-    http::response_parser<http::string_body> parser_;
-    std::chrono::milliseconds timeout_;
-    Done done_;
-};
+constexpr std::size_t kAnswerLimit = 8u << 20;
 
 // Members of the protocol's records; a missing one reads as empty.
 std::string text(const json& j, const char* key) {
@@ -168,11 +59,11 @@ struct BackendClient::State {
     bool gone = false;  // the client is being destroyed: nothing more is told
     std::deque<std::function<void()>> inbox;
     size_t inFlight = 0;
-    std::vector<std::weak_ptr<net::Cancellable>> exchanges;
+    std::vector<std::weak_ptr<net::Operation>> exchanges;
 };
 
-BackendClient::BackendClient(std::shared_ptr<NetLoop> loop)
-    : loop_(loop ? std::move(loop) : std::make_shared<NetLoop>()),
+BackendClient::BackendClient(std::shared_ptr<net::Loop> loop)
+    : loop_(loop ? std::move(loop) : std::make_shared<net::Loop>()),
       state_(std::make_shared<State>()) {}
 
 BackendClient::~BackendClient() {
@@ -235,30 +126,21 @@ void BackendClient::exchange(const std::string& route, const std::string& body,
         done(std::move(r));
         return;
     }
-    http::request<http::string_body> req{http::verb::post, "/v1/" + route, 11};
-    req.set(http::field::host, server_->hostHeader());
-    req.set(http::field::user_agent, "tarvenon");
-    req.set(http::field::content_type, "application/json");
-    req.set(http::field::accept, "application/json");
-    if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
-    req.keep_alive(false);
-    req.body() = body;
-    req.prepare_payload();
-    auto& loop = loop_->impl();
-    std::shared_ptr<net::Cancellable> e;
-    if (server_->tls) {
-        auto x = std::make_shared<HttpExchange<true>>(loop, *server_, std::move(req), timeout_,
-                                                      std::move(done));
-        x->start();
-        e = x;
-    } else {
-        auto x = std::make_shared<HttpExchange<false>>(loop, *server_, std::move(req), timeout_,
-                                                       std::move(done));
-        x->start();
-        e = x;
-    }
+    net::HttpRequest req;
+    req.method = "POST";
+    req.target = "/v1/" + route;
+    req.headers = {{"User-Agent", "tarvenon"},
+                   {"Content-Type", "application/json"},
+                   {"Accept", "application/json"}};
+    if (!token.empty()) req.headers.emplace_back("Authorization", "Bearer " + token);
+    req.keepAlive = false;
+    req.body = body;
+    auto e = net::exchange(*loop_, *server_, std::move(req), kAnswerLimit, timeout_,
+                           [done = std::move(done)](net::HttpReply r) {
+                               done({r.reached, r.status, std::move(r.body), std::move(r.problem)});
+                           });
     auto& list = state_->exchanges;
-    std::erase_if(list, [](const std::weak_ptr<net::Cancellable>& w) { return w.expired(); });
+    std::erase_if(list, [](const std::weak_ptr<net::Operation>& w) { return w.expired(); });
     list.push_back(e);
 }
 

@@ -22,9 +22,11 @@
 #include "services/backendtypes.h"
 #include "services/serveraddress.h"
 
-namespace tarvenon::services {
+namespace tarvenon::net {
+class Loop;
+}
 
-class NetLoop;
+namespace tarvenon::services {
 
 template <typename T>
 struct BackendHandler {
@@ -38,7 +40,7 @@ class BackendClient {
     static constexpr const char* kNetworkMessage = "Please check your network connection";
 
     // Without a loop the client makes one of its own.
-    explicit BackendClient(std::shared_ptr<NetLoop> loop = nullptr);
+    explicit BackendClient(std::shared_ptr<net::Loop> loop = nullptr);
     ~BackendClient();
     BackendClient(const BackendClient&) = delete;
     BackendClient& operator=(const BackendClient&) = delete;
@@ -146,7 +148,7 @@ class BackendClient {
     void forgetSession();
     void revoke(const std::string& token);
 
-    std::shared_ptr<NetLoop> loop_;
+    std::shared_ptr<net::Loop> loop_;
     bool debugLogging_ = true;
     bool initialized_ = false;
     bool userService_ = false;

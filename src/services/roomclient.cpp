@@ -1,234 +1,16 @@
 #include "services/roomclient.h"
 
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-#include <type_traits>
-
-#include "services/netdetail.h"
-#include "services/netloop.h"
+#include "net/loop.h"
+#include "net/websocket.h"
 
 namespace tarvenon::services {
 
 using nlohmann::json;
-namespace http = boost::beast::http;
-namespace websocket = boost::beast::websocket;
 
 namespace {
 
 // The largest message taken from the server: a full list of rooms with room to spare.
 constexpr std::size_t kMessageLimit = 1u << 20;
-
-// What the socket tells its client; the client takes it up at its next pump.
-struct SocketEvent {
-    enum Kind { message, failed, lost, closed } kind = message;
-    std::string text;  // the message, or why it failed or was lost
-    int code = 0;      // for a failed connect
-};
-using Sink = std::function<void(SocketEvent)>;
-
-}  // namespace
-
-struct RoomClient::Socket : net::Cancellable {
-    virtual void start(const std::string& token) = 0;
-    virtual void send(std::string text) = 0;
-    // Sends what is queued, then closes politely; reports only that it is closed.
-    virtual void close() = 0;
-};
-
-namespace {
-
-// One WebSocket to the room service: resolve, connect, (TLS handshake,) upgrade with the
-// token, then one read at a time and one write at a time from a queue.
-template <bool Tls>
-class WsSocket : public RoomClient::Socket, public std::enable_shared_from_this<WsSocket<Tls>> {
-    using Next = std::conditional_t<Tls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
-
-  public:
-    WsSocket(NetLoop::Impl& loop, ServerAddress address, std::chrono::milliseconds timeout,
-             Sink sink)
-        : address_(std::move(address)),
-          resolver_(loop.io),
-          timer_(loop.io),
-          timeout_(timeout),
-          sink_(std::move(sink)) {
-        if constexpr (Tls)
-            ws_.emplace(loop.io, loop.tlsContext());
-        else
-            ws_.emplace(loop.io);
-    }
-
-    void start(const std::string& token) override {
-        auto self = this->shared_from_this();
-        // The whole opening, up to the server's first message, has one deadline.
-        timer_.expires_after(timeout_);
-        timer_.async_wait([self](const beast::error_code& ec) {
-            if (!ec) self->fail(roomcode::kUnreachable, "no answer within the time-out");
-        });
-        resolver_.async_resolve(
-            address_.host, address_.port,
-            [self, token](const beast::error_code& ec, tcp::resolver::results_type r) {
-                if (ec) return self->fail(roomcode::kUnreachable, net::reason(ec));
-                self->connect(r, token);
-            });
-    }
-
-    void send(std::string text) override {
-        if (done_ || closing_) return;
-        queue_.push_back(std::move(text));
-        if (!writing_ && open_) write();
-    }
-
-    void close() override {
-        if (done_ || closing_) return;
-        closing_ = true;
-        if (!open_) return shut();
-        if (!writing_) politeClose();
-    }
-
-    void cancel() override {
-        sink_ = nullptr;
-        shut();
-    }
-
-  private:
-    void connect(const tcp::resolver::results_type& results, const std::string& token) {
-        auto self = this->shared_from_this();
-        beast::get_lowest_layer(*ws_).async_connect(
-            results, [self, token](const beast::error_code& ec, const tcp::endpoint&) {
-                if (ec) return self->fail(roomcode::kUnreachable, net::reason(ec));
-                if constexpr (Tls) {
-                    beast::error_code tlsEc;
-                    if (!net::prepareTls(self->ws_->next_layer(), self->address_, tlsEc))
-                        return self->fail(roomcode::kUnreachable, net::reason(tlsEc));
-                    self->ws_->next_layer().async_handshake(
-                        ssl::stream_base::client, [self, token](const beast::error_code& hec) {
-                            if (hec) return self->fail(roomcode::kUnreachable, net::reason(hec));
-                            self->upgrade(token);
-                        });
-                } else {
-                    self->upgrade(token);
-                }
-            });
-    }
-
-    void upgrade(const std::string& token) {
-        auto self = this->shared_from_this();
-        // From here the WebSocket keeps its own time: pings when idle, a limit on closing.
-        beast::get_lowest_layer(*ws_).expires_never();
-        websocket::stream_base::timeout t{};
-        t.handshake_timeout = timeout_;
-        t.idle_timeout = std::chrono::seconds(75);
-        t.keep_alive_pings = true;
-        ws_->set_option(t);
-        ws_->set_option(websocket::stream_base::decorator([token](websocket::request_type& req) {
-            req.set(http::field::user_agent, "tarvenon");
-            req.set(http::field::authorization, "Bearer " + token);
-        }));
-        ws_->read_message_max(kMessageLimit);
-        ws_->async_handshake(
-            response_, address_.hostHeader(), "/v1/rooms", [self](const beast::error_code& ec) {
-                if (ec) {
-                    const int status = static_cast<int>(self->response_.result_int());
-                    if (status == 401 || status == 403)
-                        return self->fail(roomcode::kNoSession,
-                                          "the server did not take the session");
-                    return self->fail(roomcode::kUnreachable, net::reason(ec));
-                }
-                self->open_ = true;
-                self->read();
-                if (!self->queue_.empty() && !self->writing_) self->write();
-            });
-    }
-
-    void read() {
-        auto self = this->shared_from_this();
-        ws_->async_read(buffer_, [self](const beast::error_code& ec, std::size_t) {
-            if (ec) {
-                if (ec == websocket::error::closed)
-                    return self->end("the server closed the connection");
-                return self->end(net::reason(ec));
-            }
-            if (!self->heard_) {
-                self->heard_ = true;
-                self->timer_.cancel();
-            }
-            std::string text = beast::buffers_to_string(self->buffer_.data());
-            self->buffer_.consume(self->buffer_.size());
-            self->emit({SocketEvent::message, std::move(text), 0});
-            if (!self->done_) self->read();
-        });
-    }
-
-    void write() {
-        auto self = this->shared_from_this();
-        writing_ = true;
-        ws_->text(true);
-        ws_->async_write(asio::buffer(queue_.front()),
-                         [self](const beast::error_code& ec, std::size_t) {
-                             self->writing_ = false;
-                             if (ec) return self->end(net::reason(ec));
-                             self->queue_.pop_front();
-                             if (!self->queue_.empty())
-                                 self->write();
-                             else if (self->closing_)
-                                 self->politeClose();
-                         });
-    }
-
-    void politeClose() {
-        auto self = this->shared_from_this();
-        ws_->async_close(websocket::close_code::normal,
-                         [self](const beast::error_code&) { self->shut(); });
-    }
-
-    // A failure before the server's first message fails the connect; later, the connection
-    // is lost.
-    void end(const std::string& why) {
-        if (closing_) return shut();
-        if (!heard_) return fail(roomcode::kUnreachable, why);
-        emit({SocketEvent::lost, why, 0});
-        shut();
-    }
-
-    void fail(int code, const std::string& why) {
-        emit({SocketEvent::failed, why, code});
-        shut();
-    }
-
-    void emit(SocketEvent e) {
-        if (done_ || !sink_ || closing_) return;
-        sink_(std::move(e));
-    }
-
-    // However it ends, a close that was asked for is reported once, as closed.
-    void shut() {
-        if (done_) return;
-        done_ = true;
-        Sink sink = std::move(sink_);
-        sink_ = nullptr;
-        beast::error_code ignored;
-        timer_.cancel();
-        resolver_.cancel();
-        beast::get_lowest_layer(*ws_).socket().close(ignored);
-        if (closing_ && sink) sink({SocketEvent::closed, {}, 0});
-    }
-
-    ServerAddress address_;
-    tcp::resolver resolver_;
-    asio::steady_timer timer_;
-    std::chrono::milliseconds timeout_;
-    Sink sink_;
-    std::optional<websocket::stream<Next>> ws_;
-    websocket::response_type response_;
-    beast::flat_buffer buffer_;
-    std::deque<std::string> queue_;
-    bool open_ = false;     // upgraded
-    bool heard_ = false;    // the server's first message has come
-    bool writing_ = false;  // a write is on its way
-    bool closing_ = false;  // close() was asked for
-    bool done_ = false;     // the socket is closed
-};
 
 std::string text(const json& j, const char* key) {
     auto it = j.find(key);
@@ -249,12 +31,13 @@ struct RoomClient::Events {
     std::deque<std::function<void()>> queue;  // delivered at the next pump
 };
 
-RoomClient::RoomClient(std::shared_ptr<NetLoop> loop)
-    : loop_(loop ? std::move(loop) : std::make_shared<NetLoop>()),
+RoomClient::RoomClient(std::shared_ptr<net::Loop> loop)
+    : loop_(loop ? std::move(loop) : std::make_shared<net::Loop>()),
       events_(std::make_shared<Events>()) {}
 
 RoomClient::~RoomClient() {
-    if (socket_) socket_->cancel();
+    if (deadline_) deadline_->cancel();
+    if (socket_) socket_->shutdown();
     events_->queue.clear();
 }
 
@@ -286,6 +69,18 @@ void RoomClient::later(std::function<void()> fn) {
     events_->queue.push_back(std::move(fn));
 }
 
+std::function<void(std::function<void()>)> RoomClient::forThisConnection() {
+    const unsigned generation = generation_;
+    std::weak_ptr<Events> weak = events_;
+    return [this, weak, generation](std::function<void()> fn) {
+        auto events = weak.lock();
+        if (!events) return;
+        events->queue.push_back([this, generation, fn = std::move(fn)] {
+            if (generation == generation_ && socket_) fn();
+        });
+    };
+}
+
 void RoomClient::connect(const std::string& userName) {
     if (state_ != State::disconnected) {
         if (listeners_.onConnect) listeners_.onConnect(roomcode::kRefused);
@@ -304,49 +99,51 @@ void RoomClient::connect(const std::string& userName) {
         });
         return;
     }
-    // Events of this socket reach the client only while it is the client's socket.
-    const unsigned generation = ++generation_;
-    std::weak_ptr<Events> weak = events_;
-    Sink sink = [this, weak, generation](SocketEvent e) {
-        auto events = weak.lock();
-        if (!events) return;
-        events->queue.push_back([this, generation, e = std::move(e)] {
-            if (generation != generation_ || !socket_) return;
-            take(e.kind, e.text, e.code);
+    ++generation_;
+    auto deliver = forThisConnection();
+    net::WebSocket::Options options;
+    options.closeAbove = options.dropAbove = kMessageLimit;
+    options.handshakeTimeout = timeout_;
+    options.idleTimeout = idleTimeout_;
+    socket_ = net::WebSocket::connect(
+        *loop_, *server_, "/v1/rooms", {{"Authorization", "Bearer " + token}}, options,
+        [this, deliver](net::Status s, int status, const std::string&) {
+            deliver([=, this] { upgraded(s.ok() ? 101 : status, s.message); });
         });
-    };
-    auto& loop = loop_->impl();
-    if (server_->tls) {
-        auto s = std::make_shared<WsSocket<true>>(loop, *server_, timeout_, std::move(sink));
-        socket_ = s;
-        s->start(token);
-    } else {
-        auto s = std::make_shared<WsSocket<false>>(loop, *server_, timeout_, std::move(sink));
-        socket_ = s;
-        s->start(token);
-    }
+    socket_->receive(
+        [this, deliver](net::WebSocket::Message m) {
+            if (m.tooLarge || m.binary) return;
+            deliver([this, text = std::move(m.text)] { take(text); });
+        },
+        [this, deliver](net::Status s) {
+            const bool clean = s.outcome == net::Outcome::closed;
+            deliver([=, this] { ended(clean, s.message); });
+        });
+    // The whole opening, up to the server's first message, has one deadline.
+    deadline_ = loop_->after(timeout_, [this, deliver] {
+        deliver([this] { failed(roomcode::kUnreachable, "no answer within the time-out"); });
+    });
 }
 
-void RoomClient::take(int kind, const std::string& text, int code) {
-    switch (kind) {
-        case SocketEvent::message: {
-            json m = json::parse(text, nullptr, false);
-            if (!m.is_object()) {
-                if (log_) log_("Room service sent a message that is not a JSON object");
-                return;
-            }
-            return dispatch(m);
-        }
-        case SocketEvent::failed:
-            return failed(code, text);
-        case SocketEvent::closed:
-            return closed();
-        default:
-            return lost(text);
+void RoomClient::upgraded(int httpStatus, const std::string& why) {
+    if (httpStatus == 101) return;  // "connected" comes next
+    if (httpStatus == 401 || httpStatus == 403)
+        return failed(roomcode::kNoSession, "the server did not take the session");
+    failed(roomcode::kUnreachable, why);
+}
+
+void RoomClient::take(const std::string& text) {
+    json m = json::parse(text, nullptr, false);
+    if (!m.is_object()) {
+        if (log_) log_("Room service sent a message that is not a JSON object");
+        return;
     }
+    dispatch(m);
 }
 
 void RoomClient::opened(const std::string& user) {
+    if (deadline_) deadline_->cancel();
+    deadline_.reset();
     state_ = State::connected;
     if (!user.empty()) user_ = user;
     room_.clear();
@@ -363,24 +160,25 @@ void RoomClient::failed(int code, const std::string& why) {
     if (listeners_.onConnect) listeners_.onConnect(code);
 }
 
-void RoomClient::closed() {
-    if (state_ != State::closing) return;
-    dropConnection();
-    if (listeners_.onDisconnect) listeners_.onDisconnect(0);
-}
-
-void RoomClient::lost(const std::string& why) {
+// The connection is over: asked for (a disconnect), lost, or never opened.
+void RoomClient::ended(bool clean, const std::string& why) {
     if (state_ == State::connecting) return failed(roomcode::kUnreachable, why);
-    if (state_ == State::closing) return closed();
+    if (state_ == State::closing) {
+        dropConnection();
+        if (listeners_.onDisconnect) listeners_.onDisconnect(0);
+        return;
+    }
     if (state_ != State::connected) return;
     dropConnection();
-    if (log_) log_("Room connection lost: " + why);
+    if (log_) log_("Room connection lost: " + (clean ? "the server closed the connection" : why));
     if (listeners_.onDisconnect) listeners_.onDisconnect(0);
 }
 
 void RoomClient::dropConnection() {
     ++generation_;
-    if (socket_) socket_->cancel();
+    if (deadline_) deadline_->cancel();
+    deadline_.reset();
+    if (socket_) socket_->shutdown();
     socket_.reset();
     state_ = State::disconnected;
     room_.clear();
@@ -411,7 +209,7 @@ bool RoomClient::post(const std::string& op, json message, bool answered) {
         if (log_) log_("Room message not sent (" + op + "): its text is not UTF-8");
         return false;
     }
-    socket_->send(text);
+    socket_->send(std::move(text));
     if (answered) ++awaiting_;
     return true;
 }

@@ -18,9 +18,13 @@
 
 #include "services/serveraddress.h"
 
-namespace tarvenon::services {
+namespace tarvenon::net {
+class Loop;
+class Operation;
+class WebSocket;
+}  // namespace tarvenon::net
 
-class NetLoop;
+namespace tarvenon::services {
 
 struct RoomInfo {
     std::string id;
@@ -57,7 +61,7 @@ inline constexpr int kNoSession = 3;    // no session token, or the server did n
 class RoomClient {
   public:
     // Without a loop the client makes one of its own.
-    explicit RoomClient(std::shared_ptr<NetLoop> loop = nullptr);
+    explicit RoomClient(std::shared_ptr<net::Loop> loop = nullptr);
     ~RoomClient();
     RoomClient(const RoomClient&) = delete;
     RoomClient& operator=(const RoomClient&) = delete;
@@ -74,6 +78,9 @@ class RoomClient {
     void useTokenSource(std::function<std::string()> token) { token_ = std::move(token); }
     // How long a connect may take before it fails.
     void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
+    // A connection without traffic is pinged after half of this and lost after all of it (a
+    // server gone without a word, a machine that slept).
+    void setIdleTimeout(std::chrono::milliseconds t) { idleTimeout_ = t; }
     // One console line per connection that failed or was lost; never a token.
     void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
@@ -112,32 +119,35 @@ class RoomClient {
     int ownTextsInFlight() const { return ownInFlight_; }
     long textsReceived() const { return received_; }
 
-    struct Socket;
-
   private:
     enum class State { disconnected, connecting, connected, closing };
     struct Events;
     void later(std::function<void()> fn);
+    // Runs `fn` at the next pump while the connection it was made for is still this
+    // client's.
+    std::function<void(std::function<void()>)> forThisConnection();
     bool post(const std::string& op, nlohmann::json message, bool answered);
+    void upgraded(int httpStatus, const std::string& why);
     void opened(const std::string& user);
     void failed(int code, const std::string& why);
-    void lost(const std::string& why);
-    void closed();
-    void take(int kind, const std::string& text, int code);
+    void ended(bool clean, const std::string& why);
+    void take(const std::string& text);
     void dispatch(const nlohmann::json& message);
     void dropConnection();
 
-    std::shared_ptr<NetLoop> loop_;
+    std::shared_ptr<net::Loop> loop_;
     bool initialized_ = false;
     std::string appKey_, secretKey_;  // never logged
     std::optional<ServerAddress> server_;
     std::function<std::string()> token_;
     std::chrono::milliseconds timeout_{10000};
+    std::chrono::milliseconds idleTimeout_{75000};
     std::function<void(const std::string&)> log_;
     RoomListeners listeners_;
     std::shared_ptr<Events> events_;
-    std::shared_ptr<Socket> socket_;
-    unsigned generation_ = 0;  // of the socket whose events count
+    std::shared_ptr<net::WebSocket> socket_;
+    std::shared_ptr<net::Operation> deadline_;  // of the opening, up to "connected"
+    unsigned generation_ = 0;                   // of the socket whose events count
     int pumps_ = 0;
     State state_ = State::disconnected;
     std::string user_;

@@ -74,11 +74,6 @@ platform::ResultOf<ServerAddress> ServerAddress::parse(const std::string& url) {
     return R::ok(std::move(a));
 }
 
-std::string ServerAddress::hostHeader() const {
-    const bool v6 = host.find(':') != std::string::npos;
-    return (v6 ? "[" + host + "]" : host) + ":" + port;
-}
-
 std::string ServerAddress::url() const {
     return std::string(tls ? "wss://" : "ws://") + hostHeader();
 }

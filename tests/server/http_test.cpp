@@ -11,8 +11,6 @@
 namespace tarvenon::testing {
 namespace {
 
-namespace http = boost::beast::http;
-
 class HttpTest : public ::testing::Test {
   protected:
     ServerProcess server;
@@ -29,19 +27,18 @@ class HttpTest : public ::testing::Test {
 
 TEST_F(HttpTest, HealthAndRoutesThatDoNotExist) {
     HttpClient c(port());
-    const auto health = c.request(http::verb::get, "/v1/health", "");
+    const auto health = c.request("GET", "/v1/health", "");
     EXPECT_EQ(health.status, 200);
     EXPECT_EQ(health.body, Json({{"ok", true}}));
 
     struct Case {
-        http::verb verb;
+        std::string verb;
         const char* target;
     };
     for (const Case& k :
-         {Case{http::verb::get, "/"}, Case{http::verb::get, "/v1/users/create"},
-          Case{http::verb::post, "/v1/users/nothing"}, Case{http::verb::post, "/v2/users/create"},
-          Case{http::verb::post, "/v1/health"}, Case{http::verb::put, "/v1/rooms"},
-          Case{http::verb::get, "/v1/rooms"}}) {
+         {Case{"GET", "/"}, Case{"GET", "/v1/users/create"}, Case{"POST", "/v1/users/nothing"},
+          Case{"POST", "/v2/users/create"}, Case{"POST", "/v1/health"}, Case{"PUT", "/v1/rooms"},
+          Case{"GET", "/v1/rooms"}}) {
         SCOPED_TRACE(k.target);
         const auto a = c.request(k.verb, k.target, "{}");
         EXPECT_EQ(a.status, 404);
@@ -49,7 +46,7 @@ TEST_F(HttpTest, HealthAndRoutesThatDoNotExist) {
         EXPECT_TRUE(a.body["error"]["message"].is_string());
     }
     // Every answer so far came on the one keep-alive connection.
-    EXPECT_EQ(c.request(http::verb::get, "/v1/health?x=1", "").status, 200);
+    EXPECT_EQ(c.request("GET", "/v1/health?x=1", "").status, 200);
 }
 
 TEST_F(HttpTest, MalformedBodiesAreRefusedAndCreateNothing) {
@@ -60,7 +57,7 @@ TEST_F(HttpTest, MalformedBodiesAreRefusedAndCreateNothing) {
           "{\"userName\":\"ann\",\"password\":\"pw\",\"email\":\"ann@example.com\"} trailing",
           "{\"userName\":\"\xff\xfe\",\"password\":\"pw\"}"}) {
         SCOPED_TRACE(body);
-        const auto a = c.request(http::verb::post, "/v1/users/create", body);
+        const auto a = c.request("POST", "/v1/users/create", body);
         EXPECT_EQ(a.status, 400);
         EXPECT_EQ(a.code(), 1400);
     }
@@ -75,13 +72,13 @@ TEST_F(HttpTest, OversizedRequestsGet413AndChangeNothing) {
     big["padding"] = std::string(64 * 1024, 'x');
     {
         HttpClient c(port());
-        const auto a = c.request(http::verb::post, "/v1/users/create", big.dump());
+        const auto a = c.request("POST", "/v1/users/create", big.dump());
         EXPECT_EQ(a.status, 413);
         EXPECT_EQ(a.code(), 1401);
     }
     {
         HttpClient c(port());
-        const auto a = c.request(http::verb::post, "/v1/users/create", base.dump(), "",
+        const auto a = c.request("POST", "/v1/users/create", base.dump(), "",
                                  {{"X-Filler", std::string(9 * 1024, 'y')}});
         EXPECT_EQ(a.status, 413);
         EXPECT_EQ(a.code(), 1401);
@@ -91,7 +88,7 @@ TEST_F(HttpTest, OversizedRequestsGet413AndChangeNothing) {
     Json fits = base;
     fits["padding"] = std::string(60 * 1024, 'x');
     HttpClient c(port());
-    EXPECT_EQ(c.request(http::verb::post, "/v1/users/create", fits.dump()).status, 200);
+    EXPECT_EQ(c.request("POST", "/v1/users/create", fits.dump()).status, 200);
     EXPECT_TRUE(userExists("ann"));
 }
 
@@ -99,7 +96,7 @@ TEST_F(HttpTest, TooManyRequestsOnOneConnectionGet429) {
     HttpClient c(port());
     int ok = 0, refused = 0;
     for (int i = 0; i < 80; ++i) {
-        const auto a = c.request(http::verb::get, "/v1/health", "");
+        const auto a = c.request("GET", "/v1/health", "");
         if (a.status == 200) ++ok;
         if (a.status == 429) {
             EXPECT_EQ(a.code(), 1429);
@@ -117,7 +114,7 @@ TEST_F(HttpTest, TooManyRequestsOnOneConnectionGet429) {
     }
     // Another connection has its own allowance.
     HttpClient other(port());
-    EXPECT_EQ(other.request(http::verb::get, "/v1/health", "").status, 200);
+    EXPECT_EQ(other.request("GET", "/v1/health", "").status, 200);
 }
 
 TEST(HttpLimits, ConnectionsFromOneAddressAreBounded) {
@@ -125,7 +122,7 @@ TEST(HttpLimits, ConnectionsFromOneAddressAreBounded) {
     std::vector<std::unique_ptr<HttpClient>> open;
     for (int i = 0; i < 3; ++i) {
         open.push_back(std::make_unique<HttpClient>(server.port()));
-        EXPECT_EQ(open.back()->request(http::verb::get, "/v1/health", "").status, 200);
+        EXPECT_EQ(open.back()->request("GET", "/v1/health", "").status, 200);
     }
     HttpClient fourth(server.port(), "", std::chrono::seconds(2));
     EXPECT_TRUE(fourth.closedByServer());
@@ -135,7 +132,7 @@ TEST(HttpLimits, ConnectionsFromOneAddressAreBounded) {
     for (int attempt = 0; attempt < 50 && !served; ++attempt) {
         try {
             HttpClient again(server.port());
-            served = again.request(http::verb::get, "/v1/health", "").status == 200;
+            served = again.request("GET", "/v1/health", "").status == 200;
         } catch (const std::exception&) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -18,7 +18,6 @@ namespace tarvenon::testing {
 namespace {
 
 namespace fs = std::filesystem;
-namespace http = boost::beast::http;
 
 struct CommandResult {
     int status = -1;  // exit status, -1 when killed
@@ -123,7 +122,7 @@ TEST(ServerProcessLife, SigtermClosesEveryConnectionAndExits0) {
     WsClient ws(server.port(), token);
     ws.joinAndSubscribe(ws.createRoom("room", 2, {{"a", 1}}));
     HttpClient idle(server.port());
-    EXPECT_EQ(idle.request(http::verb::get, "/v1/health", "").status, 200);
+    EXPECT_EQ(idle.request("GET", "/v1/health", "").status, 200);
 
     EXPECT_EQ(server.stop(), 0);
     EXPECT_TRUE(ws.closedByServer());
@@ -190,7 +189,7 @@ TEST(ServerTls, HttpsAndWssWithASelfSignedCertificate) {
     const auto created = https.post(
         "users/create", {{"userName", "ann"}, {"password", "pw"}, {"email", "ann@example.com"}});
     ASSERT_EQ(created.status, 200) << created.raw;
-    EXPECT_EQ(https.request(http::verb::get, "/v1/health", "").status, 200);
+    EXPECT_EQ(https.request("GET", "/v1/health", "").status, 200);
 
     WsClient wss(server.port(), created.body["session"]["token"].get<std::string>(), cert);
     EXPECT_EQ(wss.user(), "ann");
@@ -201,7 +200,7 @@ TEST(ServerTls, HttpsAndWssWithASelfSignedCertificate) {
 
     // A plain client gets no answer from the TLS port.
     HttpClient plain(server.port(), "", std::chrono::seconds(2));
-    EXPECT_THROW(plain.request(http::verb::get, "/v1/health", ""), std::exception);
+    EXPECT_THROW(plain.request("GET", "/v1/health", ""), std::exception);
 }
 
 // Accounts and documents written while the server is killed: every write that was answered
@@ -276,10 +275,13 @@ TEST(ServerDurability, EveryAnsweredWriteSurvivesAKill9) {
     server.start();
     HttpClient c(server.port());
     for (const std::string& name : users) {
-        const auto r =
-            c.post("users/authenticate", {{"userName", name}, {"password", "pw" + name}});
+        HttpAnswer r;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            r = c.post("users/authenticate", {{"userName", name}, {"password", "pw" + name}});
+            if (r.status != 429) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         EXPECT_EQ(r.status, 200) << name << ": " << r.raw;
-        if (r.status == 429) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     for (const auto& [n, id] : documents) {
         HttpAnswer r;

@@ -2,18 +2,21 @@
 // Small blocking HTTP and WebSocket clients of our server for the tests. Every call gives up
 // after a few seconds (throwing), so no test can hang on the server.
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ssl/context.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/verb.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
-#include <boost/beast/websocket/stream.hpp>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+namespace boost::asio::ssl {
+class context;
+}
+
+namespace tarvenon::net {
+class Loop;
+class WebSocket;
+}  // namespace tarvenon::net
 
 namespace tarvenon::testing {
 
@@ -36,7 +39,7 @@ class HttpClient {
     ~HttpClient();
 
     HttpAnswer post(const std::string& route, const Json& body, const std::string& token = "");
-    HttpAnswer request(boost::beast::http::verb verb, const std::string& target,
+    HttpAnswer request(const std::string& method, const std::string& target,
                        const std::string& body, const std::string& token = "",
                        const std::map<std::string, std::string>& headers = {});
     // Writes raw bytes and reads one answer.
@@ -44,13 +47,12 @@ class HttpClient {
     // True when the server has closed this connection (reads end within the time-out).
     bool closedByServer();
 
+    struct Connection;
+
   private:
-    template <class Op>
-    void within(Op op);
-    struct Streams;
     std::chrono::milliseconds timeout_;
-    boost::asio::io_context ioc_;
-    std::unique_ptr<Streams> s_;
+    std::unique_ptr<net::Loop> loop_;
+    std::unique_ptr<Connection> c_;
 };
 
 // Signs a user up and returns its session token.
@@ -87,13 +89,14 @@ class WsClient {
                            int cleanUp = 15);
     Json joinAndSubscribe(const std::string& roomId);
 
+    struct Inbox;
+
   private:
-    template <class Op>
-    void within(Op op);
-    struct Streams;
     std::chrono::milliseconds timeout_{5000};
-    boost::asio::io_context ioc_;
-    std::unique_ptr<Streams> s_;
+    std::unique_ptr<net::Loop> loop_;
+    std::shared_ptr<Inbox> inbox_;
+    std::unique_ptr<boost::asio::ssl::context> tls_;  // outlives the socket that uses it
+    std::shared_ptr<net::WebSocket> ws_;
     std::string user_;
 };
 

@@ -1,87 +1,87 @@
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <deque>
 
+#include "net/websocket.h"
 #include "testclient.h"
 #include "testclientdetail.h"
 
 namespace tarvenon::testing {
 
-namespace net = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
-using tcp = net::ip::tcp;
-using clientdetail::clientTls;
-using clientdetail::EitherStream;
-using clientdetail::loopback;
-using clientdetail::runWithin;
+using clientdetail::Closed;
 
-struct WsClient::Streams : EitherStream<websocket::stream<beast::tcp_stream>,
-                                        websocket::stream<beast::ssl_stream<beast::tcp_stream>>> {};
+// What the socket has handed over and not yet been read by the test.
+struct WsClient::Inbox {
+    std::deque<std::string> messages;
+    bool ended = false;
+    std::string why;
+};
 
-template <class Op>
-void WsClient::within(Op op) {
-    runWithin(ioc_, timeout_, s_->tcp(), "WsClient", op);
+namespace {
+
+std::vector<net::Header> authorization(const std::string& token) {
+    if (token.empty()) return {};
+    return {{"Authorization", "Bearer " + token}};
 }
 
+net::WebSocket::Options options(std::chrono::milliseconds timeout) {
+    net::WebSocket::Options o;
+    o.handshakeTimeout = timeout;
+    return o;
+}
+
+}  // namespace
+
 WsClient::WsClient(int port, const std::string& token, const std::string& caFile, int receiveBuffer)
-    : s_(std::make_unique<Streams>()) {
-    if (caFile.empty()) {
-        s_->plain = std::make_unique<websocket::stream<beast::tcp_stream>>(ioc_);
-    } else {
-        s_->tls = clientTls(caFile);
-        s_->secure = std::make_unique<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(
-            ioc_, *s_->tls);
-    }
-    if (receiveBuffer > 0) {
-        s_->tcp().socket().open(tcp::v4());
-        s_->tcp().socket().set_option(net::socket_base::receive_buffer_size(receiveBuffer));
-    }
-    within([&](auto h) { s_->tcp().socket().async_connect(loopback(port), h); });
-    if (s_->secure)
-        within([&](auto h) {
-            s_->secure->next_layer().async_handshake(net::ssl::stream_base::client, h);
-        });
-    s_->with([&](auto& ws) {
-        ws.set_option(websocket::stream_base::decorator([token](websocket::request_type& req) {
-            if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
-        }));
-        ws.read_message_max(1024 * 1024);
-        within([&](auto h) { ws.async_handshake("127.0.0.1", "/v1/rooms", h); });
-        ws.text(true);
-    });
+    : loop_(std::make_unique<net::Loop>()), inbox_(std::make_shared<Inbox>()) {
+    std::unique_ptr<net::ssl::context> tls;
+    net::AnyStream stream =
+        clientdetail::connectLoopback(*loop_, port, caFile, tls, timeout_, receiveBuffer);
+    bool opened = false;
+    net::Status status;
+    int code = 0;
+    ws_ = net::upgradeClient(std::move(stream), "127.0.0.1", "/v1/rooms", authorization(token),
+                             options(timeout_),
+                             [&](net::Status s, int httpStatus, const std::string&) {
+                                 status = std::move(s);
+                                 code = httpStatus;
+                                 opened = true;
+                             });
+    ws_->receive([inbox = inbox_](
+                     net::WebSocket::Message m) { inbox->messages.push_back(std::move(m.text)); },
+                 [inbox = inbox_](net::Status s) {
+                     inbox->ended = true;
+                     inbox->why = s.message;
+                 });
+    clientdetail::waitFor(*loop_, timeout_, "WebSocket upgrade", [&] { return opened; });
+    // The TLS context must outlive the socket: keep it with the inbox.
+    if (!status.ok())
+        throw Closed("WebSocket upgrade refused (" + std::to_string(code) + "): " + status.message);
+    tls_ = std::move(tls);
     const Json connected = expect("connected");
     user_ = connected.at("user").get<std::string>();
 }
 
 WsClient::~WsClient() {
-    beast::error_code ec;
-    s_->tcp().socket().close(ec);
+    ws_->shutdown();
+    loop_->runFor(std::chrono::milliseconds(0));
 }
 
 std::optional<WsRefusal> WsClient::tryConnect(int port, const std::string& token) {
-    net::io_context ioc;
-    websocket::stream<beast::tcp_stream> ws(ioc);
-    ws.next_layer().expires_after(std::chrono::seconds(5));
-    ws.next_layer().connect(loopback(port));
-    ws.set_option(websocket::stream_base::decorator([token](websocket::request_type& req) {
-        if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
-    }));
-    websocket::response_type res;
-    beast::error_code ec;
+    net::Loop loop;
+    std::unique_ptr<net::ssl::context> none;
+    const auto timeout = std::chrono::seconds(5);
+    net::AnyStream stream = clientdetail::connectLoopback(loop, port, "", none, timeout);
     bool done = false;
-    ws.async_handshake(res, "127.0.0.1", "/v1/rooms", [&](beast::error_code e) {
-        ec = e;
-        done = true;
-    });
-    ioc.run_for(std::chrono::seconds(5));
-    if (!done) throw std::runtime_error("WebSocket upgrade: no answer within the time-out");
-    if (!ec) return std::nullopt;
-    WsRefusal r;
-    r.status = static_cast<int>(res.result_int());
-    r.body = Json::parse(res.body(), nullptr, false);
-    return r;
+    std::optional<WsRefusal> refusal;
+    auto ws = net::upgradeClient(std::move(stream), "127.0.0.1", "/v1/rooms", authorization(token),
+                                 options(timeout),
+                                 [&](net::Status s, int status, const std::string& body) {
+                                     done = true;
+                                     if (s.ok()) return;
+                                     refusal = WsRefusal{status, Json::parse(body, nullptr, false)};
+                                 });
+    clientdetail::waitFor(loop, timeout, "WebSocket upgrade", [&] { return done; });
+    ws->shutdown();
+    return refusal;
 }
 
 void WsClient::send(const Json& message) {
@@ -89,17 +89,19 @@ void WsClient::send(const Json& message) {
 }
 
 void WsClient::sendRaw(const std::string& data, bool binary) {
-    s_->with([&](auto& ws) {
-        ws.binary(binary);
-        within([&](auto h) { ws.async_write(net::buffer(data), h); });
-        ws.text(true);
-    });
+    ws_->send(std::make_shared<const std::string>(data), binary);
+    // Written before the call returns, so that what the test does next comes after it.
+    clientdetail::waitFor(*loop_, timeout_, "WsClient send",
+                          [this] { return ws_->queuedBytes() == 0 || inbox_->ended; });
 }
 
 Json WsClient::next() {
-    s_->buffer.consume(s_->buffer.size());
-    s_->with([&](auto& ws) { within([&](auto h) { ws.async_read(s_->buffer, h); }); });
-    return Json::parse(beast::buffers_to_string(s_->buffer.cdata()));
+    clientdetail::waitFor(*loop_, timeout_, "WsClient",
+                          [this] { return !inbox_->messages.empty() || inbox_->ended; });
+    if (inbox_->messages.empty()) throw Closed("WsClient: the connection ended: " + inbox_->why);
+    std::string text = std::move(inbox_->messages.front());
+    inbox_->messages.pop_front();
+    return Json::parse(text);
 }
 
 Json WsClient::expect(const std::string& ev) {
@@ -112,7 +114,7 @@ Json WsClient::expect(const std::string& ev) {
 bool WsClient::closedByServer() {
     try {
         next();
-    } catch (const beast::system_error&) {
+    } catch (const Closed&) {
         return true;
     } catch (const std::runtime_error&) {
         return false;

@@ -13,12 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -34,14 +28,15 @@
 #include <thread>
 #include <vector>
 
+#include "net/asio.h"
+#include "net/http.h"
+#include "net/websocket.h"
+
 namespace {
 
-namespace net = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
+namespace asio = tarvenon::net::asio;
 namespace fs = std::filesystem;
-using tcp = net::ip::tcp;
+using tarvenon::net::tcp;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
@@ -200,34 +195,30 @@ long procStatusKb(int pid, const std::string& field) {
 
 struct Load;
 
-// One HTTP connection signing users up one after another.
+// Signs users up one after another, a request to a connection.
 class SignUpWorker : public std::enable_shared_from_this<SignUpWorker> {
   public:
-    SignUpWorker(Load& load, net::io_context& ioc) : load_(load), stream_(ioc), retry_(ioc) {}
-    void start();
+    explicit SignUpWorker(Load& load) : load_(load) {}
+    void next();
 
   private:
-    void next();
     void send();
+    void answered(const tarvenon::net::HttpReply& r);
     Load& load_;
-    beast::tcp_stream stream_;
-    net::steady_timer retry_;
-    beast::flat_buffer buffer_;
-    http::request<http::string_body> req_;
-    http::response<http::string_body> res_;
     int index_ = -1;
 };
 
 class Client : public std::enable_shared_from_this<Client> {
   public:
-    Client(Load& load, net::io_context& ioc, int index) : load_(load), ws_(ioc), index_(index) {}
+    Client(Load& load, int index) : load_(load), index_(index) {}
     void start();
-    void send(std::string text);
+    void send(std::string text) {
+        if (open_) ws_->send(std::move(text));
+    }
     bool open() const { return open_; }
     void close() {
-        beast::error_code ec;
         open_ = false;
-        beast::get_lowest_layer(ws_).socket().close(ec);
+        if (ws_) ws_->shutdown();
     }
     const std::string& roomId() const { return roomId_; }
     void joinRoom(const std::string& id) {
@@ -235,22 +226,20 @@ class Client : public std::enable_shared_from_this<Client> {
     }
 
   private:
-    void read();
-    void onMessage();
-    void writeNext();
+    void connected(const tarvenon::net::error_code& ec);
+    void onMessage(std::string_view text);
     Load& load_;
-    websocket::stream<beast::tcp_stream> ws_;
     int index_;
-    beast::flat_buffer buffer_;
-    std::deque<std::string> out_;
-    bool writing_ = false;
+    std::optional<tarvenon::net::beast::tcp_stream> tcp_;
+    std::shared_ptr<tarvenon::net::WebSocket> ws_;
     bool open_ = false;
     std::string roomId_;
 };
 
 struct Load {
     Options opt;
-    net::io_context ioc{1};
+    tarvenon::net::Loop loop;
+    asio::io_context& ioc = loop.impl().io;
     int port = 0;
     std::string runId;
     std::vector<std::string> tokens;
@@ -265,19 +254,19 @@ struct Load {
     std::uint64_t sent = 0, delivered = 0;
     std::vector<std::uint32_t> latencyUs;
     std::size_t sendCursor = 0;
-    net::steady_timer ticker{ioc};
-    net::steady_timer deadline{ioc};
+    asio::steady_timer ticker{ioc};
+    asio::steady_timer deadline{ioc};
     std::string phase = "sign-up";
     Clock::time_point phaseStart = Clock::now();
 
     std::string userName(int i) const { return "ld" + runId + "-" + std::to_string(i); }
 
     tcp::endpoint serverEndpoint() const {
-        return {net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)};
+        return {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)};
     }
     tcp::endpoint sourceFor(int i) const {
         const int k = 1 + i % opt.sources;
-        return {net::ip::make_address("127.0.0." + std::to_string(k)), 0};
+        return {asio::ip::make_address("127.0.0." + std::to_string(k)), 0};
     }
 
     void endPhase(const std::string& name) {
@@ -290,7 +279,7 @@ struct Load {
     void startSignUps() {
         tokens.assign(opt.clients, "");
         const int n = std::min(opt.httpConnections, opt.clients);
-        for (int i = 0; i < n; ++i) std::make_shared<SignUpWorker>(*this, ioc)->start();
+        for (int i = 0; i < n; ++i) std::make_shared<SignUpWorker>(*this)->next();
     }
     void signUpDone(bool ok) {
         ok ? ++signedUp : ++signUpFailures;
@@ -313,7 +302,7 @@ struct Load {
                 continue;
             }
             ++connecting;
-            clients[i] = std::make_shared<Client>(*this, ioc, i);
+            clients[i] = std::make_shared<Client>(*this, i);
             clients[i]->start();
         }
     }
@@ -383,7 +372,7 @@ struct Load {
             ++sent;
         }
         ticker.expires_after(std::chrono::milliseconds(1));
-        ticker.async_wait([this](beast::error_code ec) {
+        ticker.async_wait([this](tarvenon::net::error_code ec) {
             if (!ec) tick();
         });
     }
@@ -419,7 +408,7 @@ struct Load {
     void waitForDeliveries(Clock::time_point until) {
         if (delivered >= sent * 2 || Clock::now() >= until) return finish();
         ticker.expires_after(std::chrono::milliseconds(5));
-        ticker.async_wait([this, until](beast::error_code ec) {
+        ticker.async_wait([this, until](tarvenon::net::error_code ec) {
             if (!ec) waitForDeliveries(until);
         });
     }
@@ -433,18 +422,6 @@ struct Load {
     }
 };
 
-void SignUpWorker::start() {
-    stream_.expires_after(std::chrono::seconds(10));
-    stream_.async_connect(load_.serverEndpoint(),
-                          [self = shared_from_this()](beast::error_code ec) {
-                              if (ec) {
-                                  std::cerr << "sign-up connect: " << ec.message() << "\n";
-                                  return;
-                              }
-                              self->next();
-                          });
-}
-
 void SignUpWorker::next() {
     if (load_.nextSignUp >= load_.opt.clients) return;
     index_ = load_.nextSignUp++;
@@ -453,48 +430,41 @@ void SignUpWorker::next() {
 
 void SignUpWorker::send() {
     const std::string name = load_.userName(index_);
-    req_ = {http::verb::post, "/v1/users/create", 11};
-    req_.set(http::field::host, "127.0.0.1");
-    req_.set(http::field::content_type, "application/json");
-    req_.body() =
-        json({{"userName", name}, {"password", "load-pw"}, {"email", name + "@example.com"}})
-            .dump();
-    req_.prepare_payload();
-    stream_.expires_after(std::chrono::seconds(30));
-    http::async_write(
-        stream_, req_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) {
-                self->load_.signUpDone(false);
-                return;
-            }
-            self->res_ = {};
-            http::async_read(
-                self->stream_, self->buffer_, self->res_,
-                [self](beast::error_code ec, std::size_t) {
-                    if (ec) {
-                        self->load_.signUpDone(false);
-                        return;
-                    }
-                    if (self->res_.result_int() == 429) {
-                        self->retry_.expires_after(std::chrono::milliseconds(100));
-                        self->retry_.async_wait([self](beast::error_code) { self->send(); });
-                        return;
-                    }
-                    const json body = json::parse(self->res_.body(), nullptr, false);
-                    const bool ok = self->res_.result_int() == 200;
-                    if (ok)
-                        self->load_.tokens[self->index_] = body["session"]["token"];
-                    else if (self->load_.signUpFailures < 3)
-                        std::cerr << "sign-up refused: " << self->res_.body() << "\n";
-                    self->load_.signUpDone(ok);
-                    self->next();
-                });
-        });
+    tarvenon::net::HttpRequest req;
+    req.method = "POST";
+    req.target = "/v1/users/create";
+    req.headers = {{"Content-Type", "application/json"}};
+    req.keepAlive = false;
+    req.body = json({{"userName", name}, {"password", "load-pw"}, {"email", name + "@example.com"}})
+                   .dump();
+    tarvenon::net::exchange(
+        load_.loop, {"127.0.0.1", std::to_string(load_.port), false}, std::move(req), 1u << 20,
+        std::chrono::seconds(30),
+        [self = shared_from_this()](tarvenon::net::HttpReply r) { self->answered(r); });
 }
 
+void SignUpWorker::answered(const tarvenon::net::HttpReply& r) {
+    if (!r.reached) return load_.signUpDone(false);
+    if (r.status == 429) {
+        auto self = shared_from_this();
+        load_.loop.after(std::chrono::milliseconds(100), [self] { self->send(); });
+        return;
+    }
+    const json body = json::parse(r.body, nullptr, false);
+    const bool ok = r.status == 200;
+    if (ok)
+        load_.tokens[index_] = body["session"]["token"];
+    else if (load_.signUpFailures < 3)
+        std::cerr << "sign-up refused: " << r.body << "\n";
+    load_.signUpDone(ok);
+    next();
+}
+
+// Connected from a source address of its own, so that many clients fit the loopback ports.
 void Client::start() {
-    auto& socket = beast::get_lowest_layer(ws_).socket();
-    beast::error_code ec;
+    tcp_.emplace(load_.ioc);
+    auto& socket = tcp_->socket();
+    tarvenon::net::error_code ec;
     const auto source = load_.sourceFor(index_);
     socket.open(tcp::v4(), ec);
     if (!ec) socket.bind(source, ec);
@@ -502,47 +472,36 @@ void Client::start() {
         std::cerr << "bind " << source << ": " << ec.message() << "\n";
         return load_.connectDone(index_, false);
     }
-    beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(30));
-    beast::get_lowest_layer(ws_).async_connect(load_.serverEndpoint(), [self = shared_from_this()](
-                                                                           beast::error_code ec) {
-        if (ec) {
-            if (self->load_.connectFailures < 3) std::cerr << "connect: " << ec.message() << "\n";
-            return self->load_.connectDone(self->index_, false);
-        }
-        beast::error_code ignored;
-        beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true), ignored);
-        const std::string token = self->load_.tokens[self->index_];
-        self->ws_.set_option(websocket::stream_base::decorator([token](websocket::request_type& r) {
-            r.set(http::field::authorization, "Bearer " + token);
-        }));
-        self->ws_.async_handshake("127.0.0.1", "/v1/rooms", [self](beast::error_code ec) {
-            if (ec) {
-                if (self->load_.connectFailures < 3)
-                    std::cerr << "handshake: " << ec.message() << "\n";
-                return self->load_.connectDone(self->index_, false);
-            }
-            beast::get_lowest_layer(self->ws_).expires_never();
-            self->ws_.text(true);
-            self->read();
+    tcp_->expires_after(std::chrono::seconds(30));
+    tcp_->async_connect(
+        load_.serverEndpoint(),
+        [self = shared_from_this()](tarvenon::net::error_code e) { self->connected(e); });
+}
+
+void Client::connected(const tarvenon::net::error_code& ec) {
+    if (ec) {
+        if (load_.connectFailures < 3) std::cerr << "connect: " << ec.message() << "\n";
+        return load_.connectDone(index_, false);
+    }
+    tarvenon::net::error_code ignored;
+    tcp_->socket().set_option(tcp::no_delay(true), ignored);
+    tarvenon::net::WebSocket::Options o;
+    o.handshakeTimeout = std::chrono::seconds(30);
+    auto self = shared_from_this();
+    ws_ = tarvenon::net::upgradeClient(
+        tarvenon::net::AnyStream::plain(std::move(*tcp_)), "127.0.0.1", "/v1/rooms",
+        {{"Authorization", "Bearer " + load_.tokens[index_]}}, o,
+        [self](const tarvenon::net::Status& s, int, const std::string&) {
+            if (s.ok()) return;
+            if (self->load_.connectFailures < 3) std::cerr << "handshake: " << s.message << "\n";
+            self->load_.connectDone(self->index_, false);
         });
-    });
+    tcp_.reset();
+    ws_->receive([self](tarvenon::net::WebSocket::Message m) { self->onMessage(m.text); },
+                 [self](const tarvenon::net::Status&) { self->open_ = false; });
 }
 
-void Client::read() {
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        if (ec) {
-            self->open_ = false;
-            return;
-        }
-        self->onMessage();
-        self->buffer_.consume(self->buffer_.size());
-        self->read();
-    });
-}
-
-void Client::onMessage() {
-    const auto data = buffer_.cdata();
-    const std::string_view text(static_cast<const char*>(data.data()), data.size());
+void Client::onMessage(std::string_view text) {
     // Texts are the bulk: read their send time without building a JSON tree. The server
     // writes members in name order, so "text" comes last and starts with our digits.
     if (text.rfind("{\"ev\":\"peerUpdate\"", 0) == 0) {
@@ -567,26 +526,6 @@ void Client::onMessage() {
     } else {
         if (load_.errors++ < 3) std::cerr << "unexpected: " << text.substr(0, 200) << "\n";
     }
-}
-
-void Client::send(std::string text) {
-    if (!open_) return;
-    out_.push_back(std::move(text));
-    if (!writing_) writeNext();
-}
-
-void Client::writeNext() {
-    writing_ = true;
-    ws_.async_write(net::buffer(out_.front()),
-                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                        self->writing_ = false;
-                        if (ec) {
-                            self->open_ = false;
-                            return;
-                        }
-                        self->out_.pop_front();
-                        if (!self->out_.empty()) self->writeNext();
-                    });
 }
 
 double percentile(std::vector<std::uint32_t>& v, double p) {
@@ -652,7 +591,7 @@ int main(int argc, char** argv) {
               << " s against port " << load.port << "\n";
     load.deadline.expires_after(std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(load.opt.setupSeconds)));
-    load.deadline.async_wait([&load](beast::error_code ec) {
+    load.deadline.async_wait([&load](tarvenon::net::error_code ec) {
         if (ec || load.measuring) return;
         std::cerr << "  set-up bound reached in " << load.phase << "\n";
         if (load.phase == "connect and pair")

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/netloop.h"
+#include "net/loop.h"
 #include "support/backendfixture.h"
 #include "support/rawlistener.h"
 
@@ -122,7 +122,7 @@ TEST(BackendClientFailures, RefusalsComeAtTheNextPumpAndSendNothing) {
 
 TEST(BackendClientFailures, AClientGoneWithRequestsOnTheirWayCallsNothing) {
     testing::RawListener listener;
-    auto loop = std::make_shared<NetLoop>();
+    auto loop = std::make_shared<net::Loop>();
     int calls = 0;
     {
         BackendClient client(loop);

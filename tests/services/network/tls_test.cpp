@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "services/netloop.h"
+#include "net/loop.h"
 #include "services/roomclient.h"
 #include "support/appfixture.h"
 #include "support/backendfixture.h"
@@ -49,8 +49,8 @@ TEST(SecureServer, HttpsAndWssWithTheServersCaFile) {
         EXPECT_EQ(error->message, BackendClient::kNetworkMessage);
     }
 
-    auto loop = std::make_shared<NetLoop>();
-    ASSERT_FALSE(loop->setCaFile(tls.cert).isError);
+    auto loop = std::make_shared<net::Loop>();
+    ASSERT_EQ(loop->setCaFile(tls.cert), "");
     BackendClient backend(loop);
     testing::useServer(backend, url);
     bool made = false;

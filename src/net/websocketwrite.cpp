@@ -1,0 +1,37 @@
+// Writing a WebSocket: one text frame at a time from the queue, then the close frame when a
+// close was asked for.
+
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include "net/websocketimpl.h"
+
+namespace tarvenon::net {
+
+void WebSocket::Impl::writeNext() {
+    writing = true;
+    ws->binary(queue.front().binary);
+    ws->async_write(asio::buffer(*queue.front().data), Step{shared_from_this(), &Impl::onWrite});
+}
+
+void WebSocket::Impl::onWrite(const error_code& ec, std::size_t) {
+    writing = false;
+    if (done) return;
+    if (ec) return end(statusOf(ec));
+    queued -= queue.front().data->size();
+    queue.pop_front();
+    if (!queue.empty()) return writeNext();
+    if (closing) closeNext();
+}
+
+void WebSocket::Impl::closeNext() {
+    writing = true;  // nothing more goes out
+    ws->async_close(websocket::close_code::normal, StepDone{shared_from_this(), &Impl::onClosed});
+}
+
+void WebSocket::Impl::onClosed(const error_code& ec) {
+    // However the close went, the connection is over; the read under way ends with it.
+    end(ec ? statusOf(ec) : Status{Outcome::closed, "closed"});
+}
+
+}  // namespace tarvenon::net
