@@ -117,7 +117,7 @@ struct Engine {
     std::array<UndoHistory, kMaxMoveStack> g_moveUndoStack{};
     std::array<std::uint32_t, kMaxMoveStack> g_repMoveStack{};
 
-    Mt19937 mt;
+    KeyGenerator mt;
     std::array<std::uint32_t, 256 * 16> g_zobristLow{};
     std::array<std::uint32_t, 256 * 16> g_zobristHigh{};
     std::uint32_t g_zobristBlackLow = 0;
