@@ -3,6 +3,7 @@
 // depth-2 search the game runs before each move, and the device benchmark's search.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,8 @@ BENCHMARK(BM_Perft)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime(
 class Toga {
   public:
     Toga() {
+        // Without toga2 the child exits at once; writing to it must fail, not end the bench.
+        signal(SIGPIPE, SIG_IGN);
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid_ = fork();

@@ -4,11 +4,6 @@
 
 namespace tarvenon::app {
 
-nlohmann::json deepcopy(const nlohmann::json& value) {
-    // nlohmann values own their children, so a copy shares nothing with the original.
-    return nlohmann::json(value);
-}
-
 namespace {
 std::string twoDigits(long long v) {
     // Built by appending: GCC 12's optimiser warns falsely on "0" + to_string(v).

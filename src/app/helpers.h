@@ -1,13 +1,9 @@
 #pragma once
-// Small global helpers of the start-up: copying JSON values and formatting durations.
+// Small global helpers of the start-up: formatting durations.
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 namespace tarvenon::app {
-
-// An independent copy: a nested list or record reached twice is copied twice.
-nlohmann::json deepcopy(const nlohmann::json& value);
 
 // Whole seconds as d:hh:mm:ss, hh:mm:ss, mm:ss or "N second(s)"; `full` always gives
 // d:hh:mm:ss. Negative input shows as 0.

@@ -1,5 +1,5 @@
 // Move generation (captures and quiet moves in their fixed orders), making a move with every
-// incremental update and the legality test, and taking it back.
+// incremental update and the legality test, taking it back, and the search's null move.
 #include "engine/position.h"
 #include "engine/tables.h"
 
@@ -155,7 +155,7 @@ void Engine::appendToList(int square, int n) {
 bool Engine::MakeMove(Move move) {
     ++g_finCnt;
     const auto& t = tables();
-    const int flags = move & 0xFF0000;
+    const int flags = move & moveflagMask;
     const int to = moveTo(move);
     const int from = moveFrom(move);
     const int piece = g_board[from];
@@ -284,7 +284,7 @@ bool Engine::MakeMove(Move move) {
 }
 
 bool Engine::IsLegal(Move move) {
-    const int flags = move & 0xFF0000;
+    const int flags = move & moveflagMask;
     const int me = g_toMove;
     const int kingList = me | pieceKing;
     // The rare cases go through the real thing.
@@ -330,7 +330,7 @@ void Engine::UnmakeMove(Move move) {
     g_hashKeyHigh = u.hashKeyHigh;
     g_move50 = u.move50;
 
-    const int flags = move & 0xFF0000;
+    const int flags = move & moveflagMask;
     const int to = moveTo(move);
     const int from = moveFrom(move);
 
@@ -367,6 +367,30 @@ void Engine::UnmakeMove(Move move) {
     g_pieceList[(pn << 4) | slot] = from;
 
     if (u.captured & 24) appendToList(capSq, u.captured & 15);
+}
+
+namespace {
+
+// The side to move, the base evaluation (always the mover's) and the side word of the key.
+void switchSides(Engine& e) {
+    e.g_toMove = 8 - e.g_toMove;
+    e.g_baseEval = -e.g_baseEval;
+    e.g_hashKeyLow ^= e.g_zobristBlackLow;
+    e.g_hashKeyHigh ^= e.g_zobristBlackHigh;
+}
+
+}  // namespace
+
+int Engine::MakeNullMove() {
+    const int enPassantSquare = g_enPassentSquare;
+    switchSides(*this);
+    g_enPassentSquare = -1;
+    return enPassantSquare;
+}
+
+void Engine::UnmakeNullMove(int enPassantSquare) {
+    switchSides(*this);
+    g_enPassentSquare = enPassantSquare;
 }
 
 }  // namespace tarvenon::engine

@@ -6,6 +6,30 @@
 
 namespace tarvenon::engine {
 
+namespace {
+
+// A history score above this is halved, so that old cut-offs fade against new ones and the
+// scores stay within 16 bits.
+constexpr int kHistoryLimit = 32767;
+
+// The stage after this one.
+PickStage following(PickStage stage) {
+    return static_cast<PickStage>(static_cast<int>(stage) + 1);
+}
+
+// Brings the highest-scored of the moves from index `at` on to `at`; the earliest on a tie.
+void selectBest(MovePicker& p, int at) {
+    int best = at;
+    for (int i = at + 1; i < p.moveCount; ++i)
+        if (p.moveScores[i] > p.moveScores[best]) best = i;
+    if (best != at) {
+        std::swap(p.moves[at], p.moves[best]);
+        std::swap(p.moveScores[at], p.moveScores[best]);
+    }
+}
+
+}  // namespace
+
 void Engine::InitPicker(MovePicker& p, Move hashMove, int ply, Move killer1, Move killer2) const {
     p.hashMove = hashMove;
     p.killer1 = killer1;
@@ -13,52 +37,41 @@ void Engine::InitPicker(MovePicker& p, Move hashMove, int ply, Move killer1, Mov
     p.losingCount = 0;
     p.moveCount = 0;
     p.atMove = -1;
-    p.stage = 0;
+    p.stage = PickStage::start;
     p.ply = ply;
 }
 
-Move Engine::nextMove(MovePicker& p) {
-    ++p.atMove;
-    if (p.atMove == p.moveCount) {
-        ++p.stage;
-        if (p.stage == 1) {
+bool Engine::fillStage(MovePicker& p) {
+    switch (p.stage) {
+        case PickStage::hashMove:
             if (p.hashMove && IsHashMoveValid(p.hashMove)) {
                 p.moves[0] = p.hashMove;
                 p.moveCount = 1;
-            } else {
-                p.hashMove = 0;
-                p.stage = 2;
+                return true;
             }
-        }
-        if (p.stage == 2) {
+            p.hashMove = 0;
+            return false;
+        case PickStage::captures: {
             MoveList list;
             GenerateCaptureMoves(list);
             for (int i = 0; i < list.count && p.moveCount < kMaxMoves; ++i) {
-                const Move m = list.moves[i];
-                p.moves[p.moveCount] = m;
-                p.moveScores[p.moveCount] =
-                    (g_board[moveTo(m)] & 7) * 32 - (g_board[moveFrom(m)] & 7);
+                p.moves[p.moveCount] = list.moves[i];
+                p.moveScores[p.moveCount] = CaptureScore(list.moves[i]);
                 ++p.moveCount;
             }
-            if (list.count == 0) p.stage = 3;
+            return list.count > 0;
         }
-        if (p.stage == 3) {
-            if (p.killer1 != p.hashMove && IsHashMoveValid(p.killer1) && p.moveCount < kMaxMoves) {
-                p.moves[p.moveCount++] = p.killer1;
-            } else {
-                p.killer1 = 0;
-                p.stage = 4;
+        case PickStage::killer1:
+        case PickStage::killer2: {
+            Move& killer = p.stage == PickStage::killer1 ? p.killer1 : p.killer2;
+            if (killer != p.hashMove && IsHashMoveValid(killer) && p.moveCount < kMaxMoves) {
+                p.moves[p.moveCount++] = killer;
+                return true;
             }
+            killer = 0;
+            return false;
         }
-        if (p.stage == 4) {
-            if (p.killer2 != p.hashMove && IsHashMoveValid(p.killer2) && p.moveCount < kMaxMoves) {
-                p.moves[p.moveCount++] = p.killer2;
-            } else {
-                p.killer2 = 0;
-                p.stage = 5;
-            }
-        }
-        if (p.stage == 5) {
+        case PickStage::quiet: {
             MoveList list;
             GenerateAllMoves(list);
             for (int i = 0; i < list.count && p.moveCount < kMaxMoves; ++i) {
@@ -66,34 +79,41 @@ Move Engine::nextMove(MovePicker& p) {
                 p.moveScores[p.moveCount] = ScoreMove(list.moves[i]);
                 ++p.moveCount;
             }
-            if (list.count == 0) p.stage = 6;
+            return list.count > 0;
         }
-        if (p.stage == 6) {
+        case PickStage::losingCaptures:
             for (int i = 0; i < p.losingCount && p.moveCount < kMaxMoves; ++i)
                 p.moves[p.moveCount++] = p.losingCaptures[i];
-            if (p.losingCount == 0) p.stage = 7;
-        }
-        if (p.stage == 7 || p.atMove >= p.moveCount) {
-            p.stage = 7;
+            return p.losingCount > 0;
+        case PickStage::start:
+        case PickStage::done:
+            break;
+    }
+    return false;
+}
+
+Move Engine::nextMove(MovePicker& p) {
+    ++p.atMove;
+    if (p.atMove == p.moveCount) {
+        // The next stage's moves are gathered only now; a stage with none passes straight on.
+        do {
+            p.stage = following(p.stage);
+        } while (p.stage != PickStage::done && !fillStage(p));
+        if (p.stage == PickStage::done || p.atMove >= p.moveCount) {
+            p.stage = PickStage::done;
             return 0;
         }
     }
 
     const int at = p.atMove;
-    if (p.stage == 2 || p.stage == 5) {
-        int best = at;
-        for (int i = at + 1; i < p.moveCount; ++i)
-            if (p.moveScores[i] > p.moveScores[best]) best = i;
-        if (best != at) {
-            std::swap(p.moves[at], p.moves[best]);
-            std::swap(p.moveScores[at], p.moveScores[best]);
-        }
-    }
+    if (p.stage == PickStage::captures || p.stage == PickStage::quiet) selectBest(p, at);
     const Move move = p.moves[at];
-    if ((p.stage >= 2 && move == p.hashMove) || (p.stage >= 4 && move == p.killer1) ||
-        (p.stage >= 5 && move == p.killer2))
+    // A move handed out in an earlier stage is passed over in the later ones.
+    if ((p.stage >= PickStage::captures && move == p.hashMove) ||
+        (p.stage >= PickStage::killer2 && move == p.killer1) ||
+        (p.stage >= PickStage::quiet && move == p.killer2))
         return kSkipMove;
-    if (p.stage == 2 && !See(move)) {
+    if (p.stage == PickStage::captures && !See(move)) {
         p.losingCaptures[p.losingCount++] = move;
         return kSkipMove;
     }
@@ -125,14 +145,14 @@ bool Engine::IsHashMoveValid(Move move) const {
         if (step == 32) return (to & 240) == 80 && target == 0 && g_board[from + 16] == 0;
         return false;
     }
-    if (move & 0xFF0000) return false;
+    if (move & moveflagMask) return false;
     return IsSquareAttackableFrom(to, from);
 }
 
 int Engine::ScoreMove(Move move) const {
     const int to = moveTo(move);
     const int from = moveFrom(move);
-    if (g_board[to] & 24) return (g_board[to] & 7) * 32 - (g_board[from] & 7);
+    if (g_board[to] & 24) return CaptureScore(move);
     return historyTable[g_board[from] & 15][to];
 }
 
@@ -141,7 +161,7 @@ void Engine::CutOff(Move move, int depth, int ply) {
     if (g_board[to] == 0) {
         int& h = historyTable[g_board[moveFrom(move)] & 15][to];
         h += depth * depth;
-        if (h > 32767) h >>= 1;
+        if (h > kHistoryLimit) h >>= 1;
     }
     if (ply < kMaxPly && g_killers[ply][0] != move) {
         g_killers[ply][1] = g_killers[ply][0];

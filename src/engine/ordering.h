@@ -3,10 +3,23 @@
 // moves by history, losing captures.
 
 #include <array>
+#include <cstdint>
 
 #include "engine/types.h"
 
 namespace tarvenon::engine {
+
+// The picker's stages, in the order it goes through them.
+enum class PickStage : std::uint8_t {
+    start,           // nothing handed out yet
+    hashMove,        // the transposition table's move
+    captures,        // captures that pass the exchange test, most valuable victim first
+    killer1,         // the ply's first killer
+    killer2,         // the ply's second killer
+    quiet,           // quiet moves by history
+    losingCaptures,  // the captures the exchange test put back
+    done,
+};
 
 struct MovePicker {
     Move hashMove = 0;
@@ -18,8 +31,7 @@ struct MovePicker {
     int losingCount = 0;
     int moveCount = 0;
     int atMove = -1;
-    int scoredUpTo = 0;  // moves below this index carry a score
-    int stage = 0;
+    PickStage stage = PickStage::start;
     int ply = 0;
 };
 

@@ -64,6 +64,10 @@ struct Engine {
     void GenerateAllMoves(MoveList& list) const;
     bool MakeMove(Move move);
     void UnmakeMove(Move move);
+    // The search's null move: the other side to move, no en-passant square; castling rights and
+    // the check flag stay. Returns the en-passant square that UnmakeNullMove puts back.
+    int MakeNullMove();
+    void UnmakeNullMove(int enPassantSquare);
     // Whether MakeMove would accept a generated move, without making it (for counting leaves).
     bool IsLegal(Move move);
 
@@ -81,6 +85,11 @@ struct Engine {
     Move nextMove(MovePicker& picker);
     bool IsHashMoveValid(Move move) const;
     int ScoreMove(Move move) const;
+    // Victim type x 32 - attacker type: the most valuable victim first, then the least valuable
+    // attacker. An en-passant capture (its target square empty) scores -1.
+    int CaptureScore(Move move) const {
+        return (g_board[moveTo(move)] & 7) * 32 - (g_board[moveFrom(move)] & 7);
+    }
     void CutOff(Move move, int depth, int ply);
     static constexpr Move kSkipMove = -1;
 
@@ -117,7 +126,7 @@ struct Engine {
     std::array<UndoHistory, kMaxMoveStack> g_moveUndoStack{};
     std::array<std::uint32_t, kMaxMoveStack> g_repMoveStack{};
 
-    Mt19937 mt;
+    KeyGenerator mt;
     std::array<std::uint32_t, 256 * 16> g_zobristLow{};
     std::array<std::uint32_t, 256 * 16> g_zobristHigh{};
     std::uint32_t g_zobristBlackLow = 0;
@@ -142,9 +151,22 @@ struct Engine {
     int rootScore = 0;
 
   private:
+    // A principal-variation node searches the window alpha..beta; a zero-window node only asks
+    // whether the score reaches beta (the window beta - 1..beta), as all- and cut-nodes do.
+    enum class NodeKind { principal, zeroWindow };
+    template <NodeKind kind>
+    Task<int> SearchNode(int depth, int ply, int alpha, int beta, bool nullMoveAllowed);
+    // The two kinds of node: a principal-variation node with its window, a zero-window node at
+    // beta (with the null move unless it comes straight after one).
     Task<int> AlphaBeta(int depth, int ply, int alpha, int beta);
     Task<int> AllCutNode(int depth, int ply, int beta, bool nullMoveAllowed);
+    std::optional<HashEntry> ProbeHash() const;
+    std::optional<int> Razor(int depth, int beta, Move hashMove);
+    bool NullMoveWorthTrying(int depth, int beta) const;
+    int PrincipalScore(Move move, int score, int alpha, int beta);
     int QSearch(int alpha, int beta, int level);
+    // Gathers the moves of the picker's current stage; false when the stage has none.
+    bool fillStage(MovePicker& picker);
     bool limitReached();
     double processorNow();
     int SeeAddSliderAttacks(int target, int us, int* list, int count, int pieceType,

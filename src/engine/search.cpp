@@ -1,8 +1,9 @@
-// The search: iterative deepening with aspiration windows over principal-variation nodes
-// (AlphaBeta) and zero-window nodes (AllCutNode) with razoring, null move and late-move
-// reductions, and a quiescence search. It runs as a resumable task and yields at its requests
-// for moves once a 10 ms slice of processor time is used up.
+// The search: iterative deepening with aspiration windows over one node search of two kinds,
+// principal-variation nodes (AlphaBeta) and zero-window nodes (AllCutNode, with razoring, null
+// move and late-move reductions), and a quiescence search. It runs as a resumable task and
+// yields at its requests for moves once a 10 ms slice of processor time is used up.
 #include <algorithm>
+#include <optional>
 
 #include "engine/position.h"
 
@@ -15,7 +16,33 @@ namespace tarvenon::engine {
 
 namespace {
 
+// Scores are in eighths of a hundredth of a pawn: a pawn is 800.
+
+// Processor time between two yields, in seconds.
 constexpr double kSlice = 0.01;
+// Half the aspiration window around the last depth's score.
+constexpr int kAspirationWindow = 500;
+// The noise on exact scores at principal-variation nodes, so that equal moves take turns.
+constexpr int kScoreNoise = 20;
+// Razoring: below this depth, a node far below beta is first asked of the quiescence search.
+constexpr int kRazorDepth = 4;
+constexpr int kRazorMargin = 2500;
+constexpr int kRazorMarginPerDepth = 200;
+// The null move: tried from depth 2 when the evaluation reaches beta; from kNullMoveMarginDepth
+// on also up to kNullMoveMargin below it.
+constexpr int kNullMoveMinDepth = 2;
+constexpr int kNullMoveMarginDepth = 4;
+constexpr int kNullMoveMargin = 2500;
+// Its reduced search: from kNullMoveFullDepth, depth - kNullMoveReduction, one ply less again
+// when the evaluation is more than kNullMoveFarAbove above beta; below, a quiescence search.
+constexpr int kNullMoveFullDepth = 5;
+constexpr int kNullMoveReduction = 4;
+constexpr int kNullMoveFarAbove = 1500;
+// Late-move reductions: from this depth, quiet moves from the kLateMove-th on (counted from 0
+// over the picker's list) are searched a ply less, from the kVeryLateMove-th two plies less.
+constexpr int kLateMoveDepth = 3;
+constexpr int kLateMove = 6;
+constexpr int kVeryLateMove = 15;
 
 // The yield test at every request for a move; suspends the whole search back to its resumer.
 struct YieldPoint {
@@ -107,19 +134,22 @@ Task<void> Engine::Search(int depth) {
     yieldWallDeadline = wall + kSlice;
     timeoutWallDeadline = wall + g_timeout;
 
+    // Iterative deepening. A score inside the window centres the next depth's window on it; one
+    // on or outside a narrowed window repeats the depth with the whole window.
     while (i <= depth && g_searchValid) {
         const int score = co_await AlphaBeta(i, 0, alpha, beta);
         if (!g_searchValid) break;
         rootScore = score;
         bool again = false;
         if (alpha < score && score < beta) {
-            alpha = std::max(score - 500, minEval);
-            beta = std::min(score + 500, maxEval);
+            alpha = std::max(score - kAspirationWindow, minEval);
+            beta = std::min(score + kAspirationWindow, maxEval);
         } else if (alpha != minEval) {
             alpha = minEval;
             beta = maxEval;
             again = true;
         }
+        // The root's slot, without the lock test: finishMoveCallback tests the move instead.
         if (auto entry = g_hashTable.find(g_hashKeyLow & HashTable::g_hashMask))
             best = entry->bestMove;
         if (!again) ++i;
@@ -140,69 +170,177 @@ void Engine::finishMoveCallback(Move move, int /*score*/, int /*depth*/) {
 }
 
 Task<int> Engine::AlphaBeta(int depth, int ply, int alpha, int beta) {
+    return SearchNode<NodeKind::principal>(depth, ply, alpha, beta, false);
+}
+
+Task<int> Engine::AllCutNode(int depth, int ply, int beta, bool nullMoveAllowed) {
+    return SearchNode<NodeKind::zeroWindow>(depth, ply, beta - 1, beta, nullMoveAllowed);
+}
+
+namespace {
+
+// Mate-distance bounds: no line from here mates sooner than a ply down or is mated sooner than
+// here. The node's result when they close its window; a principal-variation node narrows its
+// window to them.
+template <bool principal>
+std::optional<int> mateDistance(int ply, int& alpha, int& beta) {
+    if constexpr (principal) {
+        alpha = std::max(alpha, minEval + ply);
+        beta = std::min(beta, maxEval - (ply + 1));
+        if (beta <= alpha) return alpha;
+    } else {
+        if (beta <= minEval + ply) return beta;
+        if (maxEval - (ply + 1) < beta) return alpha;
+    }
+    return std::nullopt;
+}
+
+// The stored result that ends a zero-window node: one searched at least as deep whose bound
+// answers the question against beta. Mate scores come back counted from this ply.
+std::optional<int> hashCutoff(const HashEntry& entry, int depth, int ply, int beta) {
+    if (depth > entry.hashDepth) return std::nullopt;
+    int v = entry.value;
+    if (v >= maxMateBuffer)
+        v -= ply;
+    else if (v <= minMateBuffer)
+        v += ply;
+    if (entry.flags == hashflagExact) return v;
+    if (entry.flags == hashflagAlpha && v < beta) return v;
+    if (entry.flags == hashflagBeta && v >= beta) return v;
+    return std::nullopt;
+}
+
+// The depth of the search after a null move, given how far the evaluation is above beta.
+int nullMoveDepth(int depth, int aboveBeta) {
+    if (depth < kNullMoveFullDepth) return 0;
+    return depth - kNullMoveReduction - (aboveBeta > kNullMoveFarAbove ? 1 : 0);
+}
+
+// The late-move reduction of a quiet move that gives no check.
+int lateMoveReduction(const MovePicker& picker, int depth) {
+    if (picker.stage != PickStage::quiet || picker.atMove < kLateMove || depth < kLateMoveDepth)
+        return 0;
+    return picker.atMove >= kVeryLateMove ? 2 : 1;
+}
+
+}  // namespace
+
+// The entry in the position's slot, when its lock says it is this position's.
+std::optional<HashEntry> Engine::ProbeHash() const {
+    auto entry = g_hashTable.find(g_hashKeyLow & HashTable::g_hashMask);
+    if (entry && entry->lock != g_hashKeyHigh) entry.reset();
+    return entry;
+}
+
+// Razoring: a shallow node without a hash move whose evaluation is far below beta fails low
+// when the quiescence search cannot reach beta less the margin either.
+std::optional<int> Engine::Razor(int depth, int beta, Move hashMove) {
+    const int margin = kRazorMargin + kRazorMarginPerDepth * depth;
+    if (hashMove || depth >= kRazorDepth || g_baseEval >= beta - margin) return std::nullopt;
+    const int r = beta - margin;
+    const int v = QSearch(r - 1, r, 0);
+    if (v < r) return v;
+    return std::nullopt;
+}
+
+// Whether passing the move is worth a search: deep enough, the evaluation near or above beta,
+// and a piece besides pawns and king (without one, passing may be the only bad move: zugzwang).
+bool Engine::NullMoveWorthTrying(int depth, int beta) const {
+    const int me = g_toMove;
+    const bool hasPieces = g_pieceCount[me | pieceKnight] || g_pieceCount[me | pieceBishop] ||
+                           g_pieceCount[me | pieceRook] || g_pieceCount[me | pieceQueen];
+    const int margin = depth >= kNullMoveMarginDepth ? kNullMoveMargin : 0;
+    return depth >= kNullMoveMinDepth && g_baseEval >= beta - margin && hasPieces;
+}
+
+// A move's score as a principal-variation node counts it: noise on an exact score (a bound
+// lifted above alpha by it would pass for a move never really scored), and exactly 0 for a move
+// of a piece that waits out its cool-down.
+int Engine::PrincipalScore(Move move, int score, int alpha, int beta) {
+    if (alpha < score && score < beta) score += random(-kScoreNoise, kScoreNoise);
+    const int from = moveFrom(move);
+    const BoardSquare source{(from & 15) - 3, (from >> 4) - 1};
+    for (const BoardSquare& s : g_do_not_move_pieces_on_these_spaces)
+        if (s == source) return 0;
+    return score;
+}
+
+// One node: hash probe, the zero-window node's pruning, then the move loop, which stores its
+// result in the table and updates killers and history at a cut-off.
+template <Engine::NodeKind kind>
+Task<int> Engine::SearchNode(int depth, int ply, int alpha, int beta, bool nullMoveAllowed) {
+    constexpr bool principal = kind == NodeKind::principal;
     if (depth <= 0 || ply >= kMaxPly) co_return QSearch(alpha, beta, 0);
     ++nodeCount;
+    if constexpr (!principal) {
+        // The search's limits are tested here and nowhere else.
+        if (limitReached()) {
+            g_searchValid = false;
+            co_return alpha;
+        }
+    }
     if (ply > 0 && IsRepDraw()) co_return 0;
-
     const int entryAlpha = alpha;
-    alpha = std::max(alpha, minEval + ply);
-    beta = std::min(beta, maxEval - (ply + 1));
-    if (beta <= alpha) co_return alpha;
+    if (auto bound = mateDistance<principal>(ply, alpha, beta)) co_return *bound;
 
-    Move hashMove = 0;
-    if (auto entry = g_hashTable.find(g_hashKeyLow & HashTable::g_hashMask);
-        entry && entry->lock == g_hashKeyHigh)
-        hashMove = entry->bestMove;
-
+    const auto entry = ProbeHash();
+    const Move hashMove = entry ? entry->bestMove : 0;
     const bool inCheck = g_inCheck;
+    if constexpr (!principal) {
+        if (entry)
+            if (auto stored = hashCutoff(*entry, depth, ply, beta)) co_return *stored;
+        if (!inCheck && nullMoveAllowed && minMateBuffer < beta && beta < maxMateBuffer) {
+            if (auto v = Razor(depth, beta, hashMove)) co_return *v;
+            if (NullMoveWorthTrying(depth, beta)) {
+                const int reduced = nullMoveDepth(depth, g_baseEval - beta);
+                const int enPassantSquare = MakeNullMove();
+                const int v = -co_await AllCutNode(reduced, ply + 1, -alpha, false);
+                UnmakeNullMove(enPassantSquare);
+                if (v >= beta) co_return beta;
+            }
+        }
+    }
+
     MovePicker picker;
     InitPicker(picker, hashMove, ply, g_killers[ply][0], g_killers[ply][1]);
     int bestScore = minEval;
     Move bestMove = hashMove;
     HashFlag flag = hashflagAlpha;
     bool anyLegal = false;
-
     for (;;) {
         co_await YieldPoint{*this};
         const Move move = nextMove(picker);
         if (move == kSkipMove) continue;
         if (move == 0) break;
-        int newDepth = depth - 1;
         if (!MakeMove(move)) continue;
-        if (g_inCheck) ++newDepth;
+        // A checking move is searched a ply deeper, and never reduced.
+        const int newDepth = depth - 1 + (g_inCheck ? 1 : 0);
         int score;
-        if (!anyLegal) {
-            score = co_await AlphaBeta(newDepth, ply + 1, -beta, -alpha);
-            score = -score;
+        if (principal && !anyLegal) {
+            score = -co_await AlphaBeta(newDepth, ply + 1, -beta, -alpha);
         } else {
-            score = co_await AllCutNode(newDepth, ply + 1, -alpha, true);
-            score = -score;
-            if (score > alpha) {
-                score = co_await AlphaBeta(newDepth, ply + 1, -beta, -alpha);
-                score = -score;
-            }
+            const int r = principal || g_inCheck ? 0 : lateMoveReduction(picker, depth);
+            score = -co_await AllCutNode(newDepth - r, ply + 1, -alpha, true);
+            // A zero-window score above alpha is searched again: unreduced, then with the
+            // whole window at a principal-variation node.
+            if (r > 0 && score > alpha)
+                score = -co_await AllCutNode(newDepth, ply + 1, -alpha, true);
+            if (principal && score > alpha)
+                score = -co_await AlphaBeta(newDepth, ply + 1, -beta, -alpha);
         }
         anyLegal = true;
         UnmakeMove(move);
         if (!g_searchValid) co_return alpha;
+        if constexpr (principal) score = PrincipalScore(move, score, alpha, beta);
 
-        // Only a score inside the window is exact. A bound (a fail-low at alpha, the null move's
-        // beta) takes no noise: lifted above alpha it would pass for a move never really scored.
-        if (alpha < score && score < beta) score += random(-20, 20);
-        const int from = moveFrom(move);
-        const BoardSquare source{(from & 15) - 3, (from >> 4) - 1};
-        for (const BoardSquare& s : g_do_not_move_pieces_on_these_spaces) {
-            if (s == source) {
-                score = 0;
-                break;
-            }
-        }
         if (score > bestScore) {
             if (score >= beta) {
                 CutOff(move, depth, ply);
                 StoreHash(score, hashflagBeta, depth, move, ply);
                 co_return score;
             }
+            // Only a principal-variation node gets here above alpha: at a zero-window node
+            // that is beta.
             if (score > entryAlpha) {
                 flag = hashflagExact;
                 alpha = score;
@@ -213,112 +351,6 @@ Task<int> Engine::AlphaBeta(int depth, int ply, int alpha, int beta) {
     }
     if (!anyLegal) co_return inCheck ? minEval + ply : 0;
     StoreHash(bestScore, flag, depth, bestMove, ply);
-    co_return bestScore;
-}
-
-Task<int> Engine::AllCutNode(int depth, int ply, int beta, bool nullMoveAllowed) {
-    if (depth <= 0 || ply >= kMaxPly) co_return QSearch(beta - 1, beta, 0);
-    ++nodeCount;
-    if (limitReached()) {
-        g_searchValid = false;
-        co_return beta - 1;
-    }
-    if (IsRepDraw()) co_return 0;
-    if (beta <= minEval + ply) co_return beta;
-    if (maxEval - (ply + 1) < beta) co_return beta - 1;
-
-    Move hashMove = 0;
-    if (auto entry = g_hashTable.find(g_hashKeyLow & HashTable::g_hashMask);
-        entry && entry->lock == g_hashKeyHigh) {
-        hashMove = entry->bestMove;
-        if (depth <= entry->hashDepth) {
-            int v = entry->value;
-            if (v >= maxMateBuffer)
-                v -= ply;
-            else if (v <= minMateBuffer)
-                v += ply;
-            if (entry->flags == hashflagExact) co_return v;
-            if (entry->flags == hashflagAlpha && v < beta) co_return v;
-            if (entry->flags == hashflagBeta && v >= beta) co_return v;
-        }
-    }
-
-    if (!g_inCheck && nullMoveAllowed && minMateBuffer < beta && beta < maxMateBuffer) {
-        const int margin = 2500 + 200 * depth;
-        if (!hashMove && depth < 4 && g_baseEval < beta - margin) {
-            const int r = beta - margin;
-            const int v = QSearch(r - 1, r, 0);
-            if (v < r) co_return v;
-        }
-        const int me = g_toMove;
-        const bool hasPieces = g_pieceCount[me | pieceKnight] || g_pieceCount[me | pieceBishop] ||
-                               g_pieceCount[me | pieceRook] || g_pieceCount[me | pieceQueen];
-        if (depth > 1 && g_baseEval >= beta - (depth >= 4 ? 2500 : 0) && hasPieces) {
-            // R = 3 + 1 from depth 5 (else depth / 4), + 1 when far above beta. Below depth 5 the
-            // reduced depth is at most 0 whatever the fraction: a quiescence search.
-            const int extra = g_baseEval - beta > 1500 ? 1 : 0;
-            const int reduced = depth >= 5 ? depth - 4 - extra : 0;
-            const int savedEp = g_enPassentSquare;
-            g_toMove = 8 - g_toMove;
-            g_baseEval = -g_baseEval;
-            g_hashKeyLow ^= g_zobristBlackLow;
-            g_hashKeyHigh ^= g_zobristBlackHigh;
-            g_enPassentSquare = -1;
-            int v = co_await AllCutNode(reduced, ply + 1, -(beta - 1), false);
-            v = -v;
-            g_toMove = 8 - g_toMove;
-            g_baseEval = -g_baseEval;
-            g_hashKeyLow ^= g_zobristBlackLow;
-            g_hashKeyHigh ^= g_zobristBlackHigh;
-            g_enPassentSquare = savedEp;
-            if (v >= beta) co_return beta;
-        }
-    }
-
-    MovePicker picker;
-    InitPicker(picker, hashMove, ply, g_killers[ply][0], g_killers[ply][1]);
-    int bestScore = minEval;
-    Move bestMove = hashMove;
-    bool anyLegal = false;
-
-    for (;;) {
-        co_await YieldPoint{*this};
-        const Move move = nextMove(picker);
-        if (move == kSkipMove) continue;
-        if (move == 0) break;
-        const int newDepth = depth - 1;
-        if (!MakeMove(move)) continue;
-        anyLegal = true;
-        int score = 0;
-        bool searched = false;
-        if (g_inCheck) {
-            score = co_await AllCutNode(newDepth + 1, ply + 1, -(beta - 1), true);
-            score = -score;
-            searched = true;
-        } else if (picker.stage == 5 && picker.atMove > 5 && depth >= 3) {
-            const int r = picker.atMove > 14 ? 2 : 1;
-            score = co_await AllCutNode(newDepth - r, ply + 1, -(beta - 1), true);
-            score = -score;
-            searched = score < beta;
-        }
-        if (!searched) {
-            score = co_await AllCutNode(newDepth, ply + 1, -(beta - 1), true);
-            score = -score;
-        }
-        UnmakeMove(move);
-        if (!g_searchValid) co_return beta - 1;
-        if (score > bestScore) {
-            if (score >= beta) {
-                CutOff(move, depth, ply);
-                StoreHash(score, hashflagBeta, depth, move, ply);
-                co_return score;
-            }
-            bestScore = score;
-            bestMove = move;
-        }
-    }
-    if (!anyLegal) co_return g_inCheck ? minEval + ply : 0;
-    StoreHash(bestScore, hashflagAlpha, depth, bestMove, ply);
     co_return bestScore;
 }
 
@@ -340,7 +372,7 @@ inline void selectMove(MoveList& list, int* scores, int i) {
 // that MakeMove would set, read with the move put on the board in place. Castling and
 // promotions always may.
 inline bool mayGiveCheck(Engine& e, Move move) {
-    if (move & 0xFF0000) return true;
+    if (move & moveflagMask) return true;
     const int kingList = (8 - e.g_toMove) | pieceKing;
     if (e.g_pieceCount[kingList] == 0) return false;
     const int king = e.g_pieceList[kingList << 4];
@@ -375,7 +407,7 @@ int Engine::QSearch(int alpha, int beta, int level) {
     } else {
         for (int i = 0; i < list.count; ++i) {
             const Move m = list.moves[i];
-            scores[i] = (g_board[moveTo(m)] & 7) * 32 - (g_board[moveFrom(m)] & 7);
+            scores[i] = CaptureScore(m);
         }
     }
     for (int i = 0; i < list.count; ++i) {

@@ -111,7 +111,7 @@ bool Engine::See(Move move) {
     const int forward = us ? -16 : 16;
 
     if (pieceValue <= takenValue) return true;
-    if (move & 0xFF0000) return true;
+    if (move & moveflagMask) return true;
     const int theirPawn = codeOf(them, piecePawn);
     if (g_board[to + forward + 1] == theirPawn || g_board[to + forward - 1] == theirPawn)
         return false;

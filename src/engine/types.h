@@ -30,6 +30,7 @@ inline constexpr Move moveflagPromotion = 16 << 16;
 inline constexpr Move moveflagPromoteKnight = 32 << 16;
 inline constexpr Move moveflagPromoteQueen = 64 << 16;
 inline constexpr Move moveflagPromoteBishop = 128 << 16;
+inline constexpr Move moveflagMask = 0xFF << 16;
 
 inline constexpr int minEval = -2000000;
 inline constexpr int maxEval = 2000000;

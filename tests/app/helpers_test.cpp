@@ -24,17 +24,6 @@ TEST(Helpers, DispTime) {
     EXPECT_EQ(disp_days_ago(86400), 1);
 }
 
-TEST(Helpers, DeepcopySharesNothing) {
-    nlohmann::json inner = {1, 2};
-    nlohmann::json value = {{"a", inner}, {"b", inner}};
-    nlohmann::json copy = deepcopy(value);
-    copy["a"].push_back(3);
-    EXPECT_EQ(value["a"].size(), 2u);
-    EXPECT_EQ(copy["b"].size(), 2u);
-    EXPECT_EQ(deepcopy(7), 7);
-    EXPECT_EQ(deepcopy("text"), "text");
-}
-
 TEST(ServiceKeys, EnvironmentWinsOverTheFileAndErrorsNeverCarryValues) {
     platform::HeadlessBackend backend;
     platform::Files files(backend.documentsFolder());

@@ -1,5 +1,3 @@
-#include <random>
-
 #include "engine_support.h"
 
 namespace tarvenon::engine::test {
@@ -16,10 +14,16 @@ TEST(EngineReset, SeedDecidesTheKeys) {
     EXPECT_EQ(a->g_zobristBlackHigh, b->g_zobristBlackHigh);
     EXPECT_EQ(a->g_hashKeyLow, b->g_hashKeyLow);
     EXPECT_NE(a->g_hashKeyLow, c->g_hashKeyLow);
-    // The seed is r x 10000; the first key word is the generator's first output.
-    std::mt19937 reference(1234560000u);
-    EXPECT_EQ(a->g_zobristLow[0], reference());
-    EXPECT_EQ(a->g_zobristHigh[0], reference());
+    // The seed is r x 10000 and the words are drawn square by square, low before high, the side
+    // words last: the key set of r = 123456 stays what it has always been.
+    EXPECT_EQ(a->g_zobristLow[0], 1123298337u);
+    EXPECT_EQ(a->g_zobristHigh[0], 2091463460u);
+    EXPECT_EQ(a->g_zobristLow[4095], 3087712900u);
+    EXPECT_EQ(a->g_zobristHigh[4095], 4021058957u);
+    EXPECT_EQ(a->g_zobristBlackLow, 794843107u);
+    EXPECT_EQ(a->g_zobristBlackHigh, 386506019u);
+    EXPECT_EQ(a->g_hashKeyLow, 1453589432u);
+    EXPECT_EQ(a->g_hashKeyHigh, 3540464712u);
 }
 
 TEST(EngineReset, MateScoresAreStoredFromTheStoringNode) {

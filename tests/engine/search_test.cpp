@@ -57,6 +57,37 @@ TEST(EngineSearch, YieldingChangesNothing) {
     }
 }
 
+// The nodes and the move of fixed searches, so that a change meant to keep the search as it is
+// (a restructuring, a speed-up) shows at once when it alters a single node. Seed 0 is the
+// noiseless source; the others add noise at principal-variation nodes.
+TEST(EngineSearch, FixedSearchesKeepTheirNodesAndMoves) {
+    struct Case {
+        const char* fen;
+        int depth;
+        unsigned seed;
+        const char* move;
+        std::int64_t nodes;
+    };
+    const Case cases[] = {
+        {kStart, 4, 0, "e2e4", 3077},
+        {kKiwipete, 4, 0, "e2a6", 16342},
+        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 4, 0, "c3d5",
+         7377},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 5, 0, "b4f4", 6673},
+        {"8/5pk1/6p1/3R4/5P2/6PK/r7/8 w - - 0 1", 5, 7, "g3g4", 9350},
+        {"rnbqkb1r/pppp1ppp/5n2/4p2Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 0 1", 4, 1, "f6h5", 1716},
+        // The device benchmark's position at the game's depth 2.
+        {"rnbqkbnr/pppppppp/8/4nN2/2nNnNnN/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 2, 0, "f4h5", 1137},
+    };
+    for (const Case& c : cases) {
+        auto e = makeEngine(c.seed == 0 ? fixedRandom() : sequenceRandom(c.seed));
+        e->g_maxfinCnt = std::numeric_limits<int>::max();
+        const Result r = searchOnce(*e, c.fen, c.depth);
+        EXPECT_EQ(FormatMove(r.move), c.move) << c.fen;
+        EXPECT_EQ(r.nodes, c.nodes) << c.fen;
+    }
+}
+
 TEST(EngineSearch, SliceEndsOnlyAfterTenMilliseconds) {
     auto clock = std::make_shared<FakeClock>();
     clock->stepPerRead = 0.001;
