@@ -98,13 +98,14 @@ void MenuScene::buildBackground() {
     });
 }
 
-// The maker line stays on the bottom edge of the area the scenes may use: above the bar of
-// a quick-match search minimised after the menu was built, back down when it goes.
+// The maker line stays in the bottom-right corner of the area the scenes may use: above the
+// bar of a quick-match search minimised after the menu was built, back down when it goes,
+// and in the new corner after the window was resized.
 void MenuScene::followMakerLine() {
-    const double makerBottom = app_.screenB;
-    makerFollow_ =
-        app_.platform->runtime.addFrameListener([this, makerBottom](const platform::FrameEvent&) {
-            makerLine_.setY(app_.screenB - makerBottom);
+    const double makerBottom = app_.screenB, makerRight = makerLineRight();
+    makerFollow_ = app_.platform->runtime.addFrameListener(
+        [this, makerBottom, makerRight](const platform::FrameEvent&) {
+            makerLine_.setPosition(makerLineRight() - makerRight, app_.screenB - makerBottom);
         });
 }
 
@@ -169,8 +170,7 @@ void MenuScene::show(platform::SceneEvent& event) {
     params.bodyText = "By closing the app while online you foreit the round.";
     App* app = &app_;
     params.button1 = ui::popupButton(
-        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); },
-        17);
+        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); }, 17);
     params.buttonDelay = 300;
     openPopup(std::move(params), platform::Effect::fade, 100);
 }
@@ -643,8 +643,7 @@ void MenuScene::lockPopup(const std::string& name, const std::string& descriptio
     params.bodyText = name + " " + description + " Explore other parts of the game to unlock it.";
     App* app = &app_;
     params.button1 = ui::popupButton(
-        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); },
-        20);
+        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); }, 20);
     openPopup(std::move(params), platform::Effect::slideUp, 100);
 }
 
@@ -678,12 +677,13 @@ void MenuScene::runDeviceBenchmark(const std::string& kind) {
                     after(400, [this] { openStandardOverlay(platform::Effect::slideUp, 400); });
             },
             17);
-        params.button2 = ui::popupButton("Run Again", {1, 1, 1},
-                                         [this, app, kind] {
-                                             app::hideOverlay(*app);
-                                             runDeviceBenchmark(kind);
-                                         },
-                                         16);
+        params.button2 = ui::popupButton(
+            "Run Again", {1, 1, 1},
+            [this, app, kind] {
+                app::hideOverlay(*app);
+                runDeviceBenchmark(kind);
+            },
+            16);
         openPopup(std::move(params), platform::Effect::fade, 100);
         a.platform->native.setActivityIndicator(false);
     });

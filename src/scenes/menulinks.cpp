@@ -46,12 +46,17 @@ std::string links::developerStore(const std::string& platformName) {
 // ---------------------------------------------------------------------------------------
 // Building
 
+// Where the maker line ends: clear of the bottom and right safe-area insets.
+double MenuScene::makerLineRight() const {
+    return app_.screenR - (app_.bottomInset + app_.rightInset) - 4;
+}
+
 void MenuScene::buildMakerLine() {
     auto& p = *app_.platform;
     const App& a = app_;
     makerLine_ = p.display.newGroup(view());
     makerLine_.setName("makerLine");
-    const double right = a.screenR - (a.bottomInset + a.rightInset) - 4;
+    const double right = makerLineRight();
     for (int layer = 0; layer < 2; ++layer) {
         auto t =
             p.display.newText(makerLine_, {"made by Maelwick", 0, 0, 0, 0, a.readableTextGameFont,

@@ -150,6 +150,16 @@ TEST(MenuLinks, MakerLineStaysAboveAMinimisedSearchBar) {
     EXPECT_NEAR(m.menu().makerLine().contentBounds().yMax, bottom, 1e-6);
 }
 
+// A resized window: the maker line goes with the bottom-right corner, insets included.
+TEST(MenuLinks, MakerLineFollowsTheCornerOfAResizedWindow) {
+    LinksFixture m;
+    m.f.hb.setScreen({320, 480, 640, 600, 0, {0, 0, 10, 6}});
+    m.f.p.frames(2);
+    const auto line = m.menu().makerLine().contentBounds();
+    EXPECT_NEAR(line.yMax, 540, 1e-6);
+    EXPECT_NEAR(line.xMax, 480 - 16 - 4, 1e-6);
+}
+
 TEST(MenuLinks, AppsButtonPicksTheStoreOfThePlatform) {
     for (const char* platformName : {"android", "ios", "linux"}) {
         SCOPED_TRACE(platformName);
