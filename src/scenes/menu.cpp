@@ -37,6 +37,7 @@ constexpr const char* kOnlineLocked =
 // The campaign's selection overlay, opened by name: it comes with the campaign.
 constexpr const char* kCampaignSelectionScene = "classiclevel";
 constexpr const char* kFeedbackForm = "https://tarvenon.app/feedback?platform=";
+constexpr double kFeedbackGap = 5;
 
 // A widget that has gone out with its page takes no touches until it comes in again.
 void goneFromPage(DisplayObject o) {
@@ -307,7 +308,8 @@ void MenuScene::buildStartPage() {
     sandboxPlace_ = {left + 3 * W / 16, bottom};
     onlinePlace_ = {left + 3 * W / 8 + 3 * W / 16, bottom};
     benchmarkPlace_ = {left + 3 * W / 4 + W / 8, bottom};
-    feedbackPlace_ = {left + W - 0.15 * W, a.screenCY + H / 2 + 0.1 * H};
+    // Under the grid with a gap, so that its face does not fuse with Benchmark's.
+    feedbackPlace_ = {left + W - 0.15 * W, a.screenCY + H / 2 + 0.1 * H + kFeedbackGap};
 
     back_ = newGridButton("back", "Back", W / 4, 18, "", [this] {
         const std::string& page = app_.currentScreen;
