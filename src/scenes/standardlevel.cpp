@@ -24,6 +24,8 @@ const platform::Color kPink{1, 0.8f, 0.8f, 1};
 // The speed row keeps off the centre and the right edge, and its buttons off each other.
 constexpr double kSpeedMargin = 5;
 constexpr double kSpeedGap = 4;
+// Half the width of a phone's screen, in content units.
+constexpr double kPhoneHalfWidth = 180;
 
 }  // namespace
 
@@ -119,8 +121,9 @@ void StandardLevelScene::buildComputerRow() {
     computer.setAnchor(1, 0.5);
     computer.setX(cx);
     // The knob travels from 5 right of the centre, clear of the label, to 5 short of the
-    // right edge: the track runs between its centres at the two ends.
-    const double knob = aw / 2 * 0.225;
+    // right edge: the track runs between its centres at the two ends. It grows no larger
+    // than on a phone, so that on a wide screen it stays under the level above it.
+    const double knob = std::min(aw / 2, kPhoneHalfWidth) * 0.225;
     const double left = cx + 5 + knob / 2, right = a.screenR - 5 - knob / 2;
     slider_ = p.widget.newSlider(
         view(), {.x = (left + right) / 2,
@@ -131,6 +134,7 @@ void StandardLevelScene::buildComputerRow() {
                  .listener = [this](const platform::SliderEvent& e) { onSlider(e.value); }});
     value_ = p.display.newText(view(), {std::to_string(level()), cx + aw / 4, rowComputer - 30, 0,
                                         0, font, 22, platform::TextAlign::center});
+    value_.setY(rowComputer - std::max(30.0, knob / 2 + value_.height() / 2));
 }
 
 // "Game speed:", the three speed buttons and "seconds" under them; returns the y of that.

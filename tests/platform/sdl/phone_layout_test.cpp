@@ -204,18 +204,20 @@ const std::vector<Screen>& screens() {
              auto* sel = f.scene<scenes::StandardLevelScene>(scenes::kStandardLevelScene);
              EXPECT_TRUE(apart(label, sel->valueLabel().contentBounds()));
              coversTheScreen(f, sel->panel());
-             // At either end of its track the slider's knob stays on the screen and off
-             // "Computer:".
+             // Wherever the slider's knob stands it stays on the screen, off "Computer:" and
+             // under the level's words.
              const Bounds computer = inkLines(f.text("Computer: "), f.p.display).at(0);
+             const Bounds level = inkLines(sel->valueLabel(), f.p.display).at(0);
              DisplayObject view = sel->slider().view();
-             for (int value : {0, 100}) {
+             for (int value : {0, 50, 100}) {
                  sel->slider().setValue(value);
                  for (int i = 0; i < view.numChildren(); ++i) {
                      if (!view.child(i).isVisible()) continue;
                      const Bounds part = view.child(i).contentBounds();
                      EXPECT_TRUE(inside(part, f.screen())) << value << ": " << describe(part);
-                     EXPECT_TRUE(apart(part, computer))
-                         << value << ": " << describe(part) << " on " << describe(computer);
+                     for (const Bounds& words : {computer, level})
+                         EXPECT_TRUE(apart(part, words))
+                             << value << ": " << describe(part) << " on " << describe(words);
                  }
              }
          },
