@@ -80,6 +80,25 @@ std::optional<services::ServerAddress> serverAddress(App& app, const StartUpOpti
     return address.value;
 }
 
+// The metrics follow the window: scenes built from now on lay out for the area it shows,
+// and those that keep to its edges follow (their own resize listeners, which come after
+// this one). A search minimised to its bar keeps the bar's height off the bottom.
+void followWindowSize(App& app) {
+    auto& p = *app.platform;
+    static_cast<ui::ScreenMetrics&>(app) =
+        ui::computeScreenMetrics(p.native.screen(), p.native.safeAreaInsets());
+    p.runtime.addResizeListener([a = &app](const platform::ResizeEvent&) { followWindowSize(*a); });
+    if (auto* search = app.multiplayerModule.get()) {
+        search->setupUIScreenHeightChanges();
+        if (search->uiState == "quickMatchMinimized") {
+            const auto bar = search->minimisedHeights();
+            app.screenB = bar.screenB;
+            app.screenCY = bar.screenCY;
+            app.screenAH = bar.screenAH;
+        }
+    }
+}
+
 }  // namespace
 
 void registerStartUpScenes(App& app) {
@@ -146,6 +165,7 @@ void startUp(App& app, StartUpOptions options) {
 
     static_cast<ui::ScreenMetrics&>(app) =
         ui::computeScreenMetrics(p.native.screen(), p.native.safeAreaInsets());
+    p.runtime.addResizeListener([a = &app](const platform::ResizeEvent&) { followWindowSize(*a); });
 
     app.analytics = std::make_unique<app::Analytics>(app);
     ui::MaterialDesignButtons* look = app.materialDesignButtons.get();

@@ -9,6 +9,14 @@ Backend& checked(const std::unique_ptr<Backend>& b) {
     if (!b) throw std::invalid_argument("Platform needs a backend");
     return *b;
 }
+// The window shows the same part of the scene, with the same insets.
+bool sameArea(const ScreenInfo& a, const ScreenInfo& b) {
+    const Insets &i = a.safeArea, &j = b.safeArea;
+    return a.contentWidth == b.contentWidth && a.contentHeight == b.contentHeight &&
+           a.actualContentWidth == b.actualContentWidth &&
+           a.actualContentHeight == b.actualContentHeight && i.top == j.top && i.left == j.left &&
+           i.bottom == j.bottom && i.right == j.right;
+}
 }  // namespace
 
 Platform::Platform(std::unique_ptr<Backend> backend)
@@ -29,6 +37,7 @@ Platform::Platform(std::unique_ptr<Backend> backend)
     });
     stage.setFinalizeRunner(
         [this](const std::function<void()>& fn) { runtime.dispatch("finalize", fn); });
+    screen_ = backend_->screen();
 }
 
 Platform::~Platform() {
@@ -63,6 +72,11 @@ void Platform::frame() {
                 }
             },
             ev);
+    }
+    const ScreenInfo now = backend_->screen();
+    if (!sameArea(now, screen_)) {
+        screen_ = now;
+        runtime.runResizeListeners({now.actualContentWidth, now.actualContentHeight});
     }
     native.frameStep();
     runtime.fireDueTimers();

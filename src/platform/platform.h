@@ -34,8 +34,8 @@
 //
 //   // The loop: p.run() until the backend quits, or p.frame() for one frame (tests).
 //
-// One frame runs: input events, due timers, transitions, scene effects, frame listeners,
-// render.
+// One frame runs: input events, resize listeners (when the window shows a new area), due
+// timers, transitions, scene effects, frame listeners, render.
 //
 // Modules (one header each): runtime.h (clocks, timers, frame listeners, error boundary,
 // console), display.h + node.h (display list, handles, hit testing), easing.h, transition.h
@@ -115,6 +115,7 @@ class Platform {
   private:
     std::function<void(const SystemEvent&)> systemListener_;
     bool quit_ = false;
+    ScreenInfo screen_;  // as last seen, to tell a resize
 };
 
 }  // namespace tarvenon::platform

@@ -90,15 +90,41 @@ void Runtime::resumeTimer(detail::TimerState& t) {
     t.due = frameTime_ + t.remaining;
 }
 
-FrameListenerId Runtime::addFrameListener(std::function<void(const FrameEvent&)> fn) {
+template <typename E>
+FrameListenerId Runtime::add(std::vector<Listener<E>>& list, std::function<void(const E&)> fn) {
     std::uint64_t id = nextListenerId_++;
-    frameListeners_.push_back(
-        {id, std::make_shared<std::function<void(const FrameEvent&)>>(std::move(fn)), false});
+    list.push_back({id, std::make_shared<std::function<void(const E&)>>(std::move(fn)), false});
     return {id};
+}
+
+template <typename E>
+void Runtime::run(std::vector<Listener<E>>& list, std::string_view source, const E& e) {
+    // Listeners added during dispatch wait for the next round.
+    size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (list[i].removed) continue;
+        // Held by pointer: a listener added during dispatch may move the vector.
+        std::shared_ptr<std::function<void(const E&)>> fn = list[i].fn;
+        dispatch(source, [&] { (*fn)(e); });
+    }
+    std::erase_if(list, [](const auto& l) { return l.removed; });
+}
+
+FrameListenerId Runtime::addFrameListener(std::function<void(const FrameEvent&)> fn) {
+    return add(frameListeners_, std::move(fn));
 }
 
 void Runtime::removeFrameListener(FrameListenerId id) {
     for (auto& l : frameListeners_)
+        if (l.id == id.id) l.removed = true;
+}
+
+FrameListenerId Runtime::addResizeListener(std::function<void(const ResizeEvent&)> fn) {
+    return add(resizeListeners_, std::move(fn));
+}
+
+void Runtime::removeResizeListener(FrameListenerId id) {
+    for (auto& l : resizeListeners_)
         if (l.id == id.id) l.removed = true;
 }
 
@@ -173,16 +199,11 @@ void Runtime::fireDueTimers() {
 }
 
 void Runtime::runFrameListeners() {
-    FrameEvent e{frameTime_, frameNumber_};
-    // Listeners added during dispatch wait for the next frame.
-    size_t n = frameListeners_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (frameListeners_[i].removed) continue;
-        // Held by pointer: a listener added during dispatch may move the vector.
-        std::shared_ptr<std::function<void(const FrameEvent&)>> fn = frameListeners_[i].fn;
-        dispatch("frame", [&] { (*fn)(e); });
-    }
-    std::erase_if(frameListeners_, [](const auto& l) { return l.removed; });
+    run(frameListeners_, "frame", FrameEvent{frameTime_, frameNumber_});
+}
+
+void Runtime::runResizeListeners(const ResizeEvent& e) {
+    run(resizeListeners_, "resize", e);
 }
 
 }  // namespace tarvenon::platform

@@ -42,7 +42,8 @@ class Timer {
     std::weak_ptr<detail::TimerState> state_;
 };
 
-// Handle returned by addFrameListener; removeFrameListener takes it back.
+// Handle returned by addFrameListener and addResizeListener; the matching remove takes it
+// back.
 struct FrameListenerId {
     std::uint64_t id = 0;
 };
@@ -50,6 +51,12 @@ struct FrameListenerId {
 struct FrameEvent {
     double time = 0;  // frame time in ms since launch
     int frame = 0;    // frame number since launch
+};
+
+// The window shows a new area of the scene: its size in content units.
+struct ResizeEvent {
+    double actualContentWidth = 0;
+    double actualContentHeight = 0;
 };
 
 // What the unhandled-error handler receives.
@@ -86,6 +93,10 @@ class Runtime {
     // removing during dispatch is safe (an added one first runs next frame).
     FrameListenerId addFrameListener(std::function<void(const FrameEvent&)> fn);
     void removeFrameListener(FrameListenerId id);
+    // Resize listeners run in registration order in the frame that finds the screen's area
+    // changed, after input and before timers; the same rules for adding and removing.
+    FrameListenerId addResizeListener(std::function<void(const ResizeEvent&)> fn);
+    void removeResizeListener(FrameListenerId id);
 
     // The unhandled-error boundary. Runs fn; an escaping exception goes to the handler (or,
     // with none installed, to the log) and dispatch returns false.
@@ -102,6 +113,7 @@ class Runtime {
     void beginFrame();
     void fireDueTimers();
     void runFrameListeners();
+    void runResizeListeners(const ResizeEvent& e);
 
   private:
     friend class Timer;
@@ -113,12 +125,18 @@ class Runtime {
     int frameNumber_ = 0;
     std::uint64_t nextSeq_ = 1;
     std::vector<std::shared_ptr<detail::TimerState>> timers_;
-    struct FrameListener {
+    template <typename E>
+    struct Listener {
         std::uint64_t id{};
-        std::shared_ptr<std::function<void(const FrameEvent&)>> fn{};
+        std::shared_ptr<std::function<void(const E&)>> fn{};
         bool removed = false;
     };
-    std::vector<FrameListener> frameListeners_;
+    template <typename E>
+    FrameListenerId add(std::vector<Listener<E>>& list, std::function<void(const E&)> fn);
+    template <typename E>
+    void run(std::vector<Listener<E>>& list, std::string_view source, const E& e);
+    std::vector<Listener<FrameEvent>> frameListeners_;
+    std::vector<Listener<ResizeEvent>> resizeListeners_;
     std::uint64_t nextListenerId_ = 1;
     std::function<void(const ErrorEvent&)> errorHandler_;
     bool inErrorHandler_ = false;

@@ -21,6 +21,8 @@ constexpr const char* kPictures[3] = {"images/piecesets/default/whitePawn.png",
 constexpr const char* kSpeeds[3] = {"1 sec", "5 secs", "15 secs"};
 // The left edges of a row's three buttons, in slot widths from the centre.
 constexpr double kRowSlots[3] = {-1.5, -0.5, 0.5};
+// Space kept between the difficulty's picture and the row of buttons above it.
+constexpr double kPictureGap = 8;
 constexpr const char* kDescriptions[3] = {
     "Easy mode is still hard for some, because this is chess after all. If you don't know the "
     "basics of chess, please learn the rules before trying real-time chess. If you know how "
@@ -107,6 +109,7 @@ void ClassicLevelScene::buildBackdrop() {
     auto backdrop = app_.platform->display.newRect(view(), app_.screenCX, app_.screenCY,
                                                    app_.screenAW, app_.screenAHWithSB);
     backdrop.setFillColor(0, 0, 0, 0.98f);
+    backdrop.setName("backdrop");
     backdrop.setTouchListener([](const platform::TouchEvent&) { return true; });
 }
 
@@ -128,7 +131,8 @@ double ClassicLevelScene::buildDifficultyRow(platform::DisplayObject title) {
     auto diffLabel = newLabel("Difficulty:", 0);
     diffLabel.setY(isSmall() ? title.y() + title.height() / 2 + diffLabel.height() / 4
                              : title.y() + title.height());
-    const double diffTop = diffLabel.y() + 0.65 * diffLabel.height();
+    // The row starts under the label's line, so that no letter reaches the buttons.
+    const double diffTop = diffLabel.y() + diffLabel.height();
     for (int i = 0; i < 3; ++i) {
         difficulty_[i] =
             newButton(kNames[i], app_.screenCX + (0.33 * W - 4.125) * kRowSlots[i], diffTop,
@@ -143,7 +147,7 @@ double ClassicLevelScene::buildSpeedRow(double top) {
     const double W = app_.screenAW;
     const double b = buttonHeight();
     auto speedLabel = newLabel("Speed:", top);
-    const double speedTop = speedLabel.y() + 0.65 * speedLabel.height();
+    const double speedTop = speedLabel.y() + speedLabel.height();
     for (int i = 0; i < 3; ++i) {
         speed_[i] =
             newButton(kSpeeds[i], app_.screenCX + (0.75 * 0.33 * W - 4.125) * kRowSlots[i],
@@ -158,6 +162,8 @@ void ClassicLevelScene::buildDescription(double rowBottom) {
     const bool small = isSmall();
     pictureSide_ = std::min(0.25 * W, 100.0) * (small ? 0.5 : 0.85);
     pictureY_ = rowBottom + (withSpeed_ ? 20 : 30) - (small ? 0.35 * pictureSide_ : 0);
+    // Lower where it would cover the row's middle button.
+    pictureY_ = std::max(pictureY_, rowBottom + kPictureGap + pictureSide_ / 2);
     description_ =
         app_.platform->display.newText(view(), {.x = app_.screenCX,
                                                 .width = W - 20,

@@ -4,7 +4,6 @@
 
 #include "scenes/game.h"
 
-
 #include "ai/chessai.h"
 #include "app/app.h"
 #include "scenes/campaignui.h"
@@ -77,6 +76,8 @@ void GameScene::create(platform::SceneEvent& event) {
     makeControllers();
     frameListener_ =
         app_.platform->runtime.addFrameListener([this](const platform::FrameEvent&) { onFrame(); });
+    resizeListener_ = app_.platform->runtime.addResizeListener(
+        [this](const platform::ResizeEvent&) { keepControlsOff(); });
 
     if (app_.gameModel.isOnline) startOnline();
 
@@ -326,6 +327,8 @@ void GameScene::hide(platform::SceneEvent& event) {
 void GameScene::destroy(platform::SceneEvent&) {
     if (frameListener_) app_.platform->runtime.removeFrameListener(*frameListener_);
     frameListener_.reset();
+    if (resizeListener_) app_.platform->runtime.removeResizeListener(*resizeListener_);
+    resizeListener_.reset();
     for (auto& c : controllers_) {
         if (c.ai) c.ai->destroy();
         c.ai.reset();

@@ -143,6 +143,11 @@ class GameScene : public platform::Scene {
     void setButtonEnabled(platform::Button b, bool enabled);
     // At a game's end; returns where the log strip goes.
     double slideControlsOff();
+    // Where Exit and the three buttons wait once the game is over, off the screen; after a
+    // resize they go to the new edges at once.
+    double exitParkedX() const;
+    double buttonParkedY(const platform::Button& b) const;
+    void keepControlsOff();
     void dropBanner(double delay, double stripY);
 
     // Move dots and the tap selection (gameselection.cpp).
@@ -185,7 +190,8 @@ class GameScene : public platform::Scene {
     std::array<std::vector<game::ChessPiece*>, 4> lists_;
     std::array<PlayerController, 4> controllers_;
     ComputerPacing pacing_;
-    std::optional<platform::FrameListenerId> frameListener_;
+    std::optional<platform::FrameListenerId> frameListener_, resizeListener_;
+    bool controlsOff_ = false;
     std::vector<platform::Timer> timers_;
     platform::Timer campaignTimer_;
     bool paused_ = false;

@@ -218,17 +218,16 @@ void GameScene::setButtonEnabled(platform::Button b, bool enabled) {
 
 // At a game's end the controls slide off; the strip follows the board's zoom to 0.85.
 double GameScene::slideControlsOff() {
-    const App& s = app_;
     auto& transition = app_.platform->transition;
     const auto& model = app_.gameModel;
-    transition.to(exit_.view(), {.time = 800,
-                                 .transition = platform::easing::outElastic,
-                                 .props = {{"x", s.screenL - exit_.view().width() - 10}}});
+    controlsOff_ = true;
+    transition.to(
+        exit_.view(),
+        {.time = 800, .transition = platform::easing::outElastic, .props = {{"x", exitParkedX()}}});
     for (auto b : {prioritize_, dequeue_, deselect_}) {
-        const double h = b.view().height();
         transition.to(b.view(), {.time = 800,
                                  .transition = platform::easing::outElastic,
-                                 .props = {{"y", s.screenB + h + 10}}});
+                                 .props = {{"y", buttonParkedY(b)}}});
     }
     const double boardH = (model.playerNum == 2 ? 8 : 14) * model.squareSize;
     const double stripY = gameGroup_.wantedY - 0.85 * boardH / 2 - 10;
@@ -238,6 +237,25 @@ double GameScene::slideControlsOff() {
             {.time = 400, .transition = platform::easing::outElastic, .props = {{"y", stripY}}});
     }
     return stripY;
+}
+
+double GameScene::exitParkedX() const {
+    return app_.screenL - exit_.view().width() - 10;
+}
+
+double GameScene::buttonParkedY(const platform::Button& b) const {
+    return app_.screenB + b.view().height() + 10;
+}
+
+void GameScene::keepControlsOff() {
+    if (!controlsOff_) return;
+    auto& transition = app_.platform->transition;
+    transition.cancel(exit_.view());
+    exit_.view().setX(exitParkedX());
+    for (auto b : {prioritize_, dequeue_, deselect_}) {
+        transition.cancel(b.view());
+        b.view().setY(buttonParkedY(b));
+    }
 }
 
 // The banner drops once the capturing piece has landed, clear of the log strip at stripY.

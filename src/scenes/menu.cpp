@@ -37,6 +37,7 @@ constexpr const char* kOnlineLocked =
 // The campaign's selection overlay, opened by name: it comes with the campaign.
 constexpr const char* kCampaignSelectionScene = "classiclevel";
 constexpr const char* kFeedbackForm = "https://tarvenon.app/feedback?platform=";
+constexpr double kFeedbackGap = 5;
 
 // A widget that has gone out with its page takes no touches until it comes in again.
 void goneFromPage(DisplayObject o) {
@@ -98,13 +99,14 @@ void MenuScene::buildBackground() {
     });
 }
 
-// The maker line stays on the bottom edge of the area the scenes may use: above the bar of
-// a quick-match search minimised after the menu was built, back down when it goes.
+// The maker line stays in the bottom-right corner of the area the scenes may use: above the
+// bar of a quick-match search minimised after the menu was built, back down when it goes,
+// and in the new corner after the window was resized.
 void MenuScene::followMakerLine() {
-    const double makerBottom = app_.screenB;
-    makerFollow_ =
-        app_.platform->runtime.addFrameListener([this, makerBottom](const platform::FrameEvent&) {
-            makerLine_.setY(app_.screenB - makerBottom);
+    const double makerBottom = app_.screenB, makerRight = makerLineRight();
+    makerFollow_ = app_.platform->runtime.addFrameListener(
+        [this, makerBottom, makerRight](const platform::FrameEvent&) {
+            makerLine_.setPosition(makerLineRight() - makerRight, app_.screenB - makerBottom);
         });
 }
 
@@ -169,8 +171,7 @@ void MenuScene::show(platform::SceneEvent& event) {
     params.bodyText = "By closing the app while online you foreit the round.";
     App* app = &app_;
     params.button1 = ui::popupButton(
-        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); },
-        17);
+        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); }, 17);
     params.buttonDelay = 300;
     openPopup(std::move(params), platform::Effect::fade, 100);
 }
@@ -307,7 +308,8 @@ void MenuScene::buildStartPage() {
     sandboxPlace_ = {left + 3 * W / 16, bottom};
     onlinePlace_ = {left + 3 * W / 8 + 3 * W / 16, bottom};
     benchmarkPlace_ = {left + 3 * W / 4 + W / 8, bottom};
-    feedbackPlace_ = {left + W - 0.15 * W, a.screenCY + H / 2 + 0.1 * H};
+    // Under the grid with a gap, so that its face does not fuse with Benchmark's.
+    feedbackPlace_ = {left + W - 0.15 * W, a.screenCY + H / 2 + 0.1 * H + kFeedbackGap};
 
     back_ = newGridButton("back", "Back", W / 4, 18, "", [this] {
         const std::string& page = app_.currentScreen;
@@ -643,8 +645,7 @@ void MenuScene::lockPopup(const std::string& name, const std::string& descriptio
     params.bodyText = name + " " + description + " Explore other parts of the game to unlock it.";
     App* app = &app_;
     params.button1 = ui::popupButton(
-        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); },
-        20);
+        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); }, 20);
     openPopup(std::move(params), platform::Effect::slideUp, 100);
 }
 
@@ -678,12 +679,13 @@ void MenuScene::runDeviceBenchmark(const std::string& kind) {
                     after(400, [this] { openStandardOverlay(platform::Effect::slideUp, 400); });
             },
             17);
-        params.button2 = ui::popupButton("Run Again", {1, 1, 1},
-                                         [this, app, kind] {
-                                             app::hideOverlay(*app);
-                                             runDeviceBenchmark(kind);
-                                         },
-                                         16);
+        params.button2 = ui::popupButton(
+            "Run Again", {1, 1, 1},
+            [this, app, kind] {
+                app::hideOverlay(*app);
+                runDeviceBenchmark(kind);
+            },
+            16);
         openPopup(std::move(params), platform::Effect::fade, 100);
         a.platform->native.setActivityIndicator(false);
     });

@@ -143,6 +143,7 @@ class MenuScene : public platform::Scene {
 
     // Links, the credits and the More page.
     void buildMakerLine();
+    double makerLineRight() const;
     void buildLinks();
     void buildMorePage();
     void infoIn();

@@ -4,6 +4,8 @@
 
 #include "scenes/menulinks.h"
 
+#include <algorithm>
+
 #include "app/app.h"
 #include "scenes/credits.h"
 #include "scenes/menu.h"
@@ -46,12 +48,17 @@ std::string links::developerStore(const std::string& platformName) {
 // ---------------------------------------------------------------------------------------
 // Building
 
+// Where the maker line ends: clear of the bottom and right safe-area insets.
+double MenuScene::makerLineRight() const {
+    return app_.screenR - (app_.bottomInset + app_.rightInset) - 4;
+}
+
 void MenuScene::buildMakerLine() {
     auto& p = *app_.platform;
     const App& a = app_;
     makerLine_ = p.display.newGroup(view());
     makerLine_.setName("makerLine");
-    const double right = a.screenR - (a.bottomInset + a.rightInset) - 4;
+    const double right = makerLineRight();
     for (int layer = 0; layer < 2; ++layer) {
         auto t =
             p.display.newText(makerLine_, {"made by Maelwick", 0, 0, 0, 0, a.readableTextGameFont,
@@ -113,11 +120,17 @@ void MenuScene::buildMorePage() {
     const App& a = app_;
     const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX, cy = a.screenCY;
     const double h = 0.15 * ah;
-    moreBackPlace_ = {cx - 0.3 * aw, cy - 0.075 * ah};
-    replaysPlace_ = {cx, cy - 0.075 * ah};
-    moreBenchmarkPlace_ = {cx + 0.3 * aw, cy - 0.075 * ah};
-    puzzlesPlace_ = {cx - 0.2 * aw - 5, cy + 0.075 * ah};
-    survivalPlace_ = {cx + 0.2 * aw + 5, cy + 0.075 * ah};
+    // The two rows and the shared Back button (taller than a row) keep a small gap between
+    // their faces.
+    constexpr double gap = 4;
+    const double rowDy = 0.075 * ah + gap / 2;
+    const double backW = gridW_ / 4, backH = gridH_ / 2;
+    moreBackPlace_ = {std::min(cx - 0.3 * aw, cx - 0.2 * aw - gap - backW / 2),
+                      std::min(cy - rowDy, cy + rowDy - h / 2 - gap - backH / 2)};
+    replaysPlace_ = {cx, cy - rowDy};
+    moreBenchmarkPlace_ = {cx + 0.3 * aw, cy - rowDy};
+    puzzlesPlace_ = {cx - 0.2 * aw - 5, cy + rowDy};
+    survivalPlace_ = {cx + 0.2 * aw + 5, cy + rowDy};
     auto make = [&](platform::Button& b, const std::string& id, double w, double fontSize,
                     std::function<void()> fn) {
         platform::ButtonOptions o;

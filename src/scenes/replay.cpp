@@ -21,6 +21,9 @@ namespace {
 
 constexpr platform::Color kPlayGreen{0.7f, 1, 0.7f, 1};
 constexpr platform::Color kPausePink{1, 0.7f, 0.7f, 1};
+// The scrubber's centre below the board's lower edge, and its knob's height.
+constexpr double kScrubberDy = 5;
+constexpr double kKnobH = 35;
 
 using ui::popupButton;
 
@@ -234,7 +237,9 @@ void ReplayScene::buildError(const std::string& message) {
 void ReplayScene::buildControls(double lowerEdge) {
     const App& s = app_;
     auto& widget = app_.platform->widget;
-    const double top = lowerEdge + 30 - 0.0125 * s.screenAH;
+    // Not above the scrubber knob's lower edge, so that the knob covers no button.
+    const double top =
+        std::max(lowerEdge + 30 - 0.0125 * s.screenAH, lowerEdge + kScrubberDy + kKnobH / 2);
     const double h = std::max(30.0, s.screenB - (lowerEdge + 30));
     const double widths[5] = {s.screenAW / 6, s.screenAW / 6, s.screenAW / 3, s.screenAW / 6,
                               s.screenAW / 6};
@@ -266,15 +271,15 @@ void ReplayScene::buildControls(double lowerEdge) {
 void ReplayScene::buildScrubber(double lowerEdge) {
     const App& s = app_;
     auto& display = app_.platform->display;
-    const double y = lowerEdge + 5;
+    const double y = lowerEdge + kScrubberDy;
     track_ = display.newRoundedRect(ui_, s.screenCX, y, s.screenAW, 15, 5);
     track_.setFillColor(0, 0, 0, 1);
     track_.setAlpha(0.5);
-    ghost_ = display.newImageRect(ui_, "images/blankcheck.png", 50, 35);
+    ghost_ = display.newImageRect(ui_, "images/blankcheck.png", 50, kKnobH);
     ghost_.setPosition(s.screenCX, y);
     ghost_.setAlpha(0.5);
     ghost_.setVisible(false);
-    knob_ = display.newImageRect(ui_, "images/blankcheck.png", 50, 35);
+    knob_ = display.newImageRect(ui_, "images/blankcheck.png", 50, kKnobH);
     knob_.setPosition(s.screenCX, y);
     knob_.setName("knob");
     knob_.setTouchListener([this](const platform::TouchEvent& e) { return onKnobTouch(e); });

@@ -21,6 +21,11 @@ const platform::Color kDarkRed{0.035f, 0, 0, 0.98f};
 const platform::Color kWhite{1, 1, 1, 1};
 const platform::Color kPalePink{1, 0.9f, 0.9f, 1};
 const platform::Color kPink{1, 0.8f, 0.8f, 1};
+// The speed row keeps off the centre and the right edge, and its buttons off each other.
+constexpr double kSpeedMargin = 5;
+constexpr double kSpeedGap = 4;
+// Half the width of a phone's screen, in content units.
+constexpr double kPhoneHalfWidth = 180;
 
 }  // namespace
 
@@ -115,15 +120,21 @@ void StandardLevelScene::buildComputerRow() {
         view(), {"Computer: ", cx, rowComputer, 0, 0, font, 24, platform::TextAlign::right});
     computer.setAnchor(1, 0.5);
     computer.setX(cx);
+    // The knob travels from 5 right of the centre, clear of the label, to 5 short of the
+    // right edge: the track runs between its centres at the two ends. It grows no larger
+    // than on a phone, so that on a wide screen it stays under the level above it.
+    const double knob = std::min(aw / 2, kPhoneHalfWidth) * 0.225;
+    const double left = cx + 5 + knob / 2, right = a.screenR - 5 - knob / 2;
     slider_ = p.widget.newSlider(
-        view(), {.x = cx + 5 + (aw / 2 - 20) / 2,
+        view(), {.x = (left + right) / 2,
                  .y = rowComputer,
-                 .width = aw / 2 - 20,
-                 .height = aw / 2 * 0.225,
+                 .width = right - left,
+                 .height = knob,
                  .value = sliderValueOfStandardLevel(level()),
                  .listener = [this](const platform::SliderEvent& e) { onSlider(e.value); }});
     value_ = p.display.newText(view(), {std::to_string(level()), cx + aw / 4, rowComputer - 30, 0,
                                         0, font, 22, platform::TextAlign::center});
+    value_.setY(rowComputer - std::max(30.0, knob / 2 + value_.height() / 2));
 }
 
 // "Game speed:", the three speed buttons and "seconds" under them; returns the y of that.
@@ -137,14 +148,15 @@ double StandardLevelScene::buildSpeedRow() {
         view(), {"Game speed: ", cx, rowSpeed, 0, 0, font, 24, platform::TextAlign::right});
     speedLabel.setAnchor(1, 0.5);
     speedLabel.setX(cx);
-    const double third = aw / 2 / 3;
+    // Three thirds of the right half less a margin at either end, a small gap between.
+    const double third = (aw / 2 - 2 * kSpeedMargin) / 3;
     for (int i = 0; i < 3; ++i) {
         speeds_[i] = ui::newMenuButton(
             a.ui(), view(),
             {.label = kSpeedLabels[i],
-             .x = cx + third * (i + 0.5),
+             .x = cx + kSpeedMargin + third * (i + 0.5),
              .y = rowSpeed,
-             .width = third,
+             .width = third - kSpeedGap,
              .height = ah / 10,
              .cornerRadius = 5,
              .fontSize = 24,

@@ -231,6 +231,33 @@ TEST(StartUp, SimulatorHasNoKeyboardLift) {
     EXPECT_EQ(f.app.virtualKeyBoardSize, 0);
 }
 
+// A resized window: the metrics follow the area it shows, and a search minimised to its bar
+// still takes the bar's height off the bottom.
+TEST(StartUp, ScreenMetricsFollowAResizedWindow) {
+    AppFixture f;
+    f.start();
+    App& a = f.app;
+    ASSERT_DOUBLE_EQ(a.screenR, 320);
+    f.hb.setScreen({320, 480, 640, 600, 0, {}});
+    f.app.platform->frame();
+    // The content keeps its place; the window shows more around it.
+    EXPECT_DOUBLE_EQ(a.screenR, 480);
+    EXPECT_DOUBLE_EQ(a.screenB, 540);
+    EXPECT_DOUBLE_EQ(a.screenCX, 160);
+
+    a.multiplayerModule->showQuickMatchUI();
+    a.multiplayerModule->startQuickMatchSearch();
+    a.multiplayerModule->minimizeQuickMatchSearch();
+    const double bar = a.multiplayerModule->minimisedBarHeight();
+    ASSERT_GT(bar, 0);
+    EXPECT_DOUBLE_EQ(a.screenB, 540 - bar);
+    f.hb.setScreen({320, 480, 640, 700, 0, {}});
+    f.app.platform->frame();
+    EXPECT_DOUBLE_EQ(a.screenB, 590 - bar);
+    EXPECT_DOUBLE_EQ(a.screenAH, 700 - bar);
+    EXPECT_DOUBLE_EQ(a.screenCY, 240 - bar / 2);
+}
+
 class Blank : public platform::Scene {};
 
 TEST(StartUp, SuspendingAnOnlineGameForfeitsToTheMenu) {

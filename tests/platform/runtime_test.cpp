@@ -130,6 +130,34 @@ TEST(FrameListeners, AddingAndRemovingDuringDispatchIsSafe) {
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "a", "c"}));
 }
 
+// A window that shows a new area (size or insets) tells the resize listeners once, in
+// their order, before the frame's timers; a frame with the same area tells nobody.
+TEST(ResizeListeners, RunOnceInOrderWhenTheScreenAreaChanges) {
+    Headless h;
+    std::vector<std::string> calls;
+    h.p.runtime.addResizeListener([&](const ResizeEvent& e) {
+        calls.push_back("a " + std::to_string(static_cast<int>(e.actualContentWidth)) + "x" +
+                        std::to_string(static_cast<int>(e.actualContentHeight)));
+    });
+    const FrameListenerId second =
+        h.p.runtime.addResizeListener([&](const ResizeEvent&) { calls.push_back("b"); });
+    h.p.runtime.performWithDelay(0, [&](const TimerEvent&) { calls.push_back("timer"); });
+    h.p.frames(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"timer"}));
+
+    calls.clear();
+    h.hb.setScreen({320, 480, 640, 480, 0, {}});
+    h.p.runtime.performWithDelay(0, [&](const TimerEvent&) { calls.push_back("timer"); });
+    h.p.frames(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a 640x480", "b", "timer"}));
+
+    calls.clear();
+    h.p.runtime.removeResizeListener(second);
+    h.hb.setScreen({320, 480, 640, 480, 0, {30, 0, 20, 0}});
+    h.p.frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a 640x480"}));
+}
+
 TEST(Clocks, VirtualClocksMoveOnlyWhenTold) {
     Headless h;
     EXPECT_EQ(h.p.runtime.getTimer(), 0);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/gamefixture.h"
 #include "scenes/popup.h"
+#include "support/gamefixture.h"
 
 namespace tarvenon::testing {
 namespace {
@@ -61,6 +61,21 @@ TEST(GameSceneTest, KingCaptureEndsTheGameOnTheTimeline) {
     // The popup offers the three ways on.
     EXPECT_TRUE(f.findText(" Play\nAgain!").isValid());
     EXPECT_TRUE(f.findText("Replay").isValid());
+}
+
+// The controls that left the screen at the end stay off it when the window grows.
+TEST(GameSceneTest, ControlsStayOffTheScreenAfterAResize) {
+    GameFixture f;
+    startQueenBesideKing(f, "standard", 4);
+    takeKing(f);
+    f.runFor(300);  // mid-slide
+    f.hb.setScreen({320, 480, 640, 800, 0, {}});
+    f.runFor(1500);
+    auto& g = f.game();
+    EXPECT_EQ(f.app.screenB, 640);
+    for (const auto& b : {g.prioritizeButton(), g.dequeueButton(), g.deselectButton()})
+        EXPECT_GT(b.face().contentBounds().yMin, 640) << b.label();
+    EXPECT_LT(g.exitButton().face().contentBounds().xMax, -160);
 }
 
 TEST(GameSceneTest, LosingTheLocalKingShowsYouLose) {

@@ -150,6 +150,16 @@ TEST(MenuLinks, MakerLineStaysAboveAMinimisedSearchBar) {
     EXPECT_NEAR(m.menu().makerLine().contentBounds().yMax, bottom, 1e-6);
 }
 
+// A resized window: the maker line goes with the bottom-right corner, insets included.
+TEST(MenuLinks, MakerLineFollowsTheCornerOfAResizedWindow) {
+    LinksFixture m;
+    m.f.hb.setScreen({320, 480, 640, 600, 0, {0, 0, 10, 6}});
+    m.f.p.frames(2);
+    const auto line = m.menu().makerLine().contentBounds();
+    EXPECT_NEAR(line.yMax, 540, 1e-6);
+    EXPECT_NEAR(line.xMax, 480 - 16 - 4, 1e-6);
+}
+
 TEST(MenuLinks, AppsButtonPicksTheStoreOfThePlatform) {
     for (const char* platformName : {"android", "ios", "linux"}) {
         SCOPED_TRACE(platformName);
@@ -292,7 +302,9 @@ TEST(MenuLinks, MorePageBringsItsButtonsInAndBackReturnsToTheStartPage) {
     EXPECT_EQ(a.currentScreen, "more");
     EXPECT_EQ(menu.pageTitle().text(), "More");
     EXPECT_NEAR(menu.pageTitle().contentBounds().yMin, a.screenT + 5, 1);
-    const double row1 = a.screenCY - 0.075 * a.screenAH, row2 = a.screenCY + 0.075 * a.screenAH;
+    // The rows keep 4 units between them; Back, taller than a row, keeps clear of both.
+    const double row1 = a.screenCY - 0.075 * a.screenAH - 2,
+                 row2 = a.screenCY + 0.075 * a.screenAH + 2;
     struct Case {
         platform::Button button;
         double x, y, width;
@@ -300,7 +312,7 @@ TEST(MenuLinks, MorePageBringsItsButtonsInAndBackReturnsToTheStartPage) {
         bool pink;
     };
     const Case cases[] = {
-        {menu.backButton(), a.screenCX - 0.3 * a.screenAW, row1, gridW(a) / 4, "Back", false},
+        {menu.backButton(), -1, -1, gridW(a) / 4, "Back", false},
         {menu.replaysButton(), a.screenCX, row1, 0.4 * a.screenAW, "\n\nLocked", true},
         {menu.moreBenchmarkButton(), a.screenCX + 0.3 * a.screenAW, row1, 0.2 * a.screenAW,
          "\n\n\nBenchmark", false},
@@ -315,7 +327,20 @@ TEST(MenuLinks, MorePageBringsItsButtonsInAndBackReturnsToTheStartPage) {
         if (c.x >= 0) {
             EXPECT_NEAR(v.x(), c.x, 1e-6);
         }
-        EXPECT_NEAR(v.y(), c.y, 1e-6);
+        if (c.y >= 0) {
+            EXPECT_NEAR(v.y(), c.y, 1e-6);
+        } else {
+            EXPECT_LE(v.x(), a.screenCX - 0.3 * a.screenAW);
+            EXPECT_LE(v.y(), row1);
+            for (const auto& other : cases) {
+                if (other.y < 0) continue;
+                const auto mine = c.button.face().contentBounds();
+                const auto theirs = other.button.face().contentBounds();
+                EXPECT_TRUE(mine.xMax + 4 <= theirs.xMin + 1e-6 ||
+                            mine.yMax + 4 <= theirs.yMin + 1e-6)
+                    << other.button.id();
+            }
+        }
         EXPECT_NEAR(c.button.face().width(), c.width, 1e-6);
         EXPECT_EQ(c.button.label(), c.label);
         // Every word stays on its face.

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "../support/appfixture.h"
-#include "support/gamefixture.h"
 #include "scenes/game.h"
+#include "support/gamefixture.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -69,7 +69,11 @@ struct SelectionFixture {
         f.hb.touchEnded(x0 + width * value / 100.0, y, 7);
         f.p.frame();
     }
-    double sliderWidth() const { return f.app.screenAW / 2 - 20; }
+    // The track's length: the slider takes touches over it and half a knob beyond each end.
+    double sliderWidth() {
+        const platform::Bounds b = sel().slider().view().contentBounds();
+        return (b.xMax - b.xMin) - (b.yMax - b.yMin);
+    }
     void press(const platform::Button& b) {
         f.tapObject(b.face());
         f.p.frames(2);

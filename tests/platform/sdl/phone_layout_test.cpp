@@ -1,17 +1,19 @@
-// Screens drawn at a phone's size (375 x 667 points) through the SDL renderer with the real
-// fonts: every text that is drawn stays on the screen, every button's label stays on its
-// face, and the texts named below keep clear of their neighbours. Each screen is saved as a
-// PNG beside the test run.
+// Screens drawn at a phone's and a tablet's size through the SDL renderer with the real
+// fonts, one test case per screen and window size: nothing runs off the screen or off its
+// button, no text or face is covered by a picture or another button, no faces overlap, and
+// the texts named below keep clear of their neighbours. Some screens are also drawn after a
+// resize of the window, before they open or while they show. Each is saved as a PNG beside
+// the test run.
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "game/logs.h"
+#include "phonelayout.h"
 #include "replay/logbuilders.h"
 #include "scenes/classiclevel.h"
 #include "scenes/classicmodesetup.h"
@@ -22,91 +24,13 @@
 #include "scenes/replay.h"
 #include "scenes/standardlevel.h"
 #include "scenes/winclassic.h"
-#include "sdlappfixture.h"
 #include "ui/popupparams.h"
 
-namespace tarvenon {
+namespace tarvenon::testing {
 namespace {
-
-using platform::Bounds;
-using platform::DisplayObject;
-
-constexpr double kSlack = 0.5;
 
 double brightness(platform::Color c) {
     return (c.r + c.g + c.b) / 3;
-}
-
-bool drawn(const DisplayObject& o) {
-    return o.isShownOnStage() && o.contentAlpha() > 0.05;
-}
-
-bool blank(const std::string& s) {
-    return s.find_first_not_of(" \n") == std::string::npos;
-}
-
-std::string describe(const Bounds& b) {
-    std::ostringstream out;
-    out << "[" << b.xMin << ", " << b.xMax << "] x [" << b.yMin << ", " << b.yMax << "]";
-    return out.str();
-}
-
-struct Phone {
-    testing::SdlApp shot{"tarvenon-phone-", 375, 667};
-    App& app = *shot.app;
-    platform::Platform& p = shot.p();
-
-    Phone() { app.analytics->hideOverlayTracked(); }
-
-    // What runs off the screen sideways or off its button, one line each.
-    std::vector<std::string> misfits() {
-        std::vector<std::string> out;
-        walk(p.stage.root(), out);
-        return out;
-    }
-    void walk(DisplayObject o, std::vector<std::string>& out) {
-        if (!o.isShownOnStage()) return;
-        if (o.kind() == platform::Kind::text && drawn(o) && !blank(o.text())) {
-            const Bounds b = o.contentBounds();
-            const bool onScreenRows = b.yMax > app.screenT && b.yMin < app.screenB;
-            if (onScreenRows && (b.xMin < app.screenL - kSlack || b.xMax > app.screenR + kSlack))
-                out.push_back("off the screen: \"" + o.text() + "\" " + describe(b));
-        }
-        platform::Button button(o);
-        if (button.face().isValid() && drawn(button.labelObject()) && !blank(button.label())) {
-            const Bounds face = button.face().contentBounds();
-            const Bounds label = button.labelObject().contentBounds();
-            if (label.xMin < face.xMin - kSlack || label.xMax > face.xMax + kSlack)
-                out.push_back("off its button: \"" + button.label() + "\" " + describe(label) +
-                              " on " + describe(face));
-        }
-        // A clipping container (the move ticker's strip) shows only what lies inside it.
-        if (o.kind() == platform::Kind::container) return;
-        for (int i = 0; i < o.numChildren(); ++i) walk(o.child(i), out);
-    }
-    DisplayObject text(const std::string& s, DisplayObject root = {}) {
-        if (!root) root = p.stage.root();
-        if (root.kind() == platform::Kind::text && root.text() == s && drawn(root)) return root;
-        for (int i = root.numChildren() - 1; i >= 0; --i)
-            if (auto t = text(s, root.child(i))) return t;
-        return {};
-    }
-    DisplayObject named(const std::string& n, DisplayObject root = {}) {
-        if (!root) root = p.stage.root();
-        if (root.name() == n && root.isShownOnStage()) return root;
-        for (int i = root.numChildren() - 1; i >= 0; --i)
-            if (auto t = named(n, root.child(i))) return t;
-        return {};
-    }
-    template <typename S>
-    S* scene(const char* name) {
-        return dynamic_cast<S*>(p.composer.getScene(name));
-    }
-    void save(const std::string& name) { shot.capture(0, "sdl_phone_" + name + ".png"); }
-};
-
-bool apart(const Bounds& a, const Bounds& b) {
-    return a.xMax <= b.xMin || b.xMax <= a.xMin || a.yMax <= b.yMin || b.yMax <= a.yMin;
 }
 
 // The dialog's title lies on its panel, clear of both sides. The title is wrapped at the
@@ -116,14 +40,18 @@ void titleOnPanel(Phone& f, const std::string& title) {
     ASSERT_TRUE(t.isValid()) << title;
     DisplayObject panel = f.named("panel");
     ASSERT_TRUE(panel.isValid());
-    const Bounds box = t.contentBounds();
     const Bounds on = panel.contentBounds();
-    const double centre = (box.xMin + box.xMax) / 2;
-    for (const std::string& line : t.textLines()) {
-        const double half = f.p.display.measureText(f.app.defaultGameFont, t.fontSize(), line) / 2;
-        EXPECT_GE(centre - half, on.xMin + 5) << line;
-        EXPECT_LE(centre + half, on.xMax - 5) << line;
+    for (const Bounds& line : inkLines(t, f.p.display)) {
+        EXPECT_GE(line.xMin, on.xMin + 5) << describe(line);
+        EXPECT_LE(line.xMax, on.xMax - 5) << describe(line);
     }
+}
+
+// A full-screen backdrop covers all the window shows.
+void coversTheScreen(Phone& f, DisplayObject backdrop) {
+    ASSERT_TRUE(backdrop.isValid());
+    const Bounds b = backdrop.contentBounds(), s = f.screen();
+    EXPECT_TRUE(inside(s, b)) << describe(b) << " on the screen " << describe(s);
 }
 
 void openPopup(App& app, const std::string& title, const std::string& body,
@@ -142,7 +70,6 @@ void openPopup(App& app, const std::string& title, const std::string& body,
 
 // A replay of a few moves, shown in the viewer.
 void openReplay(Phone& f) {
-    using namespace tarvenon::testing;
     auto log = std::make_shared<game::ReplayLog>();
     auto pawn = record("p", 1, {5, 7}, 0, 700);
     addMove(*pawn, {5, 5}, 60);
@@ -158,40 +85,77 @@ void openReplay(Phone& f) {
     f.p.runFor(1500);
 }
 
+void openMenu(Phone& f, double ms) {
+    f.app.currentScreen = "start";
+    f.app.analytics->gotoSceneTracked(scenes::kMenuScene);
+    f.p.runFor(ms);
+}
+
+// A standard game whose white queen stands below the black king, both sides on this device.
+void openGame(Phone& f) {
+    scenes::registerGameScene(f.app);
+    auto& m = f.app.gameModel;
+    m.startWithTwoPlayerDefault();
+    m.mode = "standard";
+    m.controls = {0, 0, -1, -1};
+    m.visiblePlayers = {true, true, false, false};
+    game::CellCodeGrid cells(8, std::vector<std::string>(8, "  "));
+    cells[0][4] = "bk";
+    cells[1][4] = "wq";
+    cells[7][4] = "wk";
+    auto params = std::make_shared<platform::Params>();
+    params->set(scenes::kCustomLevelKey, cells);
+    f.p.composer.gotoScene(scenes::kGameSceneName, {.params = params});
+    f.p.runFor(300);
+}
+
+scenes::GameScene& gameScene(Phone& f) {
+    return *f.scene<scenes::GameScene>(scenes::kGameSceneName);
+}
+
 struct Screen {
     const char* name;
     std::function<void(Phone&)> open;
     std::function<void(Phone&)> check = nullptr;
+    // Also drawn in a resized window: before it opens, or while it shows.
+    std::vector<WindowSize> resized = {};
+    bool onTablet = true;  // also at 1024 x 768
 };
 
-// Every screen named here fits the phone's width.
-TEST(PhoneLayout, TextsStayOnTheScreenAndOnTheirButtons) {
-    const std::vector<Screen> screens = {
+// In a landscape window the replay viewer's board leaves no room for the queue switches
+// between the top bar and the ticker strip; until it is laid out for that, it is drawn at
+// the phone sizes only.
+constexpr bool kPhonesOnly = false;
+
+const WindowSize kPhone{375, 667}, kRetina{750, 1334}, kTablet{1024, 768};
+// A phone window made wide, and a tablet window made tall.
+const WindowSize kWidened{375, 667, 1024, 768}, kHeightened{1024, 768, 375, 667};
+const WindowSize kWidenedOpen{375, 667, 1024, 768, true},
+    kHeightenedOpen{1024, 768, 375, 667, true};
+
+const std::vector<Screen>& screens() {
+    static const std::vector<Screen> all = {
         {"menu_start",
+         [](Phone& f) { openMenu(f, 2700); },
          [](Phone& f) {
-             f.app.currentScreen = "start";
-             f.app.analytics->gotoSceneTracked(scenes::kMenuScene);
-             f.p.runFor(2700);
-         }},
+             // The maker line rests on the bottom edge and ends 4 short of the right edge.
+             auto* menu = f.scene<scenes::MenuScene>(scenes::kMenuScene);
+             const Bounds line = menu->makerLine().contentBounds(), s = f.screen();
+             EXPECT_NEAR(line.yMax, s.yMax, 1) << describe(line) << " on " << describe(s);
+             EXPECT_NEAR(line.xMax, s.xMax - 4, 1) << describe(line) << " on " << describe(s);
+         },
+         {kWidenedOpen, kHeightenedOpen}},
         {"menu_more",
          [](Phone& f) {
-             f.app.currentScreen = "start";
-             f.app.analytics->gotoSceneTracked(scenes::kMenuScene);
-             f.p.runFor(700);
-             auto* menu =
-                 dynamic_cast<scenes::MenuScene*>(f.p.composer.getScene(scenes::kMenuScene));
-             menu->switchPage("more");
+             openMenu(f, 700);
+             f.scene<scenes::MenuScene>(scenes::kMenuScene)->switchPage("more");
              f.p.runFor(1200);
          }},
         {"menu_store",
          [](Phone& f) {
              f.app.hideEconomy = false;
-             f.app.currentScreen = "start";
-             f.app.analytics->gotoSceneTracked(scenes::kMenuScene);
-             f.p.runFor(700);
-             auto* menu =
-                 dynamic_cast<scenes::MenuScene*>(f.p.composer.getScene(scenes::kMenuScene));
-             menu->switchPage("store");
+             openMenu(f, 700);
+             f.scene<scenes::MenuScene>(scenes::kMenuScene)->switchPage("store");
              f.p.runFor(4000);
          },
          [](Phone& f) {
@@ -214,9 +178,16 @@ TEST(PhoneLayout, TextsStayOnTheScreenAndOnTheirButtons) {
          },
          [](Phone& f) {
              const Bounds label = f.text("Difficulty:").contentBounds();
-             for (const char* word : {"Easy", "Medium", "Hard"})
-                 EXPECT_TRUE(apart(label, f.text(word).contentBounds())) << word;
              EXPECT_TRUE(apart(label, f.text("Classic Mode").contentBounds()));
+             coversTheScreen(f, f.named("backdrop"));
+         },
+         {kWidened, kHeightened}},
+        {"classic_selection_without_speeds",
+         [](Phone& f) {
+             f.app.gameSettings->setData("currentDifficultySelectedClassic", 3);
+             f.app.analytics->showOverlayTracked(scenes::kClassicLevelScene,
+                                                 {.effect = platform::Effect::none});
+             f.p.runFor(300);
          }},
         {"standard_selection_slow",
          [](Phone& f) {
@@ -229,10 +200,28 @@ TEST(PhoneLayout, TextsStayOnTheScreenAndOnTheirButtons) {
          [](Phone& f) {
              // The label ends at the centre, where the speed buttons begin.
              const Bounds label = f.text("Game speed: ").contentBounds();
-             EXPECT_GT(label.xMin, f.app.screenL + 5);
+             EXPECT_GT(label.xMin, f.screen().xMin + 5);
              auto* sel = f.scene<scenes::StandardLevelScene>(scenes::kStandardLevelScene);
              EXPECT_TRUE(apart(label, sel->valueLabel().contentBounds()));
-         }},
+             coversTheScreen(f, sel->panel());
+             // Wherever the slider's knob stands it stays on the screen, off "Computer:" and
+             // under the level's words.
+             const Bounds computer = inkLines(f.text("Computer: "), f.p.display).at(0);
+             const Bounds level = inkLines(sel->valueLabel(), f.p.display).at(0);
+             DisplayObject view = sel->slider().view();
+             for (int value : {0, 50, 100}) {
+                 sel->slider().setValue(value);
+                 for (int i = 0; i < view.numChildren(); ++i) {
+                     if (!view.child(i).isVisible()) continue;
+                     const Bounds part = view.child(i).contentBounds();
+                     EXPECT_TRUE(inside(part, f.screen())) << value << ": " << describe(part);
+                     for (const Bounds& words : {computer, level})
+                         EXPECT_TRUE(apart(part, words))
+                             << value << ": " << describe(part) << " on " << describe(words);
+                 }
+             }
+         },
+         {kWidened, kHeightened}},
         {"level_intro",
          [](Phone& f) {
              auto params = std::make_shared<platform::Params>();
@@ -240,6 +229,24 @@ TEST(PhoneLayout, TextsStayOnTheScreenAndOnTheirButtons) {
              f.app.analytics->gotoSceneTracked(scenes::kClassicModeSetupScene, {.params = params});
              f.p.runFor(2600);
          }},
+        {"game", [](Phone& f) { openGame(f); }},
+        {"game_end",
+         [](Phone& f) {
+             openGame(f);
+             f.app.chessboard.board.at({5, 2})->requestQueueMove({5, 1});
+             f.p.runFor(2600);
+         },
+         [](Phone& f) {
+             // The result popup is up; the controls under the board and Exit have left the
+             // screen, and stay away after a resize.
+             EXPECT_EQ(f.p.composer.overlayName(), scenes::kPopupScene);
+             auto& g = gameScene(f);
+             for (const auto& b :
+                  {g.prioritizeButton(), g.dequeueButton(), g.deselectButton(), g.exitButton()})
+                 EXPECT_TRUE(apart(b.face().contentBounds(), f.screen()))
+                     << b.label() << " " << describe(b.face().contentBounds());
+         },
+         {kWidenedOpen, kHeightenedOpen}},
         {"popup_paused",
          [](Phone& f) {
              openPopup(f.app, "Classic Mode Paused",
@@ -269,21 +276,24 @@ TEST(PhoneLayout, TextsStayOnTheScreenAndOnTheirButtons) {
          },
          [](Phone& f) {
              // Not edge to edge: a margin on both sides.
-             const Bounds t = f.text("Congratulations!").contentBounds();
-             EXPECT_GE(t.xMin, f.app.screenL + 5);
-             EXPECT_LE(t.xMax, f.app.screenR - 5);
+             const Bounds t = f.text("Congratulations!").contentBounds(), s = f.screen();
+             EXPECT_GE(t.xMin, s.xMin + 5);
+             EXPECT_LE(t.xMax, s.xMax - 5);
          }},
         {"popup_name",
          [](Phone& f) {
              openPopup(f.app, "Name?", "\n", {"Save to Device", "Cancel"});
              f.p.runFor(400);
          }},
-        {"replay", [](Phone& f) { openReplay(f); },
+        {"replay",
+         [](Phone& f) { openReplay(f); },
          [](Phone& f) {
              auto* viewer = f.scene<scenes::ReplayScene>(scenes::kReplayScene);
              EXPECT_TRUE(apart(f.text("Replay").contentBounds(),
                                viewer->exportButton().face().contentBounds()));
-         }},
+         },
+         {},
+         kPhonesOnly},
         {"replay_saved",
          [](Phone& f) {
              openReplay(f);
@@ -297,12 +307,13 @@ TEST(PhoneLayout, TextsStayOnTheScreenAndOnTheirButtons) {
              ASSERT_TRUE(toast.isValid());
              const Bounds back = toast.child(0).contentBounds();
              const Bounds words = f.text("Log save succeeded").contentBounds();
-             EXPECT_TRUE(back.xMin <= words.xMin && words.xMax <= back.xMax &&
-                         back.yMin <= words.yMin && words.yMax <= back.yMax);
+             EXPECT_TRUE(inside(words, back, 0));
              const auto& frame = *f.shot.backend->lastFrame();
              const double inside = brightness(f.shot.pixelAt(frame, back.xMin + 4, back.yMin + 4));
              EXPECT_GT(inside, 0.2);
-         }},
+         },
+         {},
+         kPhonesOnly},
         {"credits",
          [](Phone& f) {
              scenes::registerCreditsScene(f.app);
@@ -312,15 +323,45 @@ TEST(PhoneLayout, TextsStayOnTheScreenAndOnTheirButtons) {
              f.p.runFor(300);
          }},
     };
-    for (const Screen& s : screens) {
-        SCOPED_TRACE(s.name);
-        Phone f;
-        s.open(f);
-        f.save(s.name);
-        for (const std::string& m : f.misfits()) ADD_FAILURE() << m;
-        if (s.check) s.check(f);
-    }
+    return all;
 }
 
+struct LayoutCase {
+    const Screen* screen;
+    WindowSize size;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.screen->name << " at " << c.size.name();
+}
+
+std::vector<LayoutCase> layoutCases() {
+    std::vector<LayoutCase> out;
+    for (const Screen& s : screens()) {
+        for (const WindowSize& size : {kPhone, kRetina}) out.push_back({&s, size});
+        if (s.onTablet) out.push_back({&s, kTablet});
+        for (const WindowSize& size : s.resized) out.push_back({&s, size});
+    }
+    return out;
+}
+
+class PhoneLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(PhoneLayout, TextsAndControlsStayOnTheScreenAndClearOfEachOther) {
+    const LayoutCase& c = GetParam();
+    Phone f(c.size);
+    c.screen->open(f);
+    if (c.size.resizeWidth && c.size.resizeAfterOpening) f.resize();
+    f.save(std::string(c.screen->name) + "_" + c.size.name());
+    for (const std::string& m : f.misfits()) ADD_FAILURE() << m;
+    if (c.screen->check) c.screen->check(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PhoneLayout, ::testing::ValuesIn(layoutCases()),
+                         [](const auto& info) {
+                             return std::string(info.param.screen->name) + "_" +
+                                    info.param.size.name();
+                         });
+
 }  // namespace
-}  // namespace tarvenon
+}  // namespace tarvenon::testing
