@@ -28,15 +28,23 @@ constexpr int codeTooMany = 1429;
 constexpr int codeInternal = 1500;
 constexpr int codeNoSession = 2003;
 
+// The token of "Authorization: Bearer TOKEN"; the scheme in any case, as HTTP has it.
 std::string bearerToken(const net::HttpRequest& req) {
     const std::string v = req.header("Authorization");
-    constexpr std::string_view scheme = "Bearer ";
-    if (v.size() <= scheme.size() || std::string_view(v).substr(0, scheme.size()) != scheme)
-        return {};
-    std::string token = v.substr(scheme.size());
-    while (!token.empty() && token.back() == ' ') token.pop_back();
-    return token;
+    constexpr std::string_view scheme = "bearer";
+    std::size_t at = v.find_first_not_of(' ');
+    if (at == std::string::npos || v.size() < at + scheme.size()) return {};
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(v[at + i])) != scheme[i]) return {};
+    at += scheme.size();
+    const std::size_t start = v.find_first_not_of(' ', at);
+    if (start == at || start == std::string::npos) return {};
+    const std::size_t end = v.find_last_not_of(' ');
+    return v.substr(start, end + 1 - start);
 }
+
+// How long a connection over its address's limit may take to send the request it is refused.
+constexpr std::chrono::seconds kRefusedIdle{5};
 
 class HttpSession : public std::enable_shared_from_this<HttpSession>, public Connection {
   public:
@@ -45,6 +53,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Con
         : ctx_(ctx),
           conn_(std::move(connection)),
           slot_(std::move(slot)),
+          address_(conn_->remoteAddress()),
           registered_(ctx, this),
           bucket_(limits::httpRequestsPerSecond, limits::httpRequestBurst) {}
 
@@ -65,7 +74,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Con
   private:
     void readRequest() {
         if (closed_) return;
-        conn_->readRequest({limits::httpHeaderBytes, limits::httpBodyBytes}, limits::httpIdle,
+        conn_->readRequest({limits::httpHeaderBytes, limits::httpBodyBytes},
+                           slot_ ? std::chrono::milliseconds(limits::httpIdle) : kRefusedIdle,
                            [self = shared_from_this()](net::Status s, net::HttpRequest r) {
                                self->onRead(s, std::move(r));
                            });
@@ -83,11 +93,28 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Con
                     .body,
                 false);
         }
-        if (!s.ok()) return close();  // end of stream, idle time-out, reset, garbage
+        if (s.outcome == net::Outcome::malformed) {
+            method_ = r.method;
+            target_ = r.target;
+            return reply(400,
+                         errorResponse(400, codeInvalid, "the request is not HTTP/1.1",
+                                       "see docs/protocol.md")
+                             .body,
+                         false);
+        }
+        if (!s.ok()) return close();  // end of stream, idle time-out, reset
         request_ = std::move(r);
         method_ = request_.method;
         target_ = request_.target;
         keepAlive_ = request_.keepAlive;
+        if (!slot_)
+            return reply(429,
+                         errorResponse(429, codeTooMany,
+                                       "too many connections from this address; nothing was done",
+                                       "at most " + std::to_string(ctx_.maxConnectionsPerAddress) +
+                                           " open connections from one address")
+                             .body,
+                         false);
         if (!bucket_.take())
             return replyError(429, codeTooMany, "too many requests; nothing was done",
                               "at most 20 requests a second on one connection");
@@ -165,7 +192,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Con
             // The path only: a query is the client's text and stays out of the log.
             logLine("refused " + method_ + " " +
                     target_.substr(0, std::min<std::size_t>(target_.find('?'), 200)) + " " +
-                    std::to_string(status) + " code " + code + " from " + slot_->address());
+                    std::to_string(status) + " code " + code + " from " + address_);
         }
         net::HttpResponse response;
         response.status = status;
@@ -182,6 +209,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Con
     ServerContext& ctx_;
     std::unique_ptr<net::HttpConnection> conn_;
     std::unique_ptr<AddressSlot> slot_;
+    std::string address_;
     Registered registered_;
     TokenBucket bucket_;
     net::HttpRequest request_;

@@ -13,6 +13,8 @@ class HttpConnection;
 
 namespace tarvenon::server {
 
+// Without a slot the address has all the connections it may have open: the one request read
+// is answered 429, and the connection closed.
 void startHttpSession(ServerContext& ctx, std::unique_ptr<net::HttpConnection> connection,
                       std::unique_ptr<AddressSlot> slot);
 

@@ -70,14 +70,13 @@ struct Server::Impl {
         if (ec) return;
         const std::string address = peer.address().to_string();
         const auto it = ctx->perAddress.find(address);
-        if (it != ctx->perAddress.end() && it->second >= ctx->maxConnectionsPerAddress) {
+        std::unique_ptr<AddressSlot> slot;
+        if (it != ctx->perAddress.end() && it->second >= ctx->maxConnectionsPerAddress)
             logLine("refused connection from " + address + ": already " +
                     std::to_string(it->second) + " open");
-            socket.close(ec);
-            return;
-        }
-        startHttpSession(*ctx, net::adoptConnection(std::move(socket), ctx->tls),
-                         std::make_unique<AddressSlot>(*ctx, address));
+        else
+            slot = std::make_unique<AddressSlot>(*ctx, address);
+        startHttpSession(*ctx, net::adoptConnection(std::move(socket), ctx->tls), std::move(slot));
     }
 
     void doStop() {

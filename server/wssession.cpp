@@ -11,6 +11,8 @@ namespace tarvenon::server {
 
 namespace {
 
+constexpr int kPolicyViolation = 1008;
+
 class WsSession : public std::enable_shared_from_this<WsSession>,
                   public Connection,
                   public RoomMember {
@@ -41,6 +43,12 @@ class WsSession : public std::enable_shared_from_this<WsSession>,
         });
         ws_->receive([self](net::WebSocket::Message m) { self->onMessage(std::move(m)); },
                      [self](const net::Status&) { self->close(); });
+        // A ping is a message too; a flood of them is not answered for ever.
+        ws_->onPing([self] {
+            if (self->closed_ || self->bucket_.take()) return;
+            logLine("closed ws that pings too often, from " + self->slot_->address());
+            self->ws_->close(kPolicyViolation);
+        });
     }
 
     void close() override {

@@ -22,12 +22,12 @@ void WebSocket::Impl::adopt(AnyStream stream, bool server) {
     ws->auto_fragment(false);
     std::weak_ptr<Impl> weak = weak_from_this();
     // Told later, never from inside the read that met the frame.
-    ws->control_callback([weak](websocket::frame_type, beast::string_view) {
+    ws->control_callback([weak](websocket::frame_type kind, beast::string_view) {
         auto self = weak.lock();
-        if (!self || self->done || !self->onControl) return;
+        if (kind != websocket::frame_type::ping || !self || self->done || !self->onPing) return;
         asio::post(self->ws->get_executor(), [weak] {
             auto s = weak.lock();
-            if (s && !s->done && s->onControl) s->onControl();
+            if (s && !s->done && s->onPing) s->onPing();
         });
     });
     if (server)
@@ -52,7 +52,7 @@ void WebSocket::Impl::end(Status s) {
     auto refused = std::exchange(opened, nullptr);
     auto notAccepted = std::exchange(acceptDone, nullptr);
     auto dropped = std::exchange(received, nullptr);
-    auto control = std::exchange(onControl, nullptr);
+    auto ping = std::exchange(onPing, nullptr);
     const Status why = s.ok() ? Status{Outcome::closed, "closed"} : s;
     if (refused) refused(why, 0, {});
     if (notAccepted) notAccepted(why);
@@ -123,14 +123,15 @@ std::size_t WebSocket::queuedBytes() const {
     return impl_->queued;
 }
 
-void WebSocket::onControlFrame(std::function<void()> fn) {
-    impl_->onControl = std::move(fn);
+void WebSocket::onPing(std::function<void()> fn) {
+    impl_->onPing = std::move(fn);
 }
 
-void WebSocket::close() {
+void WebSocket::close(int status) {
     Impl& i = *impl_;
     if (i.done || i.closing) return;
     i.closing = true;
+    i.closeStatus = status;
     if (!i.open) return i.end({Outcome::closed, "closed before it opened"});
     if (!i.writing) i.closeNext();
 }

@@ -29,6 +29,8 @@ class WebSocket {
         std::chrono::milliseconds handshakeTimeout{10000};
         // Without traffic the connection is pinged after half of this and closed after all.
         std::chrono::milliseconds idleTimeout{60000};
+        // How long a close waits for the peer's answering close frame.
+        std::chrono::milliseconds closeTimeout{2000};
         std::string agent = "tarvenon";  // User-Agent or Server header
     };
 
@@ -61,10 +63,11 @@ class WebSocket {
     void send(std::string text) { send(std::make_shared<const std::string>(std::move(text))); }
     // Bytes queued and not yet written.
     std::size_t queuedBytes() const;
-    // Runs for every ping, pong or close frame that arrives.
-    void onControlFrame(std::function<void()> fn);
-    // Sends what is queued, then the close frame; `ended` (of receive) runs once it is done.
-    void close();
+    // Runs for every ping that arrives (after its pong is on its way).
+    void onPing(std::function<void()> fn);
+    // Sends what is queued, then the close frame with this status (1000: normal, 1008: the
+    // peer broke a rule); `ended` (of receive) runs once it is done.
+    void close(int status = 1000);
     // Closes the socket at once; nothing more is read, written or told.
     void shutdown();
     bool isOpen() const;

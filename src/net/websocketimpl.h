@@ -72,7 +72,8 @@ struct WebSocket::Impl : std::enable_shared_from_this<WebSocket::Impl> {
     std::size_t queued = 0;
     Received received;
     Ended ended;
-    std::function<void()> onControl;
+    std::function<void()> onPing;
+    int closeStatus = 1000;
     bool open = false;
     bool reading = false;
     bool writing = false;

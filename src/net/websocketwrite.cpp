@@ -2,6 +2,7 @@
 // close was asked for.
 
 #include <boost/asio/buffer.hpp>
+#include <boost/beast/websocket/stream_base.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 #include "net/websocketimpl.h"
@@ -26,7 +27,13 @@ void WebSocket::Impl::onWrite(const error_code& ec, std::size_t) {
 
 void WebSocket::Impl::closeNext() {
     writing = true;  // nothing more goes out
-    ws->async_close(websocket::close_code::normal, StepDone{shared_from_this(), &Impl::onClosed});
+    websocket::stream_base::timeout t{};
+    t.handshake_timeout = options.closeTimeout;
+    t.idle_timeout = options.idleTimeout;
+    t.keep_alive_pings = true;
+    ws->set_option(t);
+    ws->async_close(websocket::close_reason(static_cast<std::uint16_t>(closeStatus)),
+                    StepDone{shared_from_this(), &Impl::onClosed});
 }
 
 void WebSocket::Impl::onClosed(const error_code& ec) {

@@ -124,7 +124,11 @@ TEST(HttpLimits, ConnectionsFromOneAddressAreBounded) {
         open.push_back(std::make_unique<HttpClient>(server.port()));
         EXPECT_EQ(open.back()->request("GET", "/v1/health", "").status, 200);
     }
+    // One over the limit is told so, and closed.
     HttpClient fourth(server.port(), "", std::chrono::seconds(2));
+    const auto refused = fourth.request("GET", "/v1/health", "");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.code(), 1429);
     EXPECT_TRUE(fourth.closedByServer());
     // Closing one frees its place (the server notices the close a moment later).
     open.pop_back();

@@ -1,6 +1,7 @@
 #include "testclient.h"
 
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -73,12 +74,14 @@ struct HttpClient::Connection {
 
     // Runs one operation within the time-out; on the time-out the socket is closed, so that
     // the operation ends before the client goes on.
-    void run(net::Loop& loop, std::chrono::milliseconds timeout,
-             const std::function<void(Finish)>& start) {
+    std::size_t run(net::Loop& loop, std::chrono::milliseconds timeout,
+                    const std::function<void(Finish)>& start) {
         bool done = false;
         net::error_code result;
-        start(Finish{[&](const net::error_code& ec, std::size_t) {
+        std::size_t bytes = 0;
+        start(Finish{[&](const net::error_code& ec, std::size_t n) {
             result = ec;
+            bytes = n;
             done = true;
         }});
         try {
@@ -89,6 +92,7 @@ struct HttpClient::Connection {
             throw;
         }
         if (result) throw Closed("HttpClient: " + result.message());
+        return bytes;
     }
 
     HttpAnswer answer(net::Loop& loop, std::chrono::milliseconds timeout) {
@@ -136,22 +140,35 @@ HttpAnswer HttpClient::request(const std::string& method, const std::string& tar
 }
 
 HttpAnswer HttpClient::raw(const std::string& bytes) {
-    c_->run(*loop_, timeout_,
-            [&](Finish f) { net::asio::async_write(c_->stream, net::asio::buffer(bytes), f); });
+    write(bytes);
     return c_->answer(*loop_, timeout_);
 }
 
-bool HttpClient::closedByServer() {
-    char byte;
+void HttpClient::write(const std::string& bytes) {
+    c_->run(*loop_, timeout_,
+            [&](Finish f) { net::asio::async_write(c_->stream, net::asio::buffer(bytes), f); });
+}
+
+bool HttpClient::closedByServer(std::string* received) {
+    // What the answer's parser read ahead comes first.
+    if (received) *received = net::beast::buffers_to_string(c_->buffer.cdata());
+    const auto until = std::chrono::steady_clock::now() + timeout_;
+    char chunk[4096];
     try {
-        c_->run(*loop_, timeout_,
-                [&](Finish f) { c_->stream.async_read_some(net::asio::buffer(&byte, 1), f); });
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;  // still open after the time-out
+            const std::size_t got = c_->run(*loop_, left, [&](Finish f) {
+                c_->stream.async_read_some(net::asio::buffer(chunk), f);
+            });
+            if (received) received->append(chunk, got);
+        }
     } catch (const Closed&) {
         return true;  // end of stream or reset
     } catch (const std::runtime_error&) {
-        return false;  // still open after the time-out
+        return false;
     }
-    return false;
 }
 
 std::string signUp(int port, const std::string& userName, const std::string& password) {

@@ -44,8 +44,11 @@ class HttpClient {
                        const std::map<std::string, std::string>& headers = {});
     // Writes raw bytes and reads one answer.
     HttpAnswer raw(const std::string& bytes);
-    // True when the server has closed this connection (reads end within the time-out).
-    bool closedByServer();
+    // Writes raw bytes only.
+    void write(const std::string& bytes);
+    // True when the server closes this connection within the time-out, whatever it sends
+    // first; what it sends goes to `received`.
+    bool closedByServer(std::string* received = nullptr);
 
     struct Connection;
 
