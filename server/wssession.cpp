@@ -22,14 +22,14 @@ class WsSession : public std::enable_shared_from_this<WsSession<Stream>>,
                   public Connection,
                   public RoomMember {
   public:
-    WsSession(ServerContext& ctx, Stream stream, std::string user,
+    WsSession(ServerContext& ctx, Stream stream, LiveSession session,
               std::unique_ptr<AddressSlot> slot)
         : ctx_(ctx),
           ws_(std::move(stream)),
-          user_(std::move(user)),
+          user_(session.userName),
           slot_(std::move(slot)),
           registered_(ctx, this),
-          bucket_(limits::wsMessagesPerSecond, limits::wsMessageBurst) {}
+          session_(ctx.sessions, *this, session) {}
 
     ~WsSession() override { ctx_.rooms.disconnect(*this); }
 
@@ -44,7 +44,7 @@ class WsSession : public std::enable_shared_from_this<WsSession<Stream>>,
         }));
         // Beyond this a message is cut off with a close; up to it, an oversized message is
         // read and dropped with an error answer, so the connection stays usable.
-        ws_.read_message_max(1024 * 1024);
+        ws_.read_message_max(limits::wsMessageCutOffBytes);
         ws_.async_accept(request, [self = this->shared_from_this()](beast::error_code ec) {
             if (ec) return self->close();
             self->open_ = true;
@@ -98,18 +98,10 @@ class WsSession : public std::enable_shared_from_this<WsSession<Stream>>,
         }
         if (!ws_.is_message_done()) return readSome();
         const bool oversized = std::exchange(oversized_, false);
-        if (!bucket_.take()) {
-            ctx_.rooms.refuse(*this, roomcode::overLimit,
-                              "too many messages: at most 50 a second on one connection");
-        } else if (oversized) {
-            ctx_.rooms.refuse(*this, roomcode::overLimit, "a message is at most 8 KiB");
-        } else if (ws_.got_binary()) {
-            ctx_.rooms.refuse(*this, roomcode::malformed, "messages are text frames");
-        } else {
-            const auto data = buffer_.cdata();
-            ctx_.rooms.handle(*this,
-                              std::string_view(static_cast<const char*>(data.data()), data.size()));
-        }
+        const auto data = buffer_.cdata();
+        ctx_.rooms.receive(*this,
+                           std::string_view(static_cast<const char*>(data.data()), data.size()),
+                           {oversized, ws_.got_binary()});
         buffer_.consume(buffer_.size());
         if (!closed_) readSome();
     }
@@ -135,7 +127,7 @@ class WsSession : public std::enable_shared_from_this<WsSession<Stream>>,
     std::string user_;
     std::unique_ptr<AddressSlot> slot_;
     Registered registered_;
-    TokenBucket bucket_;
+    SessionLink session_;
     beast::flat_buffer buffer_;
     std::deque<std::shared_ptr<const std::string>> queue_;
     std::size_t queuedBytes_ = 0;
@@ -150,16 +142,16 @@ class WsSession : public std::enable_shared_from_this<WsSession<Stream>>,
 
 template <class Stream>
 void startWsSession(ServerContext& ctx, Stream stream, http::request<http::string_body> request,
-                    std::string user, std::unique_ptr<AddressSlot> slot) {
-    std::make_shared<WsSession<Stream>>(ctx, std::move(stream), std::move(user), std::move(slot))
+                    LiveSession session, std::unique_ptr<AddressSlot> slot) {
+    std::make_shared<WsSession<Stream>>(ctx, std::move(stream), std::move(session), std::move(slot))
         ->start(std::move(request));
 }
 
 template void startWsSession<beast::tcp_stream>(ServerContext&, beast::tcp_stream,
-                                                http::request<http::string_body>, std::string,
+                                                http::request<http::string_body>, LiveSession,
                                                 std::unique_ptr<AddressSlot>);
 template void startWsSession<beast::ssl_stream<beast::tcp_stream>>(
     ServerContext&, beast::ssl_stream<beast::tcp_stream>, http::request<http::string_body>,
-    std::string, std::unique_ptr<AddressSlot>);
+    LiveSession, std::unique_ptr<AddressSlot>);
 
 }  // namespace tarvenon::server

@@ -10,11 +10,12 @@
 
 namespace tarvenon::server {
 
-// Completes the WebSocket handshake for the session's `user` and serves the connection.
-// Defined for boost::beast::tcp_stream and boost::beast::ssl_stream<tcp_stream>.
+// Completes the WebSocket handshake for the live `session` and serves the connection until
+// it closes or the session ends. Defined for boost::beast::tcp_stream and
+// boost::beast::ssl_stream<tcp_stream>.
 template <class Stream>
 void startWsSession(ServerContext& ctx, Stream stream,
                     boost::beast::http::request<boost::beast::http::string_body> request,
-                    std::string user, std::unique_ptr<AddressSlot> slot);
+                    LiveSession session, std::unique_ptr<AddressSlot> slot);
 
 }  // namespace tarvenon::server
