@@ -1,6 +1,7 @@
 // The account form and the server take and refuse the same user names: the form's check
 // before it sends, and the server's answer to a sign-up with that name.
 
+#include "protocol/codes.h"
 #include "protocol/names.h"
 #include "scenes/accountform.h"
 #include "support/serverbackendfixture.h"
