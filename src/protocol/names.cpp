@@ -76,6 +76,21 @@ bool isIgnorable(char32_t cp) {
 
 constexpr std::string_view kForbidden = "!/|~*,#";
 
+// Why `text` (called `what` in the message) is not 1 to `maxBytes` bytes of UTF-8 without
+// control characters, or nothing when it is; its code points go to `cps`.
+std::optional<std::string> textProblem(std::string_view text, const std::string& what,
+                                       std::size_t maxBytes, std::vector<char32_t>& cps) {
+    if (text.empty()) return what + " is empty";
+    if (text.size() > maxBytes)
+        return what + " is longer than " + std::to_string(maxBytes) + " bytes";
+    auto decoded = decode(text);
+    if (!decoded) return what + " is not valid UTF-8";
+    cps = std::move(*decoded);
+    for (char32_t cp : cps)
+        if (isControl(cp)) return what + " contains a control character";
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
@@ -83,15 +98,10 @@ bool isValidUtf8(std::string_view text) {
 }
 
 std::optional<std::string> userNameProblem(std::string_view name) {
-    if (name.empty()) return "The user name is empty";
-    if (name.size() > limits::userNameMaxBytes)
-        return "The user name is longer than " + std::to_string(limits::userNameMaxBytes) +
-               " bytes";
-    const auto cps = decode(name);
-    if (!cps) return "The user name is not valid UTF-8";
+    std::vector<char32_t> cps;
+    if (auto p = textProblem(name, "The user name", limits::userNameMaxBytes, cps)) return p;
     bool blank = true;
-    for (char32_t cp : *cps) {
-        if (isControl(cp)) return "The user name contains a control character";
+    for (char32_t cp : cps) {
         if (isBidiControl(cp)) return "The user name contains a bidirectional control character";
         if (isIgnorable(cp)) return "The user name contains an invisible character";
         if (cp < 0x80 && kForbidden.find(static_cast<char>(cp)) != std::string_view::npos)
@@ -116,14 +126,8 @@ std::optional<std::string> userNameKey(std::string_view name) {
 }
 
 std::optional<std::string> emailProblem(std::string_view email) {
-    if (email.empty()) return "The e-mail address is empty";
-    if (email.size() > limits::emailMaxBytes)
-        return "The e-mail address is longer than " + std::to_string(limits::emailMaxBytes) +
-               " bytes";
-    const auto cps = decode(email);
-    if (!cps) return "The e-mail address is not valid UTF-8";
-    for (char32_t cp : *cps)
-        if (isControl(cp)) return "The e-mail address contains a control character";
+    std::vector<char32_t> cps;
+    if (auto p = textProblem(email, "The e-mail address", limits::emailMaxBytes, cps)) return p;
     static const std::regex form(R"(^[^@\s]+@[^@\s]+\.[A-Za-z0-9]{2,4}$)");
     if (!std::regex_match(email.begin(), email.end(), form))
         return "The e-mail address is not of the form name@domain.suffix";
