@@ -2,9 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <vector>
 
 #include "protocol/limits.h"
@@ -91,6 +91,24 @@ std::optional<std::string> textProblem(std::string_view text, const std::string&
     return std::nullopt;
 }
 
+// name@domain.suffix: no white space, one '@' with something before it, and after the last
+// dot, with something between the '@' and it, a suffix of 2 to 4 letters or digits.
+bool hasEmailForm(std::string_view e) {
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const auto alnum = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    if (std::any_of(e.begin(), e.end(), space)) return false;
+    const auto at = e.find('@');
+    if (at == 0 || at == std::string_view::npos || e.find('@', at + 1) != std::string_view::npos)
+        return false;
+    const auto dot = e.rfind('.');
+    if (dot == std::string_view::npos || dot <= at + 1) return false;
+    const std::string_view suffix = e.substr(dot + 1);
+    return suffix.size() >= 2 && suffix.size() <= 4 &&
+           std::all_of(suffix.begin(), suffix.end(), alnum);
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
@@ -128,9 +146,7 @@ std::optional<std::string> userNameKey(std::string_view name) {
 std::optional<std::string> emailProblem(std::string_view email) {
     std::vector<char32_t> cps;
     if (auto p = textProblem(email, "The e-mail address", limits::emailMaxBytes, cps)) return p;
-    static const std::regex form(R"(^[^@\s]+@[^@\s]+\.[A-Za-z0-9]{2,4}$)");
-    if (!std::regex_match(email.begin(), email.end(), form))
-        return "The e-mail address is not of the form name@domain.suffix";
+    if (!hasEmailForm(email)) return "The e-mail address is not of the form name@domain.suffix";
     return std::nullopt;
 }
 

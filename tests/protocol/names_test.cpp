@@ -133,6 +133,12 @@ TEST(ProtocolNames, EmailAddressesOfTheClientsForm) {
         {"a@b.toolong", false},
         {"a b@c.de", false},
         {"a@@b.cd", false},
+        {"@b.cd", false},
+        {"a@.cd", false},
+        {"a@b..cd", true},
+        {"a@b.c_d", false},
+        {"a@b.cd\n", false},
+        {"\xC3\xA4@b.cd", true},
         {"a\x01@b.cd", false},
         {std::string(250, 'a') + "@b.cd", false},  // 255 bytes
     };
