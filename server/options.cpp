@@ -60,6 +60,7 @@ std::optional<BackendOptions> argon2Level(const std::string& name) {
 }
 
 std::string usageText() {
+    const ServerOptions defaults;
     return "Usage: tarvenon-server [options]\n"
            "  --listen ADDR:PORT     address to listen on (default 127.0.0.1:47800; port 0\n"
            "                         picks a free port; 0.0.0.0:PORT for every interface)\n"
@@ -67,11 +68,15 @@ std::string usageText() {
            "  --tls-cert FILE        certificate chain (PEM); with --tls-key: HTTPS and WSS\n"
            "  --tls-key FILE         private key (PEM)\n"
            "  --argon2 LEVEL         password hash cost: interactive (default) or min (tests)\n"
-           "  --max-connections-per-address N   open connections from one address (default "
-           "64)\n"
-           "  --max-hashes-per-address N   password checks under way for one address "
-           "(default 1)\n"
-           "  --max-hashes N         password checks under way in all (default 2)\n"
+           "  --max-connections-per-address N   open connections from one address (default " +
+           std::to_string(defaults.maxConnectionsPerAddress) +
+           ")\n"
+           "  --max-hashes-per-address N   password checks under way for one address (default " +
+           std::to_string(defaults.backend.hashesPerAddress) +
+           ")\n"
+           "  --max-hashes N         password checks under way in all (default " +
+           std::to_string(defaults.backend.hashesInTotal) +
+           ")\n"
            "  --max-database-mb N    size limit of the database (default: the disk's)\n"
            "  --help                 this text\n";
 }
