@@ -4,7 +4,7 @@ tarvenon_packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   nlohmann-json3-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev libsqlite3-dev libssl-dev openssl
+  libboost-dev libsqlite3-dev libssl-dev openssl libutf8proc-dev
   fonts-roboto fonts-dejavu-core fonts-lobster
   clang libclang-rt-14-dev
 )

@@ -10,23 +10,34 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
+#include "protocol/codes.h"
+#include "protocol/limits.h"
+#include "protocol/names.h"
+#include "protocol/routes.h"
 #include "server/backendapi.h"
+#include "server/hashgate.h"
 #include "server/sqlitestore.h"
-#include "server/text.h"
 
 namespace tarvenon::server {
 
 using nlohmann::json;
+namespace code = protocol::backendcode;
+namespace limits = protocol::limits;
+namespace routes = protocol::routes;
+using protocol::isValidUtf8;
 
 namespace {
 
-constexpr std::size_t kListMax = 100;
-constexpr std::size_t kContentMaxBytes = 16 * 1024;
-constexpr std::size_t kMessageMaxBytes = 500;
-constexpr std::size_t kNamePartMaxBytes = 64;  // db, collection and key
-constexpr std::size_t kSearchMaxBytes = 256;
-constexpr std::size_t kTokenHexDigits = 64;
+constexpr std::size_t kListMax = limits::listAtMost;
+constexpr std::size_t kContentMaxBytes = limits::documentContentBytes;
+constexpr std::size_t kMessageMaxBytes = limits::buddyMessageBytes;
+constexpr std::size_t kNamePartMaxBytes = limits::namePartBytes;
+constexpr std::size_t kSearchMaxBytes = limits::userSearchBytes;
+constexpr std::size_t kTokenHexDigits = limits::tokenHexDigits;
+constexpr std::size_t kPasswordMaxBytes = limits::passwordMaxBytes;
+constexpr std::size_t kLogInNameMaxBytes = limits::logInNameMaxBytes;
 
 // A request that ends early with an error answer.
 struct Refused {
@@ -39,7 +50,7 @@ struct Refused {
 }
 
 [[noreturn]] void invalid(const std::string& message) {
-    refuse(400, 1400, message);
+    refuse(400, code::invalidParameters, message);
 }
 
 const json& member(const json& body, const char* name) {
@@ -57,21 +68,22 @@ std::string textParam(const json& body, const char* name) {
 }
 
 // One of the request's extra headers, when it was sent.
-std::optional<std::string> header(const json& body, const char* name) {
+std::optional<std::string> header(const json& body, std::string_view nameView) {
+    const std::string name(nameView);
     auto hs = body.find("headers");
     if (hs == body.end() || hs->is_null()) return std::nullopt;
     if (!hs->is_object()) invalid("The parameter headers must be an object");
     auto it = hs->find(name);
     if (it == hs->end()) return std::nullopt;
-    if (!it->is_string()) invalid(std::string("The header ") + name + " must be a text");
+    if (!it->is_string()) invalid("The header " + name + " must be a text");
     std::string s = it->get<std::string>();
-    if (!isValidUtf8(s)) invalid(std::string("The header ") + name + " is not valid UTF-8");
+    if (!isValidUtf8(s)) invalid("The header " + name + " is not valid UTF-8");
     return s;
 }
 
 std::string userNameParam(const json& body, const char* name) {
     std::string s = textParam(body, name);
-    if (auto problem = userNameProblem(s)) invalid(*problem);
+    if (auto problem = protocol::userNameProblem(s)) invalid(*problem);
     return s;
 }
 
@@ -166,10 +178,22 @@ bool isTokenForm(const std::string& token) {
            });
 }
 
-std::string fold(const std::string& text) {
-    auto f = foldCase(text);
-    if (!f) invalid("A parameter is not valid UTF-8");
-    return *f;
+std::string nameKey(const std::string& text) {
+    auto k = protocol::userNameKey(text);
+    if (!k) invalid("A parameter is not valid UTF-8");
+    return *k;
+}
+
+std::string emailKey(const std::string& text) {
+    auto k = protocol::emailKey(text);
+    if (!k) invalid("A parameter is not valid UTF-8");
+    return *k;
+}
+
+// Whether a name in a request names this user: its exact name, or a name that folds to its
+// key.
+bool names(const std::string& text, const UserRecord& u) {
+    return text == u.userName || protocol::userNameKey(text) == u.nameKey;
 }
 
 json documentJson(const DocumentRecord& d) {
@@ -196,7 +220,9 @@ json userJson(const UserRecord& u, bool withEmail) {
 class Backend final : public BackendApi {
   public:
     Backend(std::unique_ptr<Store> store, BackendOptions options)
-        : store_(std::move(store)), options_(std::move(options)) {
+        : store_(std::move(store)),
+          options_(std::move(options)),
+          hashes_(options_.hashesPerAddress, options_.hashesInTotal, options_.hashesWaiting) {
         if (options_.opsLimit == 0) options_.opsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
         if (options_.memLimit == 0) options_.memLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
         // An unknown user's log-in is checked against this, so it takes as long as a known
@@ -209,25 +235,26 @@ class Backend final : public BackendApi {
 
     ApiResponse handle(const ApiRequest& request) override {
         using Op = ApiResponse (Backend::*)(const ApiRequest&);
-        static const std::map<std::string, Op> routes = {
-            {"users/create", &Backend::createUser},
-            {"users/authenticate", &Backend::authenticate},
-            {"users/get", &Backend::getUser},
-            {"users/list", &Backend::listUsers},
-            {"users/delete", &Backend::deleteUser},
-            {"sessions/end", &Backend::endSession},
-            {"documents/find", &Backend::findDocuments},
-            {"documents/insert", &Backend::insertDocument},
-            {"documents/update", &Backend::updateDocuments},
-            {"documents/delete", &Backend::deleteDocuments},
-            {"buddies/send", &Backend::sendRequest},
-            {"buddies/requests", &Backend::friendRequests},
-            {"buddies/accept", &Backend::acceptRequest},
-            {"buddies/friends", &Backend::friends},
+        static const std::map<std::string_view, Op> ops = {
+            {routes::usersCreate, &Backend::createUser},
+            {routes::usersAuthenticate, &Backend::authenticate},
+            {routes::usersGet, &Backend::getUser},
+            {routes::usersList, &Backend::listUsers},
+            {routes::usersDelete, &Backend::deleteUser},
+            {routes::sessionsEnd, &Backend::endSession},
+            {routes::documentsFind, &Backend::findDocuments},
+            {routes::documentsInsert, &Backend::insertDocument},
+            {routes::documentsUpdate, &Backend::updateDocuments},
+            {routes::documentsDelete, &Backend::deleteDocuments},
+            {routes::buddiesSend, &Backend::sendRequest},
+            {routes::buddiesRequests, &Backend::friendRequests},
+            {routes::buddiesAccept, &Backend::acceptRequest},
+            {routes::buddiesFriends, &Backend::friends},
         };
-        auto it = routes.find(request.route);
-        if (it == routes.end())
-            return errorResponse(404, 1400, "There is no operation /v1/" + request.route);
+        auto it = ops.find(request.route);
+        if (it == ops.end())
+            return errorResponse(404, code::noSuchRoute,
+                                 "There is no operation /v1/" + request.route);
         if (request.body.is_null()) {
             // No body at all counts as an empty one.
             ApiRequest empty = request;
@@ -235,24 +262,40 @@ class Backend final : public BackendApi {
             return handle(empty);
         }
         if (!request.body.is_object())
-            return errorResponse(400, 1400, "The request body must be a JSON object");
+            return errorResponse(400, code::invalidParameters,
+                                 "The request body must be a JSON object");
         try {
             return (this->*(it->second))(request);
         } catch (const Refused& r) {
             return r.response;
+        } catch (const StoreFull& e) {
+            if (options_.log) options_.log("back-end " + request.route + " failed: " + e.what());
+            return errorResponse(507, code::storageFull,
+                                 "The server's storage is full; nothing was written",
+                                 "deleting documents still works");
         } catch (const std::exception& e) {
             if (options_.log) options_.log("back-end " + request.route + " failed: " + e.what());
-            return errorResponse(500, 1500, "Internal server error");
+            return errorResponse(500, code::internalError, "Internal server error");
         }
     }
 
-    std::optional<std::string> sessionUser(const std::string& token) override {
+    SessionLookup lookupSession(const std::string& token) override {
+        SessionLookup out;
         try {
-            if (auto u = sessionOf(token)) return u->userName;
+            if (auto s = sessionOf(token)) {
+                out.status = SessionLookup::Status::live;
+                out.session = {s->user.id, s->user.userName, tokenHash(token), s->expiresAt};
+            }
         } catch (const std::exception& e) {
             if (options_.log) options_.log(std::string("session check failed: ") + e.what());
+            out.status = SessionLookup::Status::storageFault;
         }
-        return std::nullopt;
+        return out;
+    }
+
+    void onRevoked(std::function<void(const Revocation&)> listener) override {
+        std::lock_guard lock(listenerMutex_);
+        revoked_ = std::move(listener);
     }
 
   private:
@@ -261,6 +304,11 @@ class Backend final : public BackendApi {
         return std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch())
             .count();
+    }
+
+    void tellRevoked(const Revocation& r) {
+        std::lock_guard lock(listenerMutex_);
+        if (revoked_) revoked_(r);
     }
 
     std::string hashPassword(const std::string& password) const {
@@ -275,28 +323,41 @@ class Backend final : public BackendApi {
         return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
     }
 
-    std::optional<UserRecord> sessionOf(const std::string& token) {
+    // A turn to hash a password for this request's address, or a 429.
+    HashGate::Permit hashTurn(const ApiRequest& request) {
+        auto permit = hashes_.enter(request.peerAddress);
+        if (!permit)
+            refuse(429, code::tooManyRequests,
+                   "Too many sign-ups and log-ins at once; nothing was done, try again shortly");
+        return std::move(*permit);
+    }
+
+    std::optional<SessionRecord> sessionOf(const std::string& token) {
         if (!isTokenForm(token)) return std::nullopt;
-        return store_->sessionUser(tokenHash(token), now());
+        return store_->session(tokenHash(token), now());
     }
 
     // The user of the request's session: every request that acts for a user needs one.
     UserRecord actingUser(const ApiRequest& request) {
-        auto u = sessionOf(request.bearerToken);
-        if (!u)
-            refuse(401, 2003,
+        auto s = sessionOf(request.bearerToken);
+        if (!s)
+            refuse(401, code::noSession,
                    request.bearerToken.empty()
                        ? "Not logged in: the request carries no session token"
                        : "Not logged in: the session is unknown, expired or ended");
-        return *u;
+        return s->user;
     }
 
     // The session's user, which must be the named one.
     UserRecord actingAs(const ApiRequest& request, const std::string& userName) {
         UserRecord u = actingUser(request);
-        if (fold(u.userName) != fold(userName))
-            refuse(403, 2003, "The session is not " + userName + "'s");
+        if (!names(userName, u))
+            refuse(403, code::noSession, "The session is not " + userName + "'s");
         return u;
+    }
+
+    std::optional<UserRecord> userNamed(const std::string& name) {
+        return store_->userByName(name, nameKey(name));
     }
 
     // A fresh session: the token goes to the client, its hash to the store.
@@ -319,20 +380,25 @@ class Backend final : public BackendApi {
         const std::string userName = userNameParam(body, "userName");
         const std::string password = passwordParam(body);
         const std::string email = textParam(body, "email");
-        if (auto problem = emailProblem(email)) invalid(*problem);
-        NewUser user{userName, fold(userName), email, fold(email), {}, now()};
+        if (auto problem = protocol::emailProblem(email)) invalid(*problem);
+        NewUser user{userName, nameKey(userName), email, emailKey(email), {}, now()};
         // Taken names are refused before the costly hash; the store checks again.
-        if (store_->userByNameKey(user.nameKey)) refuse(409, 2001, "Username already exists");
-        if (store_->userByEmailKey(user.emailKey)) refuse(409, 2005, "Email already exists");
-        user.passwordHash = hashPassword(password);
-        if (user.passwordHash.empty()) refuse(500, 1500, "Internal server error");
+        if (store_->nameKeyTaken(user.nameKey))
+            refuse(409, code::userNameTaken, "Username already exists");
+        if (store_->userByEmailKey(user.emailKey))
+            refuse(409, code::emailTaken, "Email already exists");
+        {
+            const HashGate::Permit turn = hashTurn(request);
+            user.passwordHash = hashPassword(password);
+        }
+        if (user.passwordHash.empty()) refuse(500, code::internalError, "Internal server error");
         std::string token;
         const NewSession session = newSession(&token);
         switch (store_->createUser(user, session)) {
             case Store::CreateUser::nameTaken:
-                refuse(409, 2001, "Username already exists");
+                refuse(409, code::userNameTaken, "Username already exists");
             case Store::CreateUser::emailTaken:
-                refuse(409, 2005, "Email already exists");
+                refuse(409, code::emailTaken, "Email already exists");
             case Store::CreateUser::created:
                 break;
         }
@@ -345,63 +411,73 @@ class Backend final : public BackendApi {
         const json& body = request.body;
         const std::string name = textParam(body, "userName");
         if (name.empty()) invalid("The user name is empty");
-        if (name.size() > kEmailMaxBytes)
-            invalid("The user name is longer than " + std::to_string(kEmailMaxBytes) + " bytes");
+        if (name.size() > kLogInNameMaxBytes)
+            invalid("The user name is longer than " + std::to_string(kLogInNameMaxBytes) +
+                    " bytes");
         const std::string password = passwordParam(body);
-        const bool byEmail = header(body, "emailAuth") == "true";
-        const std::string key = fold(name);
-        std::optional<UserRecord> user = store_->userByNameKey(key);
+        const bool byEmail = header(body, routes::header::emailAuth) == "true";
+        std::optional<UserRecord> user = userNamed(name);
         bool triedEmail = false;
         if (!user && byEmail && name.find('@') != std::string::npos) {
             triedEmail = true;
-            user = store_->userByEmailKey(key);
+            user = store_->userByEmailKey(emailKey(name));
+        }
+        bool matches = false;
+        {
+            const HashGate::Permit turn = hashTurn(request);
+            matches = passwordMatches(user ? user->passwordHash : dummyHash_, password);
         }
         if (!user) {
-            passwordMatches(dummyHash_, password);
-            if (triedEmail) refuse(404, 2004, "Email does not exist");
-            refuse(404, 2000, "User does not exist");
+            if (triedEmail) refuse(404, code::emailNotFound, "Email does not exist");
+            refuse(404, code::userNotFound, "User does not exist");
         }
-        if (!passwordMatches(user->passwordHash, password))
-            refuse(401, 2002, "Username/Password did not match");
+        if (!matches) refuse(401, code::wrongPassword, "Username/Password did not match");
         std::string token;
         const NewSession session = newSession(&token);
-        if (!store_->addSession(user->id, session, now())) refuse(404, 2000, "User does not exist");
+        if (!store_->addSession(user->id, session, now()))
+            refuse(404, code::userNotFound, "User does not exist");
         return {200, {{"user", userJson(*user, true)}, {"session", sessionJson(token, session)}}};
     }
 
     ApiResponse getUser(const ApiRequest& request) {
         const std::string userName = userNameParam(request.body, "userName");
-        auto user = store_->userByNameKey(fold(userName));
-        if (!user) refuse(404, 2000, "User does not exist");
+        auto user = userNamed(userName);
+        if (!user) refuse(404, code::userNotFound, "User does not exist");
         // The session is optional here: it only decides whether the e-mail address shows.
         auto viewer = sessionOf(request.bearerToken);
-        return {200, {{"user", userJson(*user, viewer && viewer->id == user->id)}}};
+        return {200, {{"user", userJson(*user, viewer && viewer->user.id == user->id)}}};
     }
 
     ApiResponse listUsers(const ApiRequest& request) {
-        const std::string like = header(request.body, "like").value_or("");
+        const std::string like = header(request.body, routes::header::like).value_or("");
         if (like.size() > kSearchMaxBytes)
             invalid("The search text is longer than " + std::to_string(kSearchMaxBytes) + " bytes");
         json users = json::array();
-        for (const auto& name : store_->userNamesContaining(fold(like), kListMax))
+        for (const auto& name : store_->userNamesContaining(nameKey(like), kListMax))
             users.push_back({{"userName", name}});
-        if (users.empty()) refuse(404, 2006, "No users match the search");
+        if (users.empty()) refuse(404, code::noUserMatches, "No users match the search");
         return {200, {{"users", users}}};
     }
 
     ApiResponse deleteUser(const ApiRequest& request) {
         const std::string userName = userNameParam(request.body, "userName");
-        header(request.body, "deletePermanent");  // checked for form; deletion is permanent
+        // Checked for form; deletion is permanent.
+        header(request.body, routes::header::deletePermanent);
         const UserRecord me = actingAs(request, userName);
-        if (!store_->deleteUser(me.id)) refuse(404, 2000, "User does not exist");
+        if (!store_->deleteUser(me.id)) refuse(404, code::userNotFound, "User does not exist");
+        tellRevoked({{}, me.id});
         return {200, json::object()};
     }
 
     ApiResponse endSession(const ApiRequest& request) {
         if (request.bearerToken.empty())
-            refuse(401, 2003, "Not logged in: the request carries no session token");
+            refuse(401, code::noSession, "Not logged in: the request carries no session token");
         // A token that is gone already, or never was, is ended as well.
-        if (isTokenForm(request.bearerToken)) store_->endSession(tokenHash(request.bearerToken));
+        if (isTokenForm(request.bearerToken)) {
+            const std::string hash = tokenHash(request.bearerToken);
+            store_->endSession(hash);
+            tellRevoked({{hash}, std::nullopt});
+        }
         return {200, json::object()};
     }
 
@@ -411,7 +487,7 @@ class Backend final : public BackendApi {
         const DocumentQuery q = queryParams(request.body);
         json docs = json::array();
         for (const auto& d : store_->findDocuments(q, kListMax)) docs.push_back(documentJson(d));
-        if (docs.empty()) refuse(404, 2601, "Document does not exist");
+        if (docs.empty()) refuse(404, code::noSuchDocument, "Document does not exist");
         return {200, {{"documents", docs}}};
     }
 
@@ -422,7 +498,7 @@ class Backend final : public BackendApi {
         const std::string content = contentParam(body);
         const UserRecord me = actingUser(request);
         auto d = store_->insertDocument(db, collection, me.id, content, now());
-        if (!d) refuse(401, 2003, "Not logged in: the session's user is gone");
+        if (!d) refuse(401, code::noSession, "Not logged in: the session's user is gone");
         return {200, {{"document", documentJson(*d)}}};
     }
 
@@ -446,8 +522,9 @@ class Backend final : public BackendApi {
 
     static void refuseUnchanged(const DocumentWrite& w) {
         if (w.changed > 0) return;
-        if (w.matched > 0) refuse(403, 2602, "The document belongs to another user");
-        refuse(404, 2601, "Document does not exist");
+        if (w.matched > 0)
+            refuse(403, code::documentNotOwned, "The document belongs to another user");
+        refuse(404, code::noSuchDocument, "Document does not exist");
     }
 
     // ---- buddy lists
@@ -455,8 +532,8 @@ class Backend final : public BackendApi {
     // The other user of a buddy operation.
     UserRecord buddyParam(const json& body) {
         const std::string name = userNameParam(body, "buddy");
-        auto u = store_->userByNameKey(fold(name));
-        if (!u) refuse(404, 4600, "The user " + name + " does not exist");
+        auto u = userNamed(name);
+        if (!u) refuse(404, code::buddyNotFound, "The user " + name + " does not exist");
         return *u;
     }
 
@@ -469,15 +546,16 @@ class Backend final : public BackendApi {
             invalid("The message is longer than " + std::to_string(kMessageMaxBytes) + " bytes");
         const std::string buddyName = userNameParam(body, "buddy");
         const UserRecord me = actingAs(request, userName);
-        if (fold(buddyName) == fold(me.userName))
-            refuse(400, 4603, "You cannot send a friend request to yourself");
+        if (names(buddyName, me))
+            refuse(400, code::requestToSelf, "You cannot send a friend request to yourself");
         const UserRecord other = buddyParam(body);
         const std::int64_t t = now();
         switch (store_->putFriendRequest(me.id, other.id, message, t)) {
             case Store::SendRequest::alreadyFriends:
-                refuse(409, 4605, "You and " + other.userName + " are friends already");
+                refuse(409, code::alreadyFriends,
+                       "You and " + other.userName + " are friends already");
             case Store::SendRequest::userGone:
-                refuse(404, 4600, "The user " + other.userName + " does not exist");
+                refuse(404, code::buddyNotFound, "The user " + other.userName + " does not exist");
             case Store::SendRequest::sent:
                 break;
         }
@@ -488,7 +566,7 @@ class Backend final : public BackendApi {
         const UserRecord me = actingAs(request, userNameParam(request.body, "userName"));
         json out = json::array();
         for (const auto& b : store_->friendRequestsTo(me.id, kListMax)) out.push_back(buddyJson(b));
-        if (out.empty()) refuse(404, 4602, "You have no friend requests");
+        if (out.empty()) refuse(404, code::noFriendRequests, "You have no friend requests");
         return {200, {{"buddies", out}}};
     }
 
@@ -499,7 +577,9 @@ class Backend final : public BackendApi {
         const UserRecord me = actingAs(request, userName);
         const UserRecord other = buddyParam(body);
         auto b = store_->acceptFriendRequest(me.id, other.id, now());
-        if (!b) refuse(404, 4601, "There is no friend request from " + other.userName);
+        if (!b)
+            refuse(404, code::noSuchFriendRequest,
+                   "There is no friend request from " + other.userName);
         return {200, {{"buddy", buddyJson(*b)}}};
     }
 
@@ -507,13 +587,16 @@ class Backend final : public BackendApi {
         const UserRecord me = actingAs(request, userNameParam(request.body, "userName"));
         json out = json::array();
         for (const auto& b : store_->friendsOf(me.id, kListMax)) out.push_back(buddyJson(b));
-        if (out.empty()) refuse(404, 4604, "You have no friends yet");
+        if (out.empty()) refuse(404, code::noFriends, "You have no friends yet");
         return {200, {{"buddies", out}}};
     }
 
     std::unique_ptr<Store> store_;
     BackendOptions options_;
+    HashGate hashes_;
     std::string dummyHash_;
+    std::mutex listenerMutex_;
+    std::function<void(const Revocation&)> revoked_;
 };
 
 }  // namespace
@@ -529,7 +612,13 @@ std::unique_ptr<BackendApi> openBackend(const std::string& dataDir, BackendOptio
     if (ec)
         throw std::runtime_error("cannot create the data folder " + dataDir + ": " + ec.message());
     const std::string path = (fs::path(dataDir) / SqliteStore::kFileName).string();
-    return std::make_unique<Backend>(std::make_unique<SqliteStore>(path), std::move(options));
+    auto store = std::make_unique<SqliteStore>(path, options.maxDatabaseBytes);
+    return makeBackend(std::move(store), std::move(options));
+}
+
+std::unique_ptr<BackendApi> makeBackend(std::unique_ptr<Store> store, BackendOptions options) {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+    return std::make_unique<Backend>(std::move(store), std::move(options));
 }
 
 }  // namespace tarvenon::server

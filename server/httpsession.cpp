@@ -1,10 +1,11 @@
 #include "server/httpsession.h"
 
-#include <array>
 #include <optional>
 #include <string_view>
 
 #include "net/http.h"
+#include "protocol/codes.h"
+#include "protocol/routes.h"
 #include "server/limits.h"
 #include "server/log.h"
 #include "server/wssession.h"
@@ -15,18 +16,13 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array<const char*, 14> backendRoutes = {
-    "users/create",     "users/authenticate", "users/get",      "users/list",
-    "users/delete",     "sessions/end",       "documents/find", "documents/insert",
-    "documents/update", "documents/delete",   "buddies/send",   "buddies/requests",
-    "buddies/accept",   "buddies/friends"};
-
-constexpr int codeInvalid = 1400;
-constexpr int codeTooLarge = 1401;
-constexpr int codeNoRoute = 1404;
-constexpr int codeTooMany = 1429;
-constexpr int codeInternal = 1500;
-constexpr int codeNoSession = 2003;
+constexpr int codeInvalid = protocol::backendcode::invalidParameters;
+constexpr int codeTooLarge = protocol::backendcode::tooLarge;
+constexpr int codeNoRoute = protocol::backendcode::noSuchRoute;
+constexpr int codeTooMany = protocol::backendcode::tooManyRequests;
+constexpr int codeInternal = protocol::backendcode::internalError;
+constexpr int codeUnavailable = protocol::backendcode::storageUnavailable;
+constexpr int codeNoSession = protocol::backendcode::noSession;
 
 // The token of "Authorization: Bearer TOKEN"; the scheme in any case, as HTTP has it.
 std::string bearerToken(const net::HttpRequest& req) {
@@ -55,7 +51,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Con
           slot_(std::move(slot)),
           address_(conn_->remoteAddress()),
           registered_(ctx, this),
-          bucket_(limits::httpRequestsPerSecond, limits::httpRequestBurst) {}
+          bucket_(limits::httpRequestsPerSecond, limits::httpRequestBurst, ctx.clock) {}
 
     void start() {
         conn_->handshake(limits::httpIdle, [self = shared_from_this()](const net::Status& s) {
@@ -89,7 +85,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Con
             return reply(
                 413,
                 errorResponse(413, codeTooLarge, "the request is larger than the server takes",
-                              "header at most 8 KiB, body at most 64 KiB")
+                              "header at most " + std::to_string(limits::httpHeaderBytes / 1024) +
+                                  " KiB, body at most " +
+                                  std::to_string(limits::httpBodyBytes / 1024) + " KiB")
                     .body,
                 false);
         }
@@ -117,7 +115,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Con
                          false);
         if (!bucket_.take())
             return replyError(429, codeTooMany, "too many requests; nothing was done",
-                              "at most 20 requests a second on one connection");
+                              "at most " + std::to_string(limits::httpRequestsPerSecond) +
+                                  " requests a second on one connection");
         route();
     }
 
@@ -125,9 +124,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Con
         std::string path = target_;
         if (const auto q = path.find('?'); q != std::string::npos) path.resize(q);
         const bool get = request_.method == "GET";
-        if (get && path == "/v1/rooms" && request_.webSocketUpgrade) return upgrade();
-        if (get && path == "/v1/health") return reply(200, {{"ok", true}}, keepAlive_);
-        constexpr std::string_view prefix = "/v1/";
+        if (get && path == protocol::routes::rooms && request_.webSocketUpgrade) return upgrade();
+        if (get && path == protocol::routes::health) return reply(200, {{"ok", true}}, keepAlive_);
+        constexpr std::string_view prefix = protocol::routes::prefix;
         const std::string route =
             path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : std::string();
         if (request_.method != "POST" || !isBackendRoute(route))
@@ -137,6 +136,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Con
         ApiRequest api;
         api.route = route;
         api.bearerToken = bearerToken(request_);
+        api.peerAddress = address_;
         api.body = json::parse(request_.body, nullptr, false);
         if (api.body.is_discarded() || !api.body.is_object())
             return replyError(400, codeInvalid, "the parameters are invalid",
@@ -161,21 +161,27 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Con
             return replyError(401, codeNoSession, "no session",
                               "the room service needs Authorization: Bearer TOKEN");
         ctx_.offload(
-            [&backend = ctx_.backend, token]() -> std::optional<std::string> {
+            [&backend = ctx_.backend, token]() {
                 try {
-                    return backend.sessionUser(token);
+                    return backend.lookupSession(token);
                 } catch (const std::exception&) {
-                    return std::nullopt;
+                    return SessionLookup{SessionLookup::Status::storageFault, {}};
                 }
             },
-            [self = shared_from_this()](std::optional<std::string> user) {
+            [self = shared_from_this()](SessionLookup found) {
                 if (self->closed_ || self->ctx_.stopping) return;
-                if (!user)
+                // A fault of the storage says nothing about the session: the client keeps it.
+                if (found.status == SessionLookup::Status::storageFault)
+                    return self->replyError(503, codeUnavailable,
+                                            "the server cannot check sessions now",
+                                            "try again later; the session still holds");
+                if (found.status != SessionLookup::Status::live)
                     return self->replyError(401, codeNoSession, "no session",
                                             "the token is unknown, expired or revoked");
                 self->closed_ = true;  // the connection moves on: nothing here may touch it
                 self->registered_.release();
-                startWsSession(self->ctx_, *self->conn_, std::move(*user), std::move(self->slot_));
+                startWsSession(self->ctx_, *self->conn_, std::move(found.session),
+                               std::move(self->slot_));
             });
     }
 
@@ -222,9 +228,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Con
 }  // namespace
 
 bool isBackendRoute(const std::string& route) {
-    for (const char* r : backendRoutes)
-        if (route == r) return true;
-    return false;
+    return protocol::routes::isBackendRoute(route);
 }
 
 void startHttpSession(ServerContext& ctx, std::unique_ptr<net::HttpConnection> connection,

@@ -60,6 +60,7 @@ std::optional<BackendOptions> argon2Level(const std::string& name) {
 }
 
 std::string usageText() {
+    const ServerOptions defaults;
     return "Usage: tarvenon-server [options]\n"
            "  --listen ADDR:PORT     address to listen on (default 127.0.0.1:47800; port 0\n"
            "                         picks a free port; 0.0.0.0:PORT for every interface)\n"
@@ -67,8 +68,16 @@ std::string usageText() {
            "  --tls-cert FILE        certificate chain (PEM); with --tls-key: HTTPS and WSS\n"
            "  --tls-key FILE         private key (PEM)\n"
            "  --argon2 LEVEL         password hash cost: interactive (default) or min (tests)\n"
-           "  --max-connections-per-address N   open connections from one address (default "
-           "64)\n"
+           "  --max-connections-per-address N   open connections from one address (default " +
+           std::to_string(defaults.maxConnectionsPerAddress) +
+           ")\n"
+           "  --max-hashes-per-address N   password checks under way for one address (default " +
+           std::to_string(defaults.backend.hashesPerAddress) +
+           ")\n"
+           "  --max-hashes N         password checks under way in all (default " +
+           std::to_string(defaults.backend.hashesInTotal) +
+           ")\n"
+           "  --max-database-mb N    size limit of the database (default: the disk's)\n"
            "  --help                 this text\n";
 }
 
@@ -86,9 +95,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             result.help = true;
             return result;
         }
-        const bool takesValue = a == "--listen" || a == "--data" || a == "--tls-cert" ||
-                                a == "--tls-key" || a == "--argon2" ||
-                                a == "--max-connections-per-address";
+        const bool takesValue =
+            a == "--listen" || a == "--data" || a == "--tls-cert" || a == "--tls-key" ||
+            a == "--argon2" || a == "--max-connections-per-address" ||
+            a == "--max-hashes-per-address" || a == "--max-hashes" || a == "--max-database-mb";
         if (!takesValue) return fail("unknown option \"" + a + "\"");
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& v = args[++i];
@@ -105,9 +115,19 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--argon2") {
             const auto level = argon2Level(v);
             if (!level) return fail("--argon2 wants min or interactive, got \"" + v + "\"");
-            const long long session = o.backend.sessionSeconds;
-            o.backend = *level;
-            o.backend.sessionSeconds = session;
+            o.backend.opsLimit = level->opsLimit;
+            o.backend.memLimit = level->memLimit;
+        } else if (a == "--max-hashes-per-address" || a == "--max-hashes") {
+            long long n = 0;
+            if (!parseNumber(v, 1, 1000000, n))
+                return fail(a + " wants a number from 1 to 1000000");
+            (a == "--max-hashes" ? o.backend.hashesInTotal : o.backend.hashesPerAddress) =
+                static_cast<int>(n);
+        } else if (a == "--max-database-mb") {
+            long long n = 0;
+            if (!parseNumber(v, 1, 1LL << 30, n))
+                return fail("--max-database-mb wants a number of megabytes from 1");
+            o.backend.maxDatabaseBytes = n * 1024 * 1024;
         } else {
             long long n = 0;
             if (!parseNumber(v, 1, 1000000, n))

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/limits.h"
 #include "server/backendapi.h"
 
 namespace tarvenon::server {
@@ -16,7 +17,7 @@ struct ServerOptions {
     std::string tlsCert;  // both empty, or both set and readable
     std::string tlsKey;
     BackendOptions backend;
-    int maxConnectionsPerAddress = 64;
+    int maxConnectionsPerAddress = protocol::limits::connectionsPerAddress;
 };
 
 struct ParsedOptions {

@@ -1,13 +1,17 @@
 #include "server/roomservice.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 
-#include "server/limits.h"
 #include "server/log.h"
 
 namespace tarvenon::server {
 
 using nlohmann::json;
+namespace op = protocol::roomop;
+namespace ev = protocol::roomev;
 
 namespace {
 
@@ -15,7 +19,16 @@ std::shared_ptr<const std::string> frame(const json& message) {
     return std::make_shared<const std::string>(message.dump());
 }
 
-// Properties: an object of at most 16 texts, numbers or booleans, at most 1 KiB as JSON.
+std::string propertiesRule() {
+    return "properties must be an object of at most " + std::to_string(limits::propertyMembers) +
+           " texts, numbers or booleans, at most " +
+           std::to_string(limits::propertyJsonBytes / 1024) + " KiB";
+}
+
+std::string textRule() {
+    return "text must be a text of 1 to " + std::to_string(limits::textBytes) + " bytes";
+}
+
 bool validProperties(const json& p) {
     if (!p.is_object() || p.size() > limits::propertyMembers) return false;
     for (const auto& [k, v] : p.items())
@@ -34,9 +47,30 @@ const json* member(const json& msg, const char* name) {
     return it == msg.end() ? nullptr : &*it;
 }
 
+// A whole number as a signed integer, whatever form it came in, so that equal numbers dump
+// alike.
+json canonicalNumber(const json& v) {
+    constexpr double lowest = -9223372036854775808.0;  // -2^63, exact as a double
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::trunc(d) == d && d >= lowest && d < -lowest) return static_cast<std::int64_t>(d);
+    } else if (v.is_number_unsigned() &&
+               v.get<std::uint64_t>() <=
+                   static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return static_cast<std::int64_t>(v.get<std::uint64_t>());
+    }
+    return v;
+}
+
 }  // namespace
 
-RoomService::RoomService(boost::asio::any_io_executor executor) : executor_(std::move(executor)) {}
+std::string propertiesKey(const json& properties) {
+    json canonical = json::object();
+    for (const auto& [k, v] : properties.items()) canonical[k] = canonicalNumber(v);
+    return canonical.dump();
+}
+
+RoomService::RoomService(Clock& clock) : clock_(clock) {}
 
 RoomService::~RoomService() {
     shutdown();
@@ -50,33 +84,37 @@ void RoomService::shutdown() {
     members_.clear();
 }
 
+RoomService::MemberState& RoomService::state(RoomMember& m) {
+    return members_.try_emplace(&m, clock_).first->second;
+}
+
 void RoomService::answer(RoomMember& m, const json& message) {
     if (!stopped_) m.deliver(frame(message));
 }
 
-void RoomService::answerCode(RoomMember& m, const char* ev, int code, const std::string& why,
-                             const json* roomId) {
-    json a = {{"ev", ev}, {"code", code}};
-    if (code != roomcode::ok) {
+void RoomService::answerCode(RoomMember& m, std::string_view event, RoomCode code,
+                             const std::string& why, const json* roomId) {
+    json a = {{"ev", event}, {"code", protocol::wireValue(code)}};
+    if (code != RoomCode::ok) {
         a["message"] = why;
-        logLine("refused ws " + currentOp_ + " code " + std::to_string(code) + " from " +
-                m.peerAddress());
+        logLine("refused ws " + currentOp_ + " code " + std::to_string(protocol::wireValue(code)) +
+                " from " + m.peerAddress());
     }
     if (roomId) a["roomId"] = *roomId;
     answer(m, a);
 }
 
-void RoomService::refuse(RoomMember& m, int code, const std::string& why) {
+void RoomService::refuse(RoomMember& m, RoomCode code, const std::string& why) {
     if (stopped_) return;
     logLine("refused ws " + (currentOp_.empty() ? std::string("message") : currentOp_) + " code " +
-            std::to_string(code) + " from " + m.peerAddress());
-    answer(m, {{"ev", "error"}, {"code", code}, {"message", why}});
+            std::to_string(protocol::wireValue(code)) + " from " + m.peerAddress());
+    answer(m, {{"ev", ev::error}, {"code", protocol::wireValue(code)}, {"message", why}});
 }
 
 void RoomService::connect(RoomMember& m) {
     if (stopped_) return;
-    members_[&m];
-    answer(m, {{"ev", "connected"}, {"user", m.userName()}});
+    state(m);
+    answer(m, {{"ev", ev::connected}, {"user", m.userName()}});
 }
 
 void RoomService::disconnect(RoomMember& m) {
@@ -86,40 +124,65 @@ void RoomService::disconnect(RoomMember& m) {
     members_.erase(it);
 }
 
-void RoomService::handle(RoomMember& m, std::string_view text) {
+bool RoomService::ping(RoomMember& m) {
+    return stopped_ || state(m).bucket.take();
+}
+
+void RoomService::receive(RoomMember& m, std::string_view message, Frame how) {
     if (stopped_) return;
+    if (!state(m).bucket.take())
+        return refuse(m, RoomCode::overLimit,
+                      "too many messages: at most " + std::to_string(limits::wsMessagesPerSecond) +
+                          " a second on one connection");
+    if (how.oversized)
+        return refuse(
+            m, RoomCode::overLimit,
+            "a message is at most " + std::to_string(limits::wsMessageBytes / 1024) + " KiB");
+    if (how.binary) return refuse(m, RoomCode::malformed, "messages are text frames");
+    handle(m, message);
+}
+
+void RoomService::handle(RoomMember& m, std::string_view text) {
     json msg = json::parse(text, nullptr, false);
     if (msg.is_discarded() || !msg.is_object())
-        return refuse(m, roomcode::malformed, "a message must be one JSON object");
-    const json* op = member(msg, "op");
-    if (!op || !op->is_string()) return refuse(m, roomcode::malformed, "the message has no op");
-    const std::string& name = op->get_ref<const std::string&>();
-    // Named in the log only when it is one of ours: the client's text stays out of it.
-    struct OpScope {
-        std::string& op;
-        ~OpScope() { op.clear(); }
-    } scope{currentOp_};
-    for (const char* known :
-         {"send", "chat", "findRooms", "createRoom", "joinAndSubscribe", "join", "subscribe"})
-        if (name == known) currentOp_ = known;
-    if (name == "send") return send(m, msg, false);
-    if (name == "chat") return send(m, msg, true);
-    if (name == "findRooms") return findRooms(m, msg);
-    if (name == "createRoom") return createRoom(m, msg);
-    if (name == "joinAndSubscribe") return join(m, msg, "joinedAndSubscribed", true);
-    if (name == "join") return join(m, msg, "joined", false);
-    if (name == "subscribe") return subscribe(m, msg);
-    refuse(m, roomcode::malformed, "unknown op");
+        return refuse(m, RoomCode::malformed, "a message must be one JSON object");
+    const json* opName = member(msg, "op");
+    if (!opName || !opName->is_string())
+        return refuse(m, RoomCode::malformed, "the message has no op");
+    using Handler = std::function<void(RoomService&, RoomMember&, const json&)>;
+    static const std::pair<std::string_view, Handler> handlers[] = {
+        {op::send, [](RoomService& s, RoomMember& mm, const json& j) { s.send(mm, j, false); }},
+        {op::chat, [](RoomService& s, RoomMember& mm, const json& j) { s.send(mm, j, true); }},
+        {op::findRooms, [](RoomService& s, RoomMember& mm, const json& j) { s.findRooms(mm, j); }},
+        {op::createRoom,
+         [](RoomService& s, RoomMember& mm, const json& j) { s.createRoom(mm, j); }},
+        {op::joinAndSubscribe, [](RoomService& s, RoomMember& mm,
+                                  const json& j) { s.join(mm, j, ev::joinedAndSubscribed, true); }},
+        {op::join,
+         [](RoomService& s, RoomMember& mm, const json& j) { s.join(mm, j, ev::joined, false); }},
+        {op::subscribe, [](RoomService& s, RoomMember& mm, const json& j) { s.subscribe(mm, j); }},
+    };
+    const std::string& name = opName->get_ref<const std::string&>();
+    for (const auto& [known, handler] : handlers) {
+        if (name != known) continue;
+        // Named in the log only when it is one of ours: the client's text stays out of it.
+        struct OpScope {
+            std::string& op;
+            ~OpScope() { op.clear(); }
+        } scope{currentOp_};
+        currentOp_ = known;
+        return handler(*this, m, msg);
+    }
+    refuse(m, RoomCode::malformed, "unknown op");
 }
 
 void RoomService::findRooms(RoomMember& m, const json& msg) {
     const json* props = member(msg, "properties");
     if (!props || !validProperties(*props))
-        return answerCode(m, "matchedRooms", roomcode::malformed,
-                          "properties must be an object of at most 16 texts, numbers or "
-                          "booleans, at most 1 KiB");
+        return answerCode(m, ev::matchedRooms, RoomCode::malformed, propertiesRule());
     json rooms = json::array();
-    if (const auto it = freeByProperties_.find(props->dump()); it != freeByProperties_.end()) {
+    if (const auto it = freeByProperties_.find(propertiesKey(*props));
+        it != freeByProperties_.end()) {
         for (const auto& [seq, room] : it->second) {
             if (rooms.size() >= limits::matchedRoomsAtMost) break;
             rooms.push_back({{"id", room->id},
@@ -128,11 +191,13 @@ void RoomService::findRooms(RoomMember& m, const json& msg) {
                              {"properties", room->properties}});
         }
     }
-    answer(m, {{"ev", "matchedRooms"}, {"code", roomcode::ok}, {"rooms", std::move(rooms)}});
+    answer(m, {{"ev", ev::matchedRooms},
+               {"code", protocol::wireValue(RoomCode::ok)},
+               {"rooms", std::move(rooms)}});
 }
 
 void RoomService::createRoom(RoomMember& m, const json& msg) {
-    const char* ev = "roomCreated";
+    const std::string_view event = ev::roomCreated;
     const json* name = member(msg, "name");
     const json* maxUsers = member(msg, "maxUsers");
     const json* props = member(msg, "properties");
@@ -140,20 +205,24 @@ void RoomService::createRoom(RoomMember& m, const json& msg) {
     long long users = 0, seconds = 0;
     if (!name || !name->is_string() || name->get_ref<const std::string&>().empty() ||
         name->get_ref<const std::string&>().size() > limits::roomNameBytes)
-        return answerCode(m, ev, roomcode::malformed, "name must be a text of 1 to 100 bytes");
+        return answerCode(
+            m, event, RoomCode::malformed,
+            "name must be a text of 1 to " + std::to_string(limits::roomNameBytes) + " bytes");
     if (!maxUsers || !intIn(*maxUsers, 1, limits::maxRoomUsers, users))
-        return answerCode(m, ev, roomcode::malformed, "maxUsers must be a whole number 1 to 16");
+        return answerCode(
+            m, event, RoomCode::malformed,
+            "maxUsers must be a whole number 1 to " + std::to_string(limits::maxRoomUsers));
     if (!props || !validProperties(*props))
-        return answerCode(m, ev, roomcode::malformed,
-                          "properties must be an object of at most 16 texts, numbers or "
-                          "booleans, at most 1 KiB");
+        return answerCode(m, event, RoomCode::malformed, propertiesRule());
     if (!cleanUp || !intIn(*cleanUp, 0, limits::maxCleanUpSeconds, seconds))
-        return answerCode(m, ev, roomcode::malformed,
-                          "cleanUp must be a whole number of seconds 0 to 3600");
+        return answerCode(m, event, RoomCode::malformed,
+                          "cleanUp must be a whole number of seconds 0 to " +
+                              std::to_string(limits::maxCleanUpSeconds));
     int& owned = roomsByOwner_[m.userName()];
     if (owned >= limits::roomsPerUser)
-        return answerCode(m, ev, roomcode::tooManyRooms,
-                          "a user may own at most 4 rooms at a time");
+        return answerCode(
+            m, event, RoomCode::tooManyRooms,
+            "a user may own at most " + std::to_string(limits::roomsPerUser) + " rooms at a time");
     ++owned;
     const std::uint64_t seq = nextSequence_++;
     const std::string id = std::to_string(seq);
@@ -164,74 +233,78 @@ void RoomService::createRoom(RoomMember& m, const json& msg) {
     room.owner = m.userName();
     room.maxUsers = static_cast<int>(users);
     room.properties = *props;
-    room.propertiesKey = props->dump();
+    room.propertiesKey = propertiesKey(*props);
     room.cleanUpSeconds = static_cast<int>(seconds);
     indexFree(room);
     scheduleCleanUp(room);
-    answer(m, {{"ev", ev}, {"code", roomcode::ok}, {"roomId", id}, {"name", room.name}});
+    answer(m, {{"ev", event},
+               {"code", protocol::wireValue(RoomCode::ok)},
+               {"roomId", id},
+               {"name", room.name}});
 }
 
-void RoomService::join(RoomMember& m, const json& msg, const char* ev, bool subscribe) {
+void RoomService::join(RoomMember& m, const json& msg, std::string_view event, bool subscribe) {
     const json* roomId = member(msg, "roomId");
     if (!roomId || !roomId->is_string())
-        return answerCode(m, ev, roomcode::malformed, "roomId must be a text");
+        return answerCode(m, event, RoomCode::malformed, "roomId must be a text");
     const auto it = rooms_.find(roomId->get_ref<const std::string&>());
-    if (it == rooms_.end()) return answerCode(m, ev, roomcode::noSuchRoom, "no such room", roomId);
+    if (it == rooms_.end())
+        return answerCode(m, event, RoomCode::noSuchRoom, "no such room", roomId);
     Room& room = it->second;
-    MemberState& state = members_[&m];
-    if (state.roomId == room.id)
-        return answerCode(m, ev, roomcode::alreadyMember, "already a member of that room", roomId);
+    MemberState& s = state(m);
+    if (s.roomId == room.id)
+        return answerCode(m, event, RoomCode::alreadyMember, "already a member of that room",
+                          roomId);
     if (static_cast<int>(room.members.size()) >= room.maxUsers)
-        return answerCode(m, ev, roomcode::roomFull, "the room is full", roomId);
-    leaveRoom(m, state);
+        return answerCode(m, event, RoomCode::roomFull, "the room is full", roomId);
+    leaveRoom(m, s);
 
     json names = json::array();
     for (RoomMember* other : room.members) names.push_back(other->userName());
-    const auto joinedNote =
-        frame({{"ev", "userJoined"}, {"user", m.userName()}, {"roomId", room.id}});
-    toSubscribers(room, joinedNote);
+    toSubscribers(room,
+                  frame({{"ev", ev::userJoined}, {"user", m.userName()}, {"roomId", room.id}}));
 
     room.members.push_back(&m);
-    ++room.cleanUpGeneration;
-    if (room.cleanUp) room.cleanUp->cancel();
+    room.cleanUp.reset();
     if (static_cast<int>(room.members.size()) >= room.maxUsers) unindexFree(room);
-    state.roomId = room.id;
-    state.subscribed = subscribe;
-    answer(
-        m,
-        {{"ev", ev}, {"code", roomcode::ok}, {"roomId", room.id}, {"members", std::move(names)}});
+    s.roomId = room.id;
+    s.subscribed = subscribe;
+    answer(m, {{"ev", event},
+               {"code", protocol::wireValue(RoomCode::ok)},
+               {"roomId", room.id},
+               {"members", std::move(names)}});
 }
 
 void RoomService::subscribe(RoomMember& m, const json& msg) {
-    const char* ev = "subscribed";
+    const std::string_view event = ev::subscribed;
     const json* roomId = member(msg, "roomId");
     if (!roomId || !roomId->is_string())
-        return answerCode(m, ev, roomcode::malformed, "roomId must be a text");
+        return answerCode(m, event, RoomCode::malformed, "roomId must be a text");
     if (!rooms_.count(roomId->get_ref<const std::string&>()))
-        return answerCode(m, ev, roomcode::noSuchRoom, "no such room", roomId);
-    MemberState& state = members_[&m];
-    if (state.roomId != roomId->get_ref<const std::string&>())
-        return answerCode(m, ev, roomcode::notMember, "not a member of that room", roomId);
-    state.subscribed = true;
-    answerCode(m, ev, roomcode::ok, "", roomId);
+        return answerCode(m, event, RoomCode::noSuchRoom, "no such room", roomId);
+    MemberState& s = state(m);
+    if (s.roomId != roomId->get_ref<const std::string&>())
+        return answerCode(m, event, RoomCode::notMember, "not a member of that room", roomId);
+    s.subscribed = true;
+    answerCode(m, event, RoomCode::ok, "", roomId);
 }
 
 void RoomService::send(RoomMember& m, const json& msg, bool chat) {
-    auto refuseSend = [&](int code, const std::string& why) {
-        if (chat) return answerCode(m, "chatSent", code, why);
+    auto refuseSend = [&](RoomCode code, const std::string& why) {
+        if (chat) return answerCode(m, ev::chatSent, code, why);
         refuse(m, code, why);
     };
     const json* text = member(msg, "text");
     if (!text || !text->is_string() || text->get_ref<const std::string&>().empty())
-        return refuseSend(roomcode::malformed, "text must be a text of 1 to 4096 bytes");
+        return refuseSend(RoomCode::malformed, textRule());
     if (text->get_ref<const std::string&>().size() > limits::textBytes)
-        return refuseSend(roomcode::overLimit, "text must be a text of 1 to 4096 bytes");
-    const MemberState& state = members_[&m];
-    const auto it = state.roomId.empty() ? rooms_.end() : rooms_.find(state.roomId);
-    if (it == rooms_.end()) return refuseSend(roomcode::notMember, "not a member of a room");
+        return refuseSend(RoomCode::overLimit, textRule());
+    const MemberState& s = state(m);
+    const auto it = s.roomId.empty() ? rooms_.end() : rooms_.find(s.roomId);
+    if (it == rooms_.end()) return refuseSend(RoomCode::notMember, "not a member of a room");
     Room& room = it->second;
-    if (chat) answer(m, {{"ev", "chatSent"}, {"code", roomcode::ok}});
-    toSubscribers(room, frame({{"ev", chat ? "chat" : "peerUpdate"},
+    if (chat) answer(m, {{"ev", ev::chatSent}, {"code", protocol::wireValue(RoomCode::ok)}});
+    toSubscribers(room, frame({{"ev", chat ? ev::chat : ev::peerUpdate},
                                {"roomId", room.id},
                                {"sender", m.userName()},
                                {"text", *text}}));
@@ -244,33 +317,26 @@ void RoomService::toSubscribers(Room& room, const std::shared_ptr<const std::str
     }
 }
 
-void RoomService::leaveRoom(RoomMember& m, MemberState& state) {
-    if (state.roomId.empty()) return;
-    const auto it = rooms_.find(state.roomId);
-    state.roomId.clear();
-    state.subscribed = false;
+void RoomService::leaveRoom(RoomMember& m, MemberState& s) {
+    if (s.roomId.empty()) return;
+    const auto it = rooms_.find(s.roomId);
+    s.roomId.clear();
+    s.subscribed = false;
     if (it == rooms_.end()) return;
     Room& room = it->second;
     const bool wasFull = static_cast<int>(room.members.size()) >= room.maxUsers;
     room.members.erase(std::remove(room.members.begin(), room.members.end(), &m),
                        room.members.end());
     if (wasFull && static_cast<int>(room.members.size()) < room.maxUsers) indexFree(room);
-    toSubscribers(room, frame({{"ev", "userLeft"}, {"user", m.userName()}, {"roomId", room.id}}));
+    toSubscribers(room, frame({{"ev", ev::userLeft}, {"user", m.userName()}, {"roomId", room.id}}));
     if (room.members.empty()) scheduleCleanUp(room);
 }
 
 void RoomService::scheduleCleanUp(Room& room) {
-    if (!room.cleanUp) room.cleanUp = std::make_unique<boost::asio::steady_timer>(executor_);
-    const std::uint64_t generation = ++room.cleanUpGeneration;
-    room.cleanUp->expires_after(std::chrono::seconds(room.cleanUpSeconds));
-    room.cleanUp->async_wait([this, id = room.id, generation](boost::system::error_code ec) {
-        if (ec) return;
+    // Replacing the alarm drops the one before: a room emptied again starts its time anew.
+    room.cleanUp = clock_.after(std::chrono::seconds(room.cleanUpSeconds), [this, id = room.id] {
         const auto it = rooms_.find(id);
-        // Someone joined since (or joined and left again, which rearmed the timer).
-        if (it == rooms_.end() || it->second.cleanUpGeneration != generation ||
-            !it->second.members.empty())
-            return;
-        removeRoom(id);
+        if (it != rooms_.end() && it->second.members.empty()) removeRoom(id);
     });
 }
 

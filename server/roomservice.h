@@ -3,8 +3,6 @@
 // subscribed member. It lives on the I/O thread, so a room's texts reach all its members in
 // the one order they were handled in.
 
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,7 +12,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "protocol/rooms.h"
+#include "server/clock.h"
+#include "server/limits.h"
+
 namespace tarvenon::server {
+
+using protocol::RoomCode;
 
 // One open WebSocket connection as the room service sees it.
 class RoomMember {
@@ -28,30 +32,27 @@ class RoomMember {
     virtual const std::string& peerAddress() const = 0;
 };
 
-namespace roomcode {
-inline constexpr int ok = 0;
-inline constexpr int malformed = 1;
-inline constexpr int noSuchRoom = 2;
-inline constexpr int roomFull = 3;
-inline constexpr int alreadyMember = 4;
-inline constexpr int tooManyRooms = 5;
-inline constexpr int overLimit = 6;
-inline constexpr int notMember = 7;
-}  // namespace roomcode
+// How a message arrived, as the connection layer read it.
+struct Frame {
+    bool oversized = false;  // over the size limit: read and dropped
+    bool binary = false;
+};
 
 class RoomService {
   public:
-    explicit RoomService(boost::asio::any_io_executor executor);
+    // Clean-up and the rate limit run on `clock`, which must outlive the service.
+    explicit RoomService(Clock& clock);
     ~RoomService();
     RoomService(const RoomService&) = delete;
     RoomService& operator=(const RoomService&) = delete;
 
     // A connection opened: sends it "connected".
     void connect(RoomMember& member);
-    // One text message from the connection.
-    void handle(RoomMember& member, std::string_view message);
-    // A message the connection layer refused (size, rate, frame type): answers "error".
-    void refuse(RoomMember& member, int code, const std::string& why);
+    // One message from the connection: counted against its rate limit, refused when over a
+    // limit or not a text frame, handled otherwise.
+    void receive(RoomMember& member, std::string_view message, Frame frame = {});
+    // A ping from the connection, counted against the same rate limit: false when over it.
+    bool ping(RoomMember& member);
     // The connection closed: it leaves its room. Safe to call more than once.
     void disconnect(RoomMember& member);
     // The server stops: every room goes (with its timer) and nothing more is sent.
@@ -70,17 +71,22 @@ class RoomService {
         std::string propertiesKey;  // canonical dump, the index key
         int cleanUpSeconds = 0;
         std::vector<RoomMember*> members;  // in the order they joined
-        std::unique_ptr<boost::asio::steady_timer> cleanUp;
-        std::uint64_t cleanUpGeneration = 0;
+        std::unique_ptr<Alarm> cleanUp;
     };
     struct MemberState {
+        explicit MemberState(const Clock& clock)
+            : bucket(limits::wsMessagesPerSecond, limits::wsMessageBurst, clock) {}
         std::string roomId;  // empty: in no room
         bool subscribed = false;
+        TokenBucket bucket;
     };
 
+    MemberState& state(RoomMember& m);
+    void handle(RoomMember& m, std::string_view message);
+    void refuse(RoomMember& m, RoomCode code, const std::string& why);
     void findRooms(RoomMember& m, const nlohmann::json& msg);
     void createRoom(RoomMember& m, const nlohmann::json& msg);
-    void join(RoomMember& m, const nlohmann::json& msg, const char* ev, bool subscribe);
+    void join(RoomMember& m, const nlohmann::json& msg, std::string_view ev, bool subscribe);
     void subscribe(RoomMember& m, const nlohmann::json& msg);
     void send(RoomMember& m, const nlohmann::json& msg, bool chat);
 
@@ -91,10 +97,10 @@ class RoomService {
     void unindexFree(Room& room);
     void toSubscribers(Room& room, const std::shared_ptr<const std::string>& message);
     void answer(RoomMember& m, const nlohmann::json& message);
-    void answerCode(RoomMember& m, const char* ev, int code, const std::string& why,
+    void answerCode(RoomMember& m, std::string_view ev, RoomCode code, const std::string& why,
                     const nlohmann::json* roomId = nullptr);
 
-    boost::asio::any_io_executor executor_;
+    Clock& clock_;
     bool stopped_ = false;
     std::string currentOp_;  // the op being handled, for the log
     std::uint64_t nextSequence_ = 1;
@@ -104,5 +110,9 @@ class RoomService {
     std::unordered_map<std::string, int> roomsByOwner_;
     std::unordered_map<RoomMember*, MemberState> members_;
 };
+
+// The index key of a set of room properties: equal for properties that are equal member by
+// member, numbers by value (3 and 3.0 are one key).
+std::string propertiesKey(const nlohmann::json& properties);
 
 }  // namespace tarvenon::server

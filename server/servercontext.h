@@ -13,16 +13,12 @@
 #include <utility>
 
 #include "server/backendapi.h"
+#include "server/clock.h"
+#include "server/connection.h"
 #include "server/roomservice.h"
+#include "server/sessionregistry.h"
 
 namespace tarvenon::server {
-
-// An open connection that the server closes when it stops.
-class Connection {
-  public:
-    virtual ~Connection() = default;
-    virtual void close() = 0;
-};
 
 class ServerContext {
   public:
@@ -31,9 +27,20 @@ class ServerContext {
         : ioc(io),
           pool(workers),
           backend(api),
-          rooms(io.get_executor()),
+          steadyClock(io),
+          clock(steadyClock),
+          rooms(clock),
+          sessions(clock),
           tls(tlsContext),
-          maxConnectionsPerAddress(perAddress) {}
+          maxConnectionsPerAddress(perAddress) {
+        // Sessions end on worker threads; their connections are closed on the I/O thread.
+        backend.onRevoked([this](const Revocation& r) {
+            boost::asio::post(ioc, [this, r] { sessions.revoke(r); });
+        });
+    }
+    ~ServerContext() { backend.onRevoked({}); }
+    ServerContext(const ServerContext&) = delete;
+    ServerContext& operator=(const ServerContext&) = delete;
 
     // Runs `work` (which may block) on the worker pool and then `done(result)` back on the
     // I/O thread. The I/O loop keeps running until the answer is back, so a stopping server
@@ -52,7 +59,11 @@ class ServerContext {
     boost::asio::io_context& ioc;
     boost::asio::thread_pool& pool;
     BackendApi& backend;
+    SteadyClock steadyClock;
+    Clock& clock;
     RoomService rooms;
+    // The open room connections by session.
+    SessionRegistry sessions;
     boost::asio::ssl::context* tls;  // null: plain HTTP and WebSocket
     int maxConnectionsPerAddress;
     bool stopping = false;

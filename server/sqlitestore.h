@@ -5,7 +5,7 @@
 // statements with bound values. The schema carries a version (PRAGMA user_version) and the
 // migrations up to this server's run in order at open. One connection behind a mutex.
 
-#include <memory>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -20,26 +20,32 @@ namespace tarvenon::server {
 class SqliteStore final : public Store {
   public:
     static constexpr const char* kFileName = "tarvenon.db";
+    // Marks the file as ours (PRAGMA application_id): "TRVN".
+    static constexpr int kApplicationId = 0x5452564E;
     // The schema version this server writes.
     static int schemaVersion();
 
-    // Opens (or creates) the database file at that path and brings its schema up to date.
-    // Throws StoreError with a clear message when the file cannot be used (not a database,
-    // a newer schema, no permission); a file that is not a database is left as it is.
-    explicit SqliteStore(const std::string& path);
+    // Opens (or creates) the database file at that path, checks it and brings its schema up
+    // to date. Throws StoreError with a clear message when the file cannot be used: not a
+    // database, another program's database, a newer schema, damaged, read-only, or not
+    // writable. A refused file is left as it is, byte for byte. `maxBytes` above 0 bounds
+    // the file's size; writes beyond it fail with StoreFull, deletions still go through.
+    explicit SqliteStore(const std::string& path, std::int64_t maxBytes = 0);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
     CreateUser createUser(const NewUser& user, const NewSession& session) override;
-    std::optional<UserRecord> userByNameKey(const std::string& nameKey) override;
+    std::optional<UserRecord> userByName(const std::string& exactName,
+                                         const std::string& nameKey) override;
+    bool nameKeyTaken(const std::string& nameKey) override;
     std::optional<UserRecord> userByEmailKey(const std::string& emailKey) override;
     std::vector<std::string> userNamesContaining(const std::string& foldedText,
                                                  std::size_t limit) override;
     bool deleteUser(UserId user) override;
 
     bool addSession(UserId user, const NewSession& session, std::int64_t now) override;
-    std::optional<UserRecord> sessionUser(const std::string& tokenHash, std::int64_t now) override;
+    std::optional<SessionRecord> session(const std::string& tokenHash, std::int64_t now) override;
     void endSession(const std::string& tokenHash) override;
 
     std::vector<DocumentRecord> findDocuments(const DocumentQuery& query,
@@ -62,18 +68,28 @@ class SqliteStore final : public Store {
 
     class Statement;
     class Transaction;
+    class DeletionRoom;
 
   private:
     Statement prepare(const char* sql);
     void execute(const char* sql);
-    int checkVersion();
-    void migrate();
+    void executeScript(const char* sql, const std::string& what);
+    // Opening, in order: nothing is changed before the file is known to be ours and sound.
+    int readVersion();
+    void checkOurs(int version);
+    void checkIntact();
+    void checkWritable();
+    void migrate(int version);
+    void rekeyUsers();
+    void setMaxPages(std::int64_t pages);
+    bool keyTaken(const char* exactSql, const char* rangeSql, const std::string& key);
     std::optional<UserRecord> userWhere(const char* sql, const std::string& key);
     std::vector<std::int64_t> matchingOwned(const DocumentQuery& query, UserId owner,
                                             std::int64_t* matched);
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    std::int64_t maxPages_ = 0;
     std::mutex mutex_;
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
 };

@@ -7,7 +7,7 @@
 // StoreError.
 //
 // Users are named by an id of the store's own; names and e-mail addresses are looked up by
-// their case-folded keys, which the store keeps unique. Times are Unix seconds.
+// their folded keys, which the store keeps unique. Times are Unix seconds.
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -24,9 +24,15 @@ struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The storage is full (the disk, or the size limit): nothing was written.
+struct StoreFull : StoreError {
+    using StoreError::StoreError;
+};
+
 struct UserRecord {
     UserId id = 0;
     std::string userName;  // as given at sign-up
+    std::string nameKey;
     std::string email;
     std::string passwordHash;
 };
@@ -42,6 +48,11 @@ struct NewUser {
 
 struct NewSession {
     std::string tokenHash;  // never the token itself
+    std::int64_t expiresAt = 0;
+};
+
+struct SessionRecord {
+    UserRecord user;
     std::int64_t expiresAt = 0;
 };
 
@@ -85,7 +96,13 @@ class Store {
     enum class CreateUser { created, nameTaken, emailTaken };
     // The user with its first session; neither when the name or the address is taken.
     virtual CreateUser createUser(const NewUser& user, const NewSession& session) = 0;
-    virtual std::optional<UserRecord> userByNameKey(const std::string& nameKey) = 0;
+    // The user of that exact name, else the one whose key is `nameKey`. (Two accounts made
+    // before names were folded as they are now may share a fold: the older holds the key, the
+    // later ones are found by their exact names.)
+    virtual std::optional<UserRecord> userByName(const std::string& exactName,
+                                                 const std::string& nameKey) = 0;
+    // Whether any account's name folds to `nameKey`.
+    virtual bool nameKeyTaken(const std::string& nameKey) = 0;
     virtual std::optional<UserRecord> userByEmailKey(const std::string& emailKey) = 0;
     // The names whose folded key contains the folded text literally, by key, at most limit.
     virtual std::vector<std::string> userNamesContaining(const std::string& foldedText,
@@ -96,9 +113,9 @@ class Store {
 
     // False when the user is gone. Also drops every expired session.
     virtual bool addSession(UserId user, const NewSession& session, std::int64_t now) = 0;
-    // The user of a session that has not expired at `now`.
-    virtual std::optional<UserRecord> sessionUser(const std::string& tokenHash,
-                                                  std::int64_t now) = 0;
+    // The session, with its user, when it has not expired at `now`.
+    virtual std::optional<SessionRecord> session(const std::string& tokenHash,
+                                                 std::int64_t now) = 0;
     virtual void endSession(const std::string& tokenHash) = 0;
 
     // Oldest first, at most limit.
@@ -114,7 +131,8 @@ class Store {
     virtual DocumentWrite updateDocuments(const DocumentQuery& query, UserId owner,
                                           const std::string& content, std::int64_t now,
                                           std::size_t limit) = 0;
-    // Removes every matching document of that owner; `documents` stays empty.
+    // Removes every matching document of that owner; `documents` stays empty. Deletions go
+    // through on a full store.
     virtual DocumentWrite deleteDocuments(const DocumentQuery& query, UserId owner) = 0;
 
     enum class SendRequest { sent, alreadyFriends, userGone };

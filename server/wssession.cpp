@@ -17,21 +17,21 @@ class WsSession : public std::enable_shared_from_this<WsSession>,
                   public Connection,
                   public RoomMember {
   public:
-    WsSession(ServerContext& ctx, std::string user, std::unique_ptr<AddressSlot> slot)
+    WsSession(ServerContext& ctx, LiveSession session, std::unique_ptr<AddressSlot> slot)
         : ctx_(ctx),
-          user_(std::move(user)),
+          user_(session.userName),
           slot_(std::move(slot)),
           registered_(ctx, this),
-          bucket_(limits::wsMessagesPerSecond, limits::wsMessageBurst) {}
+          session_(ctx.sessions, *this, session) {}
 
     ~WsSession() override { ctx_.rooms.disconnect(*this); }
 
     void start(net::HttpConnection& http) {
         net::WebSocket::Options o;
-        // Up to the hard limit an oversized message is read and dropped with an error
-        // answer, so the connection stays usable; beyond it the connection is cut.
+        // Up to the cut-off an oversized message is read and dropped with an error answer,
+        // so the connection stays usable; beyond it the connection is cut.
         o.dropAbove = limits::wsMessageBytes;
-        o.closeAbove = 1024 * 1024;
+        o.closeAbove = limits::wsMessageCutOffBytes;
         o.handshakeTimeout = limits::wsHandshake;
         o.idleTimeout = limits::wsIdle;
         o.agent = "tarvenon-server";
@@ -45,7 +45,7 @@ class WsSession : public std::enable_shared_from_this<WsSession>,
                      [self](const net::Status&) { self->close(); });
         // A ping is a message too; a flood of them is not answered for ever.
         ws_->onPing([self] {
-            if (self->closed_ || self->bucket_.take()) return;
+            if (self->closed_ || self->ctx_.rooms.ping(*self)) return;
             logLine("closed ws that pings too often, from " + self->slot_->address());
             self->ws_->close(kPolicyViolation);
         });
@@ -77,16 +77,7 @@ class WsSession : public std::enable_shared_from_this<WsSession>,
   private:
     void onMessage(net::WebSocket::Message m) {
         if (closed_) return;
-        if (!bucket_.take()) {
-            ctx_.rooms.refuse(*this, roomcode::overLimit,
-                              "too many messages: at most 50 a second on one connection");
-        } else if (m.tooLarge) {
-            ctx_.rooms.refuse(*this, roomcode::overLimit, "a message is at most 8 KiB");
-        } else if (m.binary) {
-            ctx_.rooms.refuse(*this, roomcode::malformed, "messages are text frames");
-        } else {
-            ctx_.rooms.handle(*this, m.text);
-        }
+        ctx_.rooms.receive(*this, m.text, {m.tooLarge, m.binary});
     }
 
     ServerContext& ctx_;
@@ -94,7 +85,7 @@ class WsSession : public std::enable_shared_from_this<WsSession>,
     std::string user_;
     std::unique_ptr<AddressSlot> slot_;
     Registered registered_;
-    TokenBucket bucket_;
+    SessionLink session_;
     bool dropping_ = false;
     bool open_ = false;
     bool closed_ = false;
@@ -102,9 +93,9 @@ class WsSession : public std::enable_shared_from_this<WsSession>,
 
 }  // namespace
 
-void startWsSession(ServerContext& ctx, net::HttpConnection& http, std::string user,
+void startWsSession(ServerContext& ctx, net::HttpConnection& http, LiveSession session,
                     std::unique_ptr<AddressSlot> slot) {
-    std::make_shared<WsSession>(ctx, std::move(user), std::move(slot))->start(http);
+    std::make_shared<WsSession>(ctx, std::move(session), std::move(slot))->start(http);
 }
 
 }  // namespace tarvenon::server

@@ -2,7 +2,6 @@
 // An upgraded connection of the room service.
 
 #include <memory>
-#include <string>
 
 #include "server/servercontext.h"
 
@@ -13,8 +12,8 @@ class HttpConnection;
 namespace tarvenon::server {
 
 // Answers the upgrade request that `http` read last and serves the room service on that
-// connection for the session's `user`.
-void startWsSession(ServerContext& ctx, net::HttpConnection& http, std::string user,
+// connection for the live `session`, until it closes or the session ends.
+void startWsSession(ServerContext& ctx, net::HttpConnection& http, LiveSession session,
                     std::unique_ptr<AddressSlot> slot);
 
 }  // namespace tarvenon::server

@@ -1,6 +1,7 @@
 #include "scenes/accountform.h"
 
 #include "app/app.h"
+#include "protocol/names.h"
 #include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
 
@@ -18,7 +19,7 @@ std::string cutToBytes(const std::string& text, size_t maxBytes) {
 }
 
 bool isBadUserName(const std::string& name) {
-    return name.size() > kUserNameMaxBytes || name.find_first_of("!/|~*,#") != std::string::npos;
+    return protocol::userNameProblem(name).has_value();
 }
 
 AccountForm::AccountForm(App& app, DisplayObject parent, AccountFormHooks hooks)

@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/runtime.h"
 #include "platform/widget.h"
+#include "protocol/limits.h"
 
 namespace tarvenon {
 struct App;
@@ -19,10 +20,11 @@ struct App;
 namespace tarvenon::scenes {
 
 // The longest user name, in bytes.
-inline constexpr size_t kUserNameMaxBytes = 25;
+inline constexpr size_t kUserNameMaxBytes = protocol::limits::userNameMaxBytes;
 // The text cut to at most that many bytes, never inside a character.
 std::string cutToBytes(const std::string& text, size_t maxBytes);
-// A user name the form refuses: too long, or with one of ! / | ~ * , #
+// A user name the form refuses: one the server would refuse too (too long, one of
+// ! / | ~ * , #, blank, control or invisible characters, not UTF-8).
 bool isBadUserName(const std::string& name);
 
 struct AccountFormHooks {

@@ -204,8 +204,9 @@ TEST_F(ServerBackend, DeletingAnAccountRemovesAllThatIsItsAndNothingElse) {
 }
 
 // An unknown name is checked against a hash of the same cost, so a refusal takes about as
-// long whether or not the user exists. The bound is loose: without that hash the refusal
-// would take a thousandth of the time.
+// long whether or not the user exists. Without that hash the refusal would take a thousandth
+// of the time; the bound is a tenth, and each side's fastest of several tries interleaved, so
+// that a loaded machine, which only makes tries slower, keeps it.
 TEST_F(ServerBackend, AnUnknownUserTakesAsLongToRefuseAsAWrongPassword) {
     backend_.reset();
     BackendOptions o = options();
@@ -213,19 +214,18 @@ TEST_F(ServerBackend, AnUnknownUserTakesAsLongToRefuseAsAWrongPassword) {
     o.memLimit = 16u << 20;
     backend_ = openBackend(dir_.string(), o);
     signUp("Alice", "alice@example.com");
-    auto fastest = [&](const char* name) {
-        auto best = std::chrono::steady_clock::duration::max();
-        for (int i = 0; i < 3; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            auto r = call("users/authenticate", {{"userName", name}, {"password", "wrong"}});
-            best = std::min(best, std::chrono::steady_clock::now() - t0);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration known = Clock::duration::max(), unknown = known;
+    for (int i = 0; i < 6; ++i)
+        for (auto [name, best] : {std::pair{"Alice", &known}, std::pair{"Nobody", &unknown}}) {
+            const auto t0 = Clock::now();
+            const auto r = call("users/authenticate", {{"userName", name}, {"password", "wrong"}});
+            *best = std::min(*best, Clock::now() - t0);
             EXPECT_NE(r.status, 200);
         }
-        return std::chrono::duration<double>(best).count();
-    };
-    const double known = fastest("Alice");
-    const double unknown = fastest("Nobody");
-    EXPECT_GT(unknown, 0.25 * known) << "known " << known << " s, unknown " << unknown << " s";
+    const double k = std::chrono::duration<double>(known).count();
+    const double u = std::chrono::duration<double>(unknown).count();
+    EXPECT_GT(u, 0.1 * k) << "known " << k << " s, unknown " << u << " s";
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(ServerBackend, UnknownOperationsAndBodiesThatAreNotObjects) {
     const std::string before = fingerprint();
     auto r = call("users/explode", json::object());
     EXPECT_EQ(r.status, 404);
-    EXPECT_EQ(code(r), 1400);
+    EXPECT_EQ(code(r), 1404);
     for (const json& body : {json::array(), json("text"), json(5)}) {
         r = call("users/create", body);
         EXPECT_EQ(r.status, 400);
@@ -155,9 +155,11 @@ TEST_F(ServerBackend, ConcurrentRequestsKeepTheRules) {
         threads.emplace_back([&, i] {
             // One name in several spellings, each with an address of its own.
             answers[static_cast<std::size_t>(i)] =
-                call("users/create", {{"userName", i % 2 ? "Zed" : "zED"},
-                                      {"password", "pw"},
-                                      {"email", "zed" + std::to_string(i) + "@example.com"}});
+                call("users/create",
+                     {{"userName", i % 2 ? "Zed" : "zED"},
+                      {"password", "pw"},
+                      {"email", "zed" + std::to_string(i) + "@example.com"}},
+                     "", "10.0.0." + std::to_string(i));
         });
     for (auto& t : threads) t.join();
     threads.clear();

@@ -94,6 +94,9 @@ TEST(ServerCommandLine, BadOptionsExitWithStatus2AndSayWhy) {
              {{"--listen", "nowhere:80"}, "IP address"},
              {{"--argon2", "max"}, "min or interactive"},
              {{"--max-connections-per-address", "0"}, "number"},
+             {{"--max-hashes", "0"}, "number"},
+             {{"--max-hashes-per-address", "many"}, "number"},
+             {{"--max-database-mb", "0"}, "megabytes"},
              {{"--tls-cert", notPem}, "go together"},
              {{"--tls-key", notPem}, "go together"},
              {{"--tls-cert", (dir.path / "missing.pem").string(), "--tls-key", notPem},
@@ -112,7 +115,8 @@ TEST(ServerCommandLine, BadOptionsExitWithStatus2AndSayWhy) {
     const CommandResult help = runCommand({bin, "--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--listen", "--data", "--tls-cert", "--tls-key", "--argon2",
-                               "--max-connections-per-address"})
+                               "--max-connections-per-address", "--max-hashes-per-address",
+                               "--max-hashes", "--max-database-mb"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
 }
 

@@ -59,8 +59,9 @@ class BackendTest : public ::testing::Test {
     }
     std::filesystem::path dbPath() const { return dir_ / server::SqliteStore::kFileName; }
 
-    server::ApiResponse call(const std::string& route, json body, const std::string& token = "") {
-        return backend_->handle({route, std::move(body), token});
+    server::ApiResponse call(const std::string& route, json body, const std::string& token = "",
+                             const std::string& address = "127.0.0.1") {
+        return backend_->handle({route, std::move(body), token, address});
     }
     static int code(const server::ApiResponse& r) {
         if (r.status == 200) return 0;

@@ -130,6 +130,7 @@ struct ServerChild {
             if (logFd >= 0) ::dup2(logFd, 2);
             ::execl(binary.c_str(), binary.c_str(), "--listen", "127.0.0.1:0", "--data",
                     data.c_str(), "--argon2", "min", "--max-connections-per-address", "1000000",
+                    "--max-hashes-per-address", "64", "--max-hashes", "64",
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
