@@ -46,11 +46,12 @@ class WsSocket : public RoomClient::Socket, public std::enable_shared_from_this<
 
   public:
     WsSocket(NetLoop::Impl& loop, ServerAddress address, std::chrono::milliseconds timeout,
-             Sink sink)
+             std::chrono::milliseconds idle, Sink sink)
         : address_(std::move(address)),
           resolver_(loop.io),
           timer_(loop.io),
           timeout_(timeout),
+          idle_(idle),
           sink_(std::move(sink)) {
         if constexpr (Tls)
             ws_.emplace(loop.io, loop.tlsContext());
@@ -118,7 +119,7 @@ class WsSocket : public RoomClient::Socket, public std::enable_shared_from_this<
         beast::get_lowest_layer(*ws_).expires_never();
         websocket::stream_base::timeout t{};
         t.handshake_timeout = timeout_;
-        t.idle_timeout = std::chrono::seconds(75);
+        t.idle_timeout = idle_;
         t.keep_alive_pings = true;
         ws_->set_option(t);
         ws_->set_option(websocket::stream_base::decorator([token](websocket::request_type& req) {
@@ -218,6 +219,7 @@ class WsSocket : public RoomClient::Socket, public std::enable_shared_from_this<
     tcp::resolver resolver_;
     asio::steady_timer timer_;
     std::chrono::milliseconds timeout_;
+    std::chrono::milliseconds idle_;
     Sink sink_;
     std::optional<websocket::stream<Next>> ws_;
     websocket::response_type response_;
@@ -270,6 +272,7 @@ void RoomClient::setListeners(RoomListeners l) {
     };
     take(listeners_.onConnect, l.onConnect);
     take(listeners_.onDisconnect, l.onDisconnect);
+    take(listeners_.onConnectionLost, l.onConnectionLost);
     take(listeners_.onMatchedRooms, l.onMatchedRooms);
     take(listeners_.onRoomCreated, l.onRoomCreated);
     take(listeners_.onJoinedAndSubscribed, l.onJoinedAndSubscribed);
@@ -317,11 +320,13 @@ void RoomClient::connect(const std::string& userName) {
     };
     auto& loop = loop_->impl();
     if (server_->tls) {
-        auto s = std::make_shared<WsSocket<true>>(loop, *server_, timeout_, std::move(sink));
+        auto s = std::make_shared<WsSocket<true>>(loop, *server_, timeout_, idleTimeout_,
+                                                  std::move(sink));
         socket_ = s;
         s->start(token);
     } else {
-        auto s = std::make_shared<WsSocket<false>>(loop, *server_, timeout_, std::move(sink));
+        auto s = std::make_shared<WsSocket<false>>(loop, *server_, timeout_, idleTimeout_,
+                                                   std::move(sink));
         socket_ = s;
         s->start(token);
     }
@@ -375,6 +380,7 @@ void RoomClient::lost(const std::string& why) {
     if (state_ != State::connected) return;
     dropConnection();
     if (log_) log_("Room connection lost: " + why);
+    if (listeners_.onConnectionLost) listeners_.onConnectionLost(why);
     if (listeners_.onDisconnect) listeners_.onDisconnect(0);
 }
 

@@ -33,6 +33,9 @@ struct RoomInfo {
 struct RoomListeners {
     std::function<void(int code)> onConnect;
     std::function<void(int code)> onDisconnect;
+    // An open connection broke (the server gone, a socket error, no answer to pings); its
+    // disconnect done follows at once.
+    std::function<void(const std::string& why)> onConnectionLost;
     std::function<void(int code, const std::vector<RoomInfo>& rooms)> onMatchedRooms;
     std::function<void(int code, const std::string& roomId, const std::string& name)> onRoomCreated;
     std::function<void(int code, const std::string& roomId)> onJoinedAndSubscribed;
@@ -74,6 +77,8 @@ class RoomClient {
     void useTokenSource(std::function<std::string()> token) { token_ = std::move(token); }
     // How long a connect may take before it fails.
     void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
+    // How long an open connection may stay silent, pings unanswered, before it counts as lost.
+    void setIdleTimeout(std::chrono::milliseconds t) { idleTimeout_ = t; }
     // One console line per connection that failed or was lost; never a token.
     void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
@@ -133,6 +138,7 @@ class RoomClient {
     std::optional<ServerAddress> server_;
     std::function<std::string()> token_;
     std::chrono::milliseconds timeout_{10000};
+    std::chrono::milliseconds idleTimeout_{75000};
     std::function<void(const std::string&)> log_;
     RoomListeners listeners_;
     std::shared_ptr<Events> events_;
