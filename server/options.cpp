@@ -69,6 +69,10 @@ std::string usageText() {
            "  --argon2 LEVEL         password hash cost: interactive (default) or min (tests)\n"
            "  --max-connections-per-address N   open connections from one address (default "
            "64)\n"
+           "  --ws-idle-seconds N    close a WebSocket whose peer has not answered pings for N\n"
+           "                         seconds (default 60; shorter for tests)\n"
+           "  --session-seconds N    how long a log-in's session lasts (default 30 days;\n"
+           "                         shorter for tests)\n"
            "  --help                 this text\n";
 }
 
@@ -88,7 +92,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         }
         const bool takesValue = a == "--listen" || a == "--data" || a == "--tls-cert" ||
                                 a == "--tls-key" || a == "--argon2" ||
-                                a == "--max-connections-per-address";
+                                a == "--max-connections-per-address" || a == "--ws-idle-seconds" ||
+                                a == "--session-seconds";
         if (!takesValue) return fail("unknown option \"" + a + "\"");
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& v = args[++i];
@@ -108,6 +113,16 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             const long long session = o.backend.sessionSeconds;
             o.backend = *level;
             o.backend.sessionSeconds = session;
+        } else if (a == "--ws-idle-seconds") {
+            long long n = 0;
+            if (!parseNumber(v, 1, 3600, n))
+                return fail("--ws-idle-seconds wants a number from 1 to 3600");
+            o.wsIdle = std::chrono::seconds(n);
+        } else if (a == "--session-seconds") {
+            long long n = 0;
+            if (!parseNumber(v, 1, 10LL * 365 * 24 * 3600, n))
+                return fail("--session-seconds wants a number of seconds up to ten years");
+            o.backend.sessionSeconds = n;
         } else {
             long long n = 0;
             if (!parseNumber(v, 1, 1000000, n))

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/backendapi.h"
+#include "server/limits.h"
 
 namespace tarvenon::server {
 
@@ -17,6 +18,8 @@ struct ServerOptions {
     std::string tlsKey;
     BackendOptions backend;
     int maxConnectionsPerAddress = 64;
+    // A WebSocket whose peer stays silent is pinged after half of this and closed after all.
+    std::chrono::seconds wsIdle = limits::wsIdle;
 };
 
 struct ParsedOptions {

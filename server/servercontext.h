@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "server/backendapi.h"
+#include "server/limits.h"
 #include "server/roomservice.h"
 
 namespace tarvenon::server {
@@ -55,6 +56,7 @@ class ServerContext {
     RoomService rooms;
     boost::asio::ssl::context* tls;  // null: plain HTTP and WebSocket
     int maxConnectionsPerAddress;
+    std::chrono::seconds wsIdle = limits::wsIdle;
     bool stopping = false;
     std::unordered_set<Connection*> connections;
     std::unordered_map<std::string, int> perAddress;

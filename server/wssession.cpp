@@ -36,7 +36,7 @@ class WsSession : public std::enable_shared_from_this<WsSession<Stream>>,
     void start(http::request<http::string_body> request) {
         websocket::stream_base::timeout timeout;
         timeout.handshake_timeout = limits::wsHandshake;
-        timeout.idle_timeout = limits::wsIdle;
+        timeout.idle_timeout = ctx_.wsIdle;
         timeout.keep_alive_pings = true;
         ws_.set_option(timeout);
         ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
