@@ -10,6 +10,7 @@
 #include "scenes/friendslist.h"
 #include "scenes/game.h"
 #include "scenes/loading.h"
+#include "scenes/onlineends.h"
 #include "scenes/popup.h"
 #include "scenes/profilescreen.h"
 #include "scenes/replaysscreen.h"
@@ -137,7 +138,17 @@ void MenuScene::enterCurrentPage() {
     } else if (page == "start") {
         startIn();
     } else if (page == "online") {
-        onlineIn();
+        // Back from an online game: the page's own title, as when it came in.
+        auto& tr = app_.platform->transition;
+        pageTitle_.setText("Online Mode");
+        tr.to(pageTitle_,
+              {.time = kPageTime, .transition = outExpo, .props = {{"y", pageTitlePlace_.y}}});
+        tr.to(productTitle_,
+              {.time = kPageTime, .transition = outExpo, .props = {{"y", app_.screenT - 100}}});
+        if (loggedIn())
+            onlineIn();
+        else
+            showAccountForm();
     } else if (page == "more") {
         moreIn();
     }
@@ -169,8 +180,7 @@ void MenuScene::show(platform::SceneEvent& event) {
     params.bodyText = "By closing the app while online you foreit the round.";
     App* app = &app_;
     params.button1 = ui::popupButton(
-        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); },
-        17);
+        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); }, 17);
     params.buttonDelay = 300;
     openPopup(std::move(params), platform::Effect::fade, 100);
 }
@@ -393,10 +403,10 @@ void MenuScene::pageIn(const std::string& page) {
         titlesForStartPage();
     }
     if (page == "online") {
-        if (app_.gameSettings->getUserName().value_or("").empty())
-            showAccountForm();
-        else
+        if (loggedIn())
             onlineIn();
+        else
+            showAccountForm();
     }
     if (page == "more") moreIn();
     if (page == "store") storeIn();
@@ -618,9 +628,18 @@ void MenuScene::logout() {
                         std::vector<std::string>{"Okay"});
         return;
     }
-    app_.gameSettings->logout();
-    app_.backendClient->endSession();
+    signOut(app_);
     switchPage("start");
+}
+
+bool MenuScene::loggedIn() const {
+    return !app_.gameSettings->getUserName().value_or("").empty();
+}
+
+void MenuScene::showLogInForm() {
+    if (app_.currentScreen != "online" || loggedIn()) return;
+    onlineOut();
+    showAccountForm();
 }
 
 bool MenuScene::searchIsUp() const {
@@ -643,8 +662,7 @@ void MenuScene::lockPopup(const std::string& name, const std::string& descriptio
     params.bodyText = name + " " + description + " Explore other parts of the game to unlock it.";
     App* app = &app_;
     params.button1 = ui::popupButton(
-        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); },
-        20);
+        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); }, 20);
     openPopup(std::move(params), platform::Effect::slideUp, 100);
 }
 
@@ -678,12 +696,13 @@ void MenuScene::runDeviceBenchmark(const std::string& kind) {
                     after(400, [this] { openStandardOverlay(platform::Effect::slideUp, 400); });
             },
             17);
-        params.button2 = ui::popupButton("Run Again", {1, 1, 1},
-                                         [this, app, kind] {
-                                             app::hideOverlay(*app);
-                                             runDeviceBenchmark(kind);
-                                         },
-                                         16);
+        params.button2 = ui::popupButton(
+            "Run Again", {1, 1, 1},
+            [this, app, kind] {
+                app::hideOverlay(*app);
+                runDeviceBenchmark(kind);
+            },
+            16);
         openPopup(std::move(params), platform::Effect::fade, 100);
         a.platform->native.setActivityIndicator(false);
     });
