@@ -55,6 +55,9 @@ enum class MatchBreak { connectionLost, opponentLeft };
 class RoomConnection {
   public:
     explicit RoomConnection(MatchProtocol& owner) : owner_(owner) {}
+    ~RoomConnection() { retry_.cancel(); }
+    RoomConnection(const RoomConnection&) = delete;
+    RoomConnection& operator=(const RoomConnection&) = delete;
     std::string state = "offline";
     // Run once after the next successful connect.
     std::function<void()> finishedConnectingCallback;
