@@ -78,6 +78,10 @@ std::string usageText() {
            std::to_string(defaults.backend.hashesInTotal) +
            ")\n"
            "  --max-database-mb N    size limit of the database (default: the disk's)\n"
+           "  --ws-idle-seconds N    close a WebSocket whose peer has not answered pings for N\n"
+           "                         seconds (default 60; shorter for tests)\n"
+           "  --session-seconds N    how long a log-in's session lasts (default 30 days;\n"
+           "                         shorter for tests)\n"
            "  --help                 this text\n";
 }
 
@@ -98,7 +102,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         const bool takesValue =
             a == "--listen" || a == "--data" || a == "--tls-cert" || a == "--tls-key" ||
             a == "--argon2" || a == "--max-connections-per-address" ||
-            a == "--max-hashes-per-address" || a == "--max-hashes" || a == "--max-database-mb";
+            a == "--max-hashes-per-address" || a == "--max-hashes" || a == "--max-database-mb" ||
+            a == "--ws-idle-seconds" || a == "--session-seconds";
         if (!takesValue) return fail("unknown option \"" + a + "\"");
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& v = args[++i];
@@ -128,6 +133,16 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             if (!parseNumber(v, 1, 1LL << 30, n))
                 return fail("--max-database-mb wants a number of megabytes from 1");
             o.backend.maxDatabaseBytes = n * 1024 * 1024;
+        } else if (a == "--ws-idle-seconds") {
+            long long n = 0;
+            if (!parseNumber(v, 1, 3600, n))
+                return fail("--ws-idle-seconds wants a number from 1 to 3600");
+            o.wsIdle = std::chrono::seconds(n);
+        } else if (a == "--session-seconds") {
+            long long n = 0;
+            if (!parseNumber(v, 1, 10LL * 365 * 24 * 3600, n))
+                return fail("--session-seconds wants a number of seconds up to ten years");
+            o.backend.sessionSeconds = n;
         } else {
             long long n = 0;
             if (!parseNumber(v, 1, 1000000, n))

@@ -7,6 +7,7 @@
 
 #include "protocol/limits.h"
 #include "server/backendapi.h"
+#include "server/limits.h"
 
 namespace tarvenon::server {
 
@@ -18,6 +19,8 @@ struct ServerOptions {
     std::string tlsKey;
     BackendOptions backend;
     int maxConnectionsPerAddress = protocol::limits::connectionsPerAddress;
+    // A WebSocket whose peer stays silent is pinged after half of this and closed after all.
+    std::chrono::seconds wsIdle = limits::wsIdle;
 };
 
 struct ParsedOptions {

@@ -121,6 +121,7 @@ Server::Server(const ServerOptions& options, BackendApi& backend) : impl_(new Im
     s.ctx = std::make_unique<ServerContext>(*s.ioc, s.pool, backend,
                                             s.tlsContext ? &*s.tlsContext : nullptr,
                                             options.maxConnectionsPerAddress);
+    s.ctx->wsIdle = options.wsIdle;
     s.signals.emplace(*s.ioc, SIGINT, SIGTERM);
     s.acceptRetry.emplace(*s.ioc);
     boost::system::error_code ec;

@@ -15,6 +15,7 @@
 #include "server/backendapi.h"
 #include "server/clock.h"
 #include "server/connection.h"
+#include "server/limits.h"
 #include "server/roomservice.h"
 #include "server/sessionregistry.h"
 
@@ -66,6 +67,7 @@ class ServerContext {
     SessionRegistry sessions;
     boost::asio::ssl::context* tls;  // null: plain HTTP and WebSocket
     int maxConnectionsPerAddress;
+    std::chrono::seconds wsIdle = limits::wsIdle;
     bool stopping = false;
     std::unordered_set<Connection*> connections;
     std::unordered_map<std::string, int> perAddress;

@@ -33,7 +33,7 @@ class WsSession : public std::enable_shared_from_this<WsSession>,
         o.dropAbove = limits::wsMessageBytes;
         o.closeAbove = limits::wsMessageCutOffBytes;
         o.handshakeTimeout = limits::wsHandshake;
-        o.idleTimeout = limits::wsIdle;
+        o.idleTimeout = ctx_.wsIdle;
         o.agent = "tarvenon-server";
         auto self = shared_from_this();
         ws_ = http.upgrade(o, [self](const net::Status& s) {

@@ -5,6 +5,7 @@
 #include "scenes/campaignui.h"
 #include "scenes/menu.h"
 #include "scenes/modes.h"
+#include "scenes/onlineends.h"
 #include "scenes/onlinescenes.h"
 #include "scenes/popup.h"
 #include "scenes/readyscreen.h"
@@ -194,6 +195,8 @@ void startUp(App& app, StartUpOptions options) {
     online::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
     app.multiplayerModule->buildUI();
     app.multiplayerModule->setupUIScreenHeightChanges();
+    // A broken match, a refused session: the player is told and led on.
+    scenes::installOnlineEnds(app);
     app.playerData = std::make_unique<online::PlayerData>(p.files, *app.backendClient, console,
                                                           app.gameSettings.get());
     app.playerData->init();

@@ -31,8 +31,8 @@ int numberField(const nlohmann::json& record, const char* key, int fallback) {
     return it == record.end() ? fallback : numberAsInt(*it).value_or(fallback);
 }
 
-std::optional<std::string> keepUnreadableFileAside(platform::Files& files,
-                                                   const std::string& name) {
+std::optional<std::string> keepUnreadableFileAside(platform::Files& files, const std::string& name,
+                                                   platform::FileAccess access) {
     std::string base = name;
     if (base.size() > 5 && base.ends_with(".json")) base.resize(base.size() - 5);
     std::string aside;
@@ -45,7 +45,7 @@ std::optional<std::string> keepUnreadableFileAside(platform::Files& files,
     }
     auto text = files.readText(name);
     if (!text.isError) {
-        if (files.writeText(aside, *text.value).isError) return std::nullopt;
+        if (files.writeText(aside, *text.value, access).isError) return std::nullopt;
         return aside;
     }
     // Not even readable as bytes: let the file system copy whatever it can.

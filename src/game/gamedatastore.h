@@ -27,7 +27,9 @@ int numberField(const nlohmann::json& record, const char* key, int fallback = 0)
 // Copies a file that exists but cannot be read as JSON to a free name beside it
 // ("<base>.unreadable.json", then "<base>.unreadable-2.json", ...), so that writing fresh
 // content over it loses nothing. Returns the name of the copy.
-std::optional<std::string> keepUnreadableFileAside(platform::Files& files, const std::string& name);
+std::optional<std::string> keepUnreadableFileAside(
+    platform::Files& files, const std::string& name,
+    platform::FileAccess access = platform::FileAccess::shared);
 
 // A store's file holding one JSON object, as read at start-up.
 struct JsonObjectFile {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "game/chessboard.h"
 #include "game/chesspiece.h"
 #include "game/gamemodel.h"
 #include "game/gamesettings.h"
+#include "platform/platform.h"
 #include "services/roomclient.h"
 
 namespace tarvenon::online {
@@ -31,15 +33,44 @@ void RoomConnection::disconnect() {
 }
 
 void RoomConnection::startQuickMatch() {
-    if (state == "offline") {
+    searching_ = true;
+    retry_.cancel();
+    auto* room = owner_.ctx_.roomClient;
+    if (state == "offline" || (room && room->isClosing())) {
         owner_.updateUIText("Connecting...");
         finishedConnectingCallback = [this] { startQuickMatch(); };
-        connect();
+        // A connection still closing cannot be opened again yet: its disconnect done comes
+        // back here.
+        if (!room || !room->isClosing()) connect();
         return;
     }
     owner_.updateUIText("Connected...");
     owner_.ctx_.print(quickMatchProperties.dump());
-    if (owner_.ctx_.roomClient) owner_.ctx_.roomClient->findRooms(quickMatchProperties);
+    if (room) room->findRooms(quickMatchProperties);
+}
+
+void RoomConnection::stopSearching() {
+    searching_ = false;
+    failures_ = 0;
+    retry_.cancel();
+}
+
+int RoomConnection::retryDelaySeconds(int failures) {
+    static constexpr int kDelays[] = {1, 2, 4, 8, 15, 30};
+    constexpr int kLast = static_cast<int>(std::size(kDelays)) - 1;
+    return kDelays[std::clamp(failures - 1, 0, kLast)];
+}
+
+void RoomConnection::retryLater(const std::string& why) {
+    const int seconds = retryDelaySeconds(++failures_);
+    owner_.updateUIText(why + " Retrying in " + std::to_string(seconds) + " s...");
+    retry_.cancel();
+    retry_ = owner_.ctx_.platform.runtime.performWithDelay(
+        seconds * 1000.0,
+        [this](const platform::TimerEvent&) {
+            if (searching_) startQuickMatch();
+        },
+        1);
 }
 
 MatchProtocol::MatchProtocol(MultiplayerContext context) : ctx_(std::move(context)) {
@@ -50,21 +81,35 @@ void MatchProtocol::registerListeners() {
     if (!ctx_.roomClient) return;
     services::RoomListeners l;
     l.onConnect = [this](int code) {
+        auto* room = ctx_.roomClient;
         // A connect refused because one is open or on its way leaves that one's state.
         if (code != 0) {
-            if (!ctx_.roomClient->isConnected()) backend.state = "offline";
+            if (!room->isConnected()) backend.state = "offline";
+            if (code == services::roomcode::kNoSession) {
+                // Trying again cannot help: the player has to log in.
+                backend.stopSearching();
+                backend.finishedConnectingCallback = nullptr;
+                if (sessionRefused) sessionRefused();
+                return;
+            }
+            if (backend.searching_ && !room->isConnected() && !room->isConnecting())
+                backend.retryLater("No connection.");
             return;
         }
         backend.state = "online";
+        backend.failures_ = 0;
         if (auto done = std::move(backend.finishedConnectingCallback)) {
             backend.finishedConnectingCallback = nullptr;
             done();
         }
     };
-    // A refused disconnect (none open) changes nothing.
+    // A refused disconnect (none open) changes nothing. A search still wanted connects again.
     l.onDisconnect = [this](int code) {
-        if (code == 0) backend.state = "offline";
+        if (code != 0) return;
+        backend.state = "offline";
+        if (backend.searching_) backend.startQuickMatch();
     };
+    l.onConnectionLost = [this](const std::string&) { onConnectionLost(); };
     l.onMatchedRooms = [this](int code, const std::vector<services::RoomInfo>& rooms) {
         if (code != 0) {
             ctx_.print("Room search failed: " + std::to_string(code));
@@ -72,9 +117,13 @@ void MatchProtocol::registerListeners() {
         }
         const std::string n = std::to_string(rooms.size());
         updateUIText("Found " + n + (rooms.size() == 1 ? " game..." : " games..."));
-        if (!rooms.empty()) {
-            updateUIText("Joining room " + rooms.front().id + "...");
-            ctx_.roomClient->joinAndSubscribe(rooms.front().id);
+        // The room of a match that is over holds no new match.
+        auto first = std::find_if(rooms.begin(), rooms.end(), [this](const services::RoomInfo& r) {
+            return r.id != backend.finishedRoom;
+        });
+        if (first != rooms.end()) {
+            updateUIText("Joining room " + first->id + "...");
+            ctx_.roomClient->joinAndSubscribe(first->id);
             return;
         }
         updateUIText("Creating new game...");
@@ -97,9 +146,7 @@ void MatchProtocol::registerListeners() {
         onUserJoinedRoom(user, roomId);
     };
     l.onUserLeft = [this](const std::string& user, const std::string& roomId) {
-        ctx_.print("user left");
-        ctx_.print("user: " + user);
-        ctx_.print("roomId: " + roomId);
+        onUserLeftRoom(user, roomId);
     };
     ctx_.roomClient->setListeners(std::move(l));
 }
@@ -121,8 +168,53 @@ void MatchProtocol::onUserJoinedRoom(const std::string& user, const std::string&
     send(text);
 }
 
+void MatchProtocol::onUserLeftRoom(const std::string& user, const std::string& roomId) {
+    ctx_.print("user left");
+    ctx_.print("user: " + user);
+    ctx_.print("roomId: " + roomId);
+    if (!inMatch_ || user != opponentName()) return;
+    // Alone in the room, this device would pair with whoever joins it next.
+    leaveMatch();
+    if (matchBroken) matchBroken(MatchBreak::opponentLeft);
+}
+
+void MatchProtocol::onConnectionLost() {
+    if (inMatch_) {
+        endMatch();
+        if (matchBroken) matchBroken(MatchBreak::connectionLost);
+        return;
+    }
+    // A search goes on: its disconnect done connects again.
+    if (backend.searching_) updateUIText("Connection lost. Reconnecting...");
+}
+
+std::string MatchProtocol::opponentName() const {
+    const auto& players = STATIC_GAME_DATA.PLAYERS;
+    const int me = STATIC_GAME_DATA.THIS_DEVICE_PLAYER_NUMBER;
+    if (players.size() != 2 || (me != 1 && me != 2)) return {};
+    return players[me == 1 ? 1 : 0];
+}
+
+void MatchProtocol::endMatch() {
+    inMatch_ = false;
+    // A start message that comes late finds no screen to leave.
+    STATIC_GAME_DATA.SETUP_SCREEN_FUNCTION_LEAVE = nullptr;
+    if (ctx_.roomClient && !ctx_.roomClient->roomId().empty())
+        backend.finishedRoom = ctx_.roomClient->roomId();
+}
+
+void MatchProtocol::finishMatch() {
+    endMatch();
+}
+
+void MatchProtocol::leaveMatch() {
+    endMatch();
+    if (ctx_.roomClient && ctx_.roomClient->isConnected()) backend.disconnect();
+}
+
 void MatchProtocol::updateUIText(const std::string& text) {
     ctx_.print(text);
+    if (statusChanged) statusChanged(text);
     if (ctx_.gameModel.multiplayerUpdateHandler)
         ctx_.gameModel.multiplayerUpdateHandler({.type = "text", .content = text});
 }
@@ -212,6 +304,9 @@ void MatchProtocol::onPairing(const std::string& sender, const std::string& mess
         ctx_.cachePlayerData(p1);
         ctx_.cachePlayerData(p2);
     }
+    // The search is over; a connection lost from here on ends the match.
+    backend.stopSearching();
+    inMatch_ = true;
     if (p1 == me) {
         g.THIS_DEVICE_PLAYER_NUMBER = 1;
         if (opponentFound) opponentFound(p2);

@@ -14,6 +14,7 @@
 
 #include "game/chessmath.h"
 #include "online/multiplayercontext.h"
+#include "platform/runtime.h"
 
 namespace tarvenon::game {
 class ChessPiece;
@@ -47,10 +48,16 @@ struct StaticGameData {
 
 class MatchProtocol;
 
+// Why a match this device plays cannot go on.
+enum class MatchBreak { connectionLost, opponentLeft };
+
 // The room connection: "offline" until the room service confirms a connection.
 class RoomConnection {
   public:
     explicit RoomConnection(MatchProtocol& owner) : owner_(owner) {}
+    ~RoomConnection() { retry_.cancel(); }
+    RoomConnection(const RoomConnection&) = delete;
+    RoomConnection& operator=(const RoomConnection&) = delete;
     std::string state = "offline";
     // Run once after the next successful connect.
     std::function<void()> finishedConnectingCallback;
@@ -59,11 +66,26 @@ class RoomConnection {
     void connect();
     // Asks the service to disconnect when online; the state changes when it answers.
     void disconnect();
-    // Connects if need be, then joins the first matching room or creates one.
+    // Connects if need be, then joins the first matching room or creates one. Until the
+    // search is stopped or finds an opponent, a connection that fails or breaks is tried
+    // again, after waits that grow up to half a minute.
     void startQuickMatch();
+    void stopSearching();
+    bool isSearching() const { return searching_; }
+    // Nothing lists rooms: a quick match finds them by their properties.
+    void getRooms() {}
+    // The room of the last match; a later search does not join it again.
+    std::string finishedRoom;
+    // The wait before the next try after `failures` failed ones, in seconds.
+    static int retryDelaySeconds(int failures);
 
   private:
+    friend class MatchProtocol;
+    void retryLater(const std::string& why);
     MatchProtocol& owner_;
+    bool searching_ = false;
+    int failures_ = 0;
+    platform::Timer retry_;
 };
 
 // What a delivered move message does to its piece; the pieces install these.
@@ -91,6 +113,22 @@ class MatchProtocol {
     std::function<void()> checkIfAnyQueuedMovesCanExecute;
     // A pairing has named this device's opponent.
     std::function<void(const std::string& name)> opponentFound;
+    // Each status text of the matchmaking, for the search card.
+    std::function<void(const std::string& text)> statusChanged;
+    // This device's match cannot go on; the match has ended here and the player is to be told.
+    std::function<void(MatchBreak why)> matchBroken;
+    // The room service did not take the session: the player must log in again.
+    std::function<void()> sessionRefused;
+
+    // From a pairing that names this device until the match ends.
+    bool inMatch() const { return inMatch_; }
+    // The opponent of the last pairing, or nothing.
+    std::string opponentName() const;
+    // The game has ended with a king taken: both devices stay in their room.
+    void finishMatch();
+    // This device leaves its match before the end: it closes its room connection, so that the
+    // opponent learns of it.
+    void leaveMatch();
 
     // Move messages to everyone in the room, the sender included.
     void queueMove(const game::ChessPiece& piece, game::Square target);
@@ -116,11 +154,15 @@ class MatchProtocol {
   private:
     friend class RoomConnection;
     std::string ownName() const;
+    void endMatch();
+    void onUserLeftRoom(const std::string& user, const std::string& roomId);
+    void onConnectionLost();
     void ignore(const std::string& why, const std::string& message);
     void onPairing(const std::string& sender, const std::string& message);
     void onSetup(const std::string& sender, const std::string& message);
     void onMove(const std::string& sender, const std::string& message);
     MultiplayerContext ctx_;
+    bool inMatch_ = false;
 };
 
 }  // namespace tarvenon::online

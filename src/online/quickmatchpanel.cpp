@@ -6,12 +6,14 @@
 #include "online/matchprotocol.h"
 #include "platform/platform.h"
 #include "ui/menubutton.h"
+#include "ui/textfit.h"
 
 namespace tarvenon::online {
 
 namespace {
 using platform::DisplayObject;
 using platform::easing::outBack;
+constexpr double kStatusFontSize = 12;
 }  // namespace
 
 QuickMatchPanel::QuickMatchPanel(MultiplayerContext context, RoomConnection& backend)
@@ -123,12 +125,11 @@ void QuickMatchPanel::buildUI() {
 
     // The spinner.
     spinnerSide_ = setupW_ - 54;
-    spinner_ = d.newGroup(panel_);
-    spinner_.setName("LoadingIcon");
-    auto icon = d.newImageRect(spinner_, "images/loadingicon.png", 30, 30);
-    icon.setFillColor(0.8f, 0.8f, 0.8f);
-    spinner_.setScale(spinnerSide_ / 30, spinnerSide_ / 30);
-    spinner_.setVisible(false);
+    spinner_ = LoadingIcon::create(ctx_.ui, panel_);
+    spinner_.image().setFillColor(0.8f, 0.8f, 0.8f);
+    spinner_.group().setScale(spinnerSide_ / 30, spinnerSide_ / 30);
+    spinner_.group().setVisible(false);
+    spinner_.stop();
 
     // The search view.
     searchView_ = d.newGroup(panel_);
@@ -138,6 +139,7 @@ void QuickMatchPanel::buildUI() {
     const double sw = spinnerSide_ / 2, sh = spinnerSide_ / 4, sy = 3 * spinnerSide_ / 8 - 3;
     button(searchView_, "Cancel", -sw / 2 - 2.5, sy, sw, sh, 18, [this] {
         if (uiState != "quickMatchSearching") return;
+        backend_.stopSearching();
         backend_.disconnect();
         backend_.finishedConnectingCallback = [this] { backend_.disconnect(); };
         hideQuickMatchSearchAndShowSetup();
@@ -145,6 +147,12 @@ void QuickMatchPanel::buildUI() {
     button(searchView_, "Minimize", sw / 2 + 2.5, sy, sw, sh, 18, [this] {
         if (uiState == "quickMatchSearching") minimizeQuickMatchSearch();
     });
+    // What the search is doing, under the title.
+    status_ = d.newText(searchView_, {.font = ctx_.ui.readableTextGameFont,
+                                      .fontSize = kStatusFontSize,
+                                      .align = platform::TextAlign::center});
+    status_.setFillColor(1, 1, 1, 0.85f);
+    status_.setName("quickMatchStatus");
 
     barHeight_ = title_.height();
     panel_.setPosition(ctx_.screen.screenCX, ctx_.screen.screenCY);
@@ -177,24 +185,14 @@ void QuickMatchPanel::useMetrics(const Heights& h) {
 }
 
 void QuickMatchPanel::spin(bool on) {
-    if (!spinner_.isValid()) return;
-    ctx_.platform.transition.cancel(spinner_.child(0));
-    if (on) resumeSpin();
+    if (on)
+        resumeSpin();
+    else
+        spinner_.stop();
 }
 
 void QuickMatchPanel::resumeSpin() {
-    if (!spinner_.isValid() || !spinner_.isVisible()) return;
-    auto icon = spinner_.child(0);
-    auto& tr = ctx_.platform.transition;
-    if (spinTween_.isActive()) {
-        tr.resume(spinTween_);
-        return;
-    }
-    spinTween_ = tr.to(icon, {.time = 1500,
-                              .transition = platform::easing::inOutBack,
-                              .props = {{"rotation", -360}},
-                              .iterations = 0,
-                              .delta = true});
+    if (spinner_.group().isVisible()) spinner_.start();
 }
 
 void QuickMatchPanel::shapeCard(double w, double h, double cardY, double panelY, bool ease) {
@@ -241,7 +239,7 @@ void QuickMatchPanel::showQuickMatchUI() {
     title_.setText("Quick Match");
     title_.setScale(1, 1);
     title_.setPosition(0, -h_ - setupH_ / 2 + h_);
-    spinner_.setVisible(false);
+    spinner_.group().setVisible(false);
     spin(false);
     tr.cancel(card_);
     card_.setWidth(setupW_);
@@ -257,13 +255,27 @@ void QuickMatchPanel::showQuickMatchUI() {
                    .onComplete = [this](DisplayObject) { atRest_ = true; }});
 }
 
+void QuickMatchPanel::showStatus(const std::string& text) {
+    if (!status_.isValid()) return;
+    status_.setText(text);
+    placeStatus();
+}
+
+// One line across the search card, just under its title.
+void QuickMatchPanel::placeStatus() {
+    ui::fitText(status_, kStatusFontSize, spinnerSide_ - 12);
+    const double titleBottom = -spinnerSide_ / 2 + h_ + title_.height() / 2;
+    status_.setPosition(0, titleBottom + status_.height() / 2);
+}
+
 void QuickMatchPanel::startQuickMatchSearch() {
+    showStatus("");
     backend_.startQuickMatch();
     uiState = "quickMatchSearching";
     setupView_.setVisible(false);
     growIn(searchView_, 0.7, 400);
-    spinner_.setVisible(true);
-    spinner_.setPosition(0, 0);
+    spinner_.group().setVisible(true);
+    spinner_.group().setPosition(0, 0);
     spin(true);
     title_.setText("Searching...");
     title_.setPosition(0, -spinnerSide_ / 2 + h_);
@@ -272,7 +284,7 @@ void QuickMatchPanel::startQuickMatchSearch() {
     shapeCard(spinnerSide_, spinnerSide_, 0, ctx_.screen.screenCY, false);
     auto& tr = ctx_.platform.transition;
     const double half = spinnerSide_ / 60;
-    tr.to(spinner_,
+    tr.to(spinner_.group(),
           {.time = 500, .transition = outBack, .props = {{"xScale", half}, {"yScale", half}}});
 }
 
@@ -284,13 +296,13 @@ void QuickMatchPanel::minimizeQuickMatchSearch() {
     const double b = barHeight_;
     const double barY = normal_.screenB - b / 2;
     shapeCard(ctx_.screen.screenAW, b, 0, barY, true);
-    tr.cancel(spinner_);
-    tr.to(spinner_, {.time = 500,
-                     .transition = outBack,
-                     .props = {{"x", -ctx_.screen.screenAW / 2 + b / 2},
-                               {"y", 0},
-                               {"xScale", b / 30},
-                               {"yScale", b / 30}}});
+    tr.cancel(spinner_.group());
+    tr.to(spinner_.group(), {.time = 500,
+                             .transition = outBack,
+                             .props = {{"x", -ctx_.screen.screenAW / 2 + b / 2},
+                                       {"y", 0},
+                                       {"xScale", b / 30},
+                                       {"yScale", b / 30}}});
     title_.setText("Search minimized. Tap to expand.");
     tr.cancel(title_);
     tr.to(title_, {.time = 500,
@@ -311,12 +323,12 @@ void QuickMatchPanel::maximizeQuickMatchSearch() {
     title_.setPosition(0, -spinnerSide_ / 2 + h_);
     tr.to(title_, {.time = 500, .transition = outBack, .props = {{"xScale", 1}, {"yScale", 1}}});
     shapeCard(spinnerSide_, spinnerSide_, 0, ctx_.screen.screenCY, true);
-    spinner_.setVisible(true);
-    tr.cancel(spinner_);
+    spinner_.group().setVisible(true);
+    tr.cancel(spinner_.group());
     const double half = spinnerSide_ / 60;
-    tr.to(spinner_, {.time = 500,
-                     .transition = outBack,
-                     .props = {{"x", 0}, {"y", 0}, {"xScale", half}, {"yScale", half}}});
+    tr.to(spinner_.group(), {.time = 500,
+                             .transition = outBack,
+                             .props = {{"x", 0}, {"y", 0}, {"xScale", half}, {"yScale", half}}});
     spin(true);
 }
 
@@ -328,13 +340,16 @@ void QuickMatchPanel::hideQuickMatchSearchAndShowSetup() {
     searchView_.setVisible(false);
     title_.setText("Quick Match");
     title_.setPosition(0, -h_ - setupH_ / 2 + h_);
-    spinner_.setVisible(false);
+    spinner_.group().setVisible(false);
     spin(false);
     shapeCard(setupW_, setupH_, -h_, ctx_.screen.screenCY, false);
 }
 
 void QuickMatchPanel::hideQuickMatchSearchAndSetup() {
+    // A search that ends while minimised gives the scenes their full height back.
+    if (uiState == "quickMatchMinimized") useMetrics(normal_);
     uiState.clear();
+    countdownTimer_.cancel();
     if (panel_.isValid()) panel_.setVisible(false);
     spin(false);
 }
@@ -348,7 +363,7 @@ void QuickMatchPanel::foundOppenent(const std::string& name) {
         setupView_.setVisible(false);
         searchView_.setVisible(false);
         backdrop_.setVisible(true);
-        spinner_.setVisible(false);
+        spinner_.group().setVisible(false);
         spin(false);
         title_.setText("Oppenent found!\nBegin in:");
         tr.cancel(title_);

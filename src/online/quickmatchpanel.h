@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "online/loadingicon.h"
 #include "online/multiplayercontext.h"
 #include "platform/display.h"
 #include "platform/runtime.h"
@@ -36,6 +37,10 @@ class QuickMatchPanel {
     platform::DisplayObject title() const { return title_; }
     platform::DisplayObject countdownText() const { return countText_; }
     platform::DisplayObject opponentText() const { return nameText_; }
+    // What the search is doing, on the search card.
+    platform::DisplayObject statusText() const { return status_; }
+    const LoadingIcon& spinner() const { return spinner_; }
+    void showStatus(const std::string& text);
     double minimisedBarHeight() const { return barHeight_; }
     // The panel's states; each sets uiState.
     void showQuickMatchUI();
@@ -60,6 +65,7 @@ class QuickMatchPanel {
     void useMetrics(const Heights& h);
     void drawSpeedButtons();
     void spin(bool on);
+    void placeStatus();
     // Moves the card to a size and the panel to a place over 500 ms.
     void shapeCard(double w, double h, double cardY, double panelY, bool ease);
     void growIn(platform::DisplayObject view, double from, double time);
@@ -67,15 +73,14 @@ class QuickMatchPanel {
     RoomConnection& backend_;
     platform::Timer countdownTimer_;
     int countdown_ = 0;
-    platform::DisplayObject panel_, backdrop_, card_, title_, countText_, nameText_;
+    platform::DisplayObject panel_, backdrop_, card_, title_, countText_, nameText_, status_;
     platform::DisplayObject setupView_, searchView_;
     std::vector<platform::Button> speedButtons_;
-    platform::DisplayObject spinner_;
+    LoadingIcon spinner_;
     double barHeight_ = 0;
     double h_ = 20;  // one line of 18-point text
     double setupW_ = 0, setupH_ = 0, spinnerSide_ = 0;
     bool atRest_ = true;
-    platform::Tween spinTween_;
     Heights normal_, minimised_;
 };
 

@@ -150,6 +150,10 @@ void AccountForm::putAway() {
     for (auto o : {userLabel_, emailLabel_, passwordLabel_, hint_}) o.setVisible(false);
 }
 
+void AccountForm::clearPassword() {
+    if (built_) password_.setText("");
+}
+
 void AccountForm::bringButton(platform::Button b, double x, double y, double scale) {
     b.view().toFront();
     flyIn(app_, b.view(), {.to = platform::Point{x, y}, .toScale = scale, .time = 500});

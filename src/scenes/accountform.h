@@ -45,6 +45,8 @@ class AccountForm {
     void show();
     // Shrinks and fades the buttons in place and hides the fields, labels and hint.
     void putAway();
+    // After a log-out: a press on Login must not log the last user in again.
+    void clearPassword();
     bool isBusy() const { return busy_; }
 
     platform::Button loginButton() const { return login_; }

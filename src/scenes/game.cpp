@@ -7,6 +7,7 @@
 #include "ai/chessai.h"
 #include "app/app.h"
 #include "scenes/campaignui.h"
+#include "ui/textfit.h"
 
 namespace tarvenon::scenes {
 
@@ -276,10 +277,13 @@ void GameScene::startOnline() {
                                                           .font = app_.readableTextGameFont,
                                                           .fontSize = 20,
                                                           .align = platform::TextAlign::center});
+    playersLabel_.setName("playersLabel");
+    fitPlayersLabel();
     playersLabel_.setVisible(model.onlineType == "quickMatch");
     model.multiplayerUpdateHandler = [this](const game::MultiplayerUpdate& u) {
         multiplayerUpdate(u);
     };
+    onlineUnfinished_ = true;
     multiplayerUpdate({.type = "init",
                        .content = {},
                        .color = onlineColor(facts.THIS_DEVICE_PLAYER_NUMBER, facts.P1_IS_WHITE)});
@@ -290,6 +294,7 @@ void GameScene::multiplayerUpdate(const game::MultiplayerUpdate& u) {
     auto& board = app_.chessboard;
     if (u.type == "text") {
         playersLabel_.setText(u.content);
+        fitPlayersLabel();
         return;
     }
     if (u.type != "init") return;
@@ -315,6 +320,12 @@ void GameScene::multiplayerUpdate(const game::MultiplayerUpdate& u) {
     board.startGameTimer();
 }
 
+// The line keeps clear of the Exit button at the top left, and as far from the right edge.
+void GameScene::fitPlayersLabel() {
+    const double clear = app_.screenCX - (app_.screenL + kExitButtonWidth + 5);
+    ui::fitText(playersLabel_, 20, 2 * clear);
+}
+
 // ---------------------------------------------------------------------------------------
 // Hide, destroy
 
@@ -325,6 +336,10 @@ void GameScene::hide(platform::SceneEvent& event) {
 }
 
 void GameScene::destroy(platform::SceneEvent&) {
+    // An online game left before its end (quit, the app suspended): the opponent is told.
+    if (onlineUnfinished_ && app_.multiplayerModule && app_.multiplayerModule->inMatch())
+        app_.multiplayerModule->leaveMatch();
+    onlineUnfinished_ = false;
     if (frameListener_) app_.platform->runtime.removeFrameListener(*frameListener_);
     frameListener_.reset();
     if (resizeListener_) app_.platform->runtime.removeResizeListener(*resizeListener_);

@@ -37,6 +37,9 @@ inline constexpr const char* kUnlockSceneName = "unlock";
 inline constexpr const char* kWinClassicSceneName = "winclassic";
 inline constexpr const char* kClassicSetupSceneName = "classicmodesetup";
 
+// The Exit / Pause button at the top-left corner.
+inline constexpr double kExitButtonWidth = 60;
+
 // Scene parameter keys.
 inline constexpr const char* kCustomLevelKey = "customLevel";          // game::CellCodeGrid
 inline constexpr const char* kCustomCoolDownsKey = "customCoolDowns";  // game::CoolDownGrid
@@ -126,6 +129,7 @@ class GameScene : public platform::Scene {
     void setUpBoard(const platform::ParamsRef& params);
     void makeControllers();
     void startOnline();
+    void fitPlayersLabel();
     void onFrame();
     platform::Timer after(double ms, std::function<void()> fn, int iterations = 1);
     void playSound(const std::string& name);
@@ -163,6 +167,8 @@ class GameScene : public platform::Scene {
     void landing(bool tookPiece, const std::shared_ptr<game::MoveData>& record);
     void unlockStandardLevels();
     void showResultPopup(const std::string& title);
+    // After an online match: a new search from the menu's online page.
+    void playAgainOnline();
 
     // The campaign's clock, its autosave and its next screen (gamecampaign.cpp).
     void buildCampaignClock();
@@ -196,6 +202,8 @@ class GameScene : public platform::Scene {
     platform::Timer campaignTimer_;
     bool paused_ = false;
     bool pausedTweens_ = false;
+    // An online game started here and not yet over.
+    bool onlineUnfinished_ = false;
 
     platform::DisplayObject background_, boardImage_, hud_;
     platform::DisplayObject selImage_, selText_;

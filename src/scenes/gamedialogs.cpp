@@ -114,7 +114,7 @@ void GameScene::onExit() {
                 "log. You will also forfeit this multiplayer game.";
             popup.button1 = resumeButton({1, 1, 1});
             popup.button2 = quitButton([this] {
-                if (app_.multiplayerModule) app_.multiplayerModule->backend.disconnect();
+                if (app_.multiplayerModule) app_.multiplayerModule->leaveMatch();
             });
             break;
         case ExitDialog::classicPause:

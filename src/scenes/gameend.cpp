@@ -85,6 +85,9 @@ void GameScene::gameIsOver(int result) {
     }
     exit_.setEnabled(false);
     model.gameIsActive = false;
+    // Both devices saw the king taken: the match is over, and both stay in their room.
+    if (onlineUnfinished_ && app_.multiplayerModule) app_.multiplayerModule->finishMatch();
+    onlineUnfinished_ = false;
     const double stripY = slideControlsOff();
 
     if (classic) recordCampaignResult(won);
@@ -123,7 +126,11 @@ void GameScene::showResultPopup(const std::string& title) {
         " Play\nAgain!", {0.7f, 1, 0.7f},
         [this] {
             closeDialog(false);
-            goRestart("", "", nullptr);
+            // The room of an online match is done with: no game may send into it again.
+            if (app_.gameModel.isOnline && app_.multiplayerModule)
+                playAgainOnline();
+            else
+                goRestart("", "", nullptr);
         },
         17);
     popup.button2 = popupButton("Quit", {1, 0.7f, 0.7f}, [this] {
@@ -137,6 +144,16 @@ void GameScene::showResultPopup(const std::string& title) {
         goRestart("Loading...", kReplaySceneName, pass);
     });
     openDialog(std::move(popup), platform::Effect::none, 0);
+}
+
+void GameScene::playAgainOnline() {
+    auto& m = *app_.multiplayerModule;
+    // Out of the finished match's room; the search connects afresh and joins another.
+    m.leaveMatch();
+    app_.currentScreen = "online";
+    goMenu();
+    m.showQuickMatchUI();
+    m.startQuickMatchSearch();
 }
 
 void GameScene::gameError(const std::string& title, const std::string& text) {

@@ -124,9 +124,9 @@ void GameScene::buildExitButton() {
     const App& s = app_;
     const bool classic = app_.gameModel.mode == "classic";
     exit_ = app_.platform->widget.newButton(hud_, {.id = "exit",
-                                                   .x = s.screenL + 30,
+                                                   .x = s.screenL + kExitButtonWidth / 2,
                                                    .y = s.screenT + 20,
-                                                   .width = 60,
+                                                   .width = kExitButtonWidth,
                                                    .height = 40,
                                                    .shape = platform::ButtonShape::roundedRect,
                                                    .cornerRadius = 5,

@@ -91,7 +91,8 @@ double bannerRestY(double screenT, double screenCY, double stripTop, double half
 }
 
 ExitDialog chooseExitDialog(const std::string& roomState, const std::string& mode) {
-    if (roomState != "offline") {
+    // An online game is never a single-player one, whatever became of its connection.
+    if (roomState != "offline" || mode == "online") {
         return ExitDialog::onlineQuit;
     }
     if (mode == "classic") {

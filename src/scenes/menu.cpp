@@ -10,6 +10,7 @@
 #include "scenes/friendslist.h"
 #include "scenes/game.h"
 #include "scenes/loading.h"
+#include "scenes/onlineends.h"
 #include "scenes/popup.h"
 #include "scenes/profilescreen.h"
 #include "scenes/replaysscreen.h"
@@ -139,7 +140,17 @@ void MenuScene::enterCurrentPage() {
     } else if (page == "start") {
         startIn();
     } else if (page == "online") {
-        onlineIn();
+        // Back from an online game: the page's own title, as when it came in.
+        auto& tr = app_.platform->transition;
+        pageTitle_.setText("Online Mode");
+        tr.to(pageTitle_,
+              {.time = kPageTime, .transition = outExpo, .props = {{"y", pageTitlePlace_.y}}});
+        tr.to(productTitle_,
+              {.time = kPageTime, .transition = outExpo, .props = {{"y", app_.screenT - 100}}});
+        if (loggedIn())
+            onlineIn();
+        else
+            showAccountForm();
     } else if (page == "more") {
         moreIn();
     }
@@ -395,10 +406,10 @@ void MenuScene::pageIn(const std::string& page) {
         titlesForStartPage();
     }
     if (page == "online") {
-        if (app_.gameSettings->getUserName().value_or("").empty())
-            showAccountForm();
-        else
+        if (loggedIn())
             onlineIn();
+        else
+            showAccountForm();
     }
     if (page == "more") moreIn();
     if (page == "store") storeIn();
@@ -620,9 +631,18 @@ void MenuScene::logout() {
                         std::vector<std::string>{"Okay"});
         return;
     }
-    app_.gameSettings->logout();
-    app_.backendClient->endSession();
+    signOut(app_);
     switchPage("start");
+}
+
+bool MenuScene::loggedIn() const {
+    return !app_.gameSettings->getUserName().value_or("").empty();
+}
+
+void MenuScene::showLogInForm() {
+    if (app_.currentScreen != "online" || loggedIn()) return;
+    onlineOut();
+    showAccountForm();
 }
 
 bool MenuScene::searchIsUp() const {

@@ -89,6 +89,8 @@ class MenuScene : public platform::Scene {
     std::shared_ptr<StorePanel> storePanel() const { return storePanel_.lock(); }
 
     platform::Button logoutButton() const { return logout_; }
+    // The online page gives way to the account form, in log-in mode (the session has gone).
+    void showLogInForm();
     // The account form, once the online page has needed it in this build.
     AccountForm* accountForm() const { return accountForm_.get(); }
 
@@ -137,6 +139,7 @@ class MenuScene : public platform::Scene {
     void lockPopup(const std::string& name, const std::string& description);
     void openPopup(ui::PopupParams params, platform::Effect effect, double time);
     bool searchIsUp() const;
+    bool loggedIn() const;
     void openStandardOverlay(platform::Effect effect, double time);
     void showAccountForm();
     void logout();

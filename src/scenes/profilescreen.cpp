@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "scenes/friendslist.h"
+#include "scenes/onlineends.h"
 #include "scenes/popup.h"
 #include "ui/menubutton.h"
 
@@ -55,6 +56,8 @@ void deleteAccountWithPassword(App& app, const std::string& password) {
                                               {"OK"});
                 return;
             }
+            // The account is gone: so are its room connection and the password typed for it.
+            signOut(*a);
             app::hideOverlay(*a, platform::Effect::slideDown, 400);
             if (auto fn = onlineToStart(*a)) fn();
         });

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "game/gamedatastore.h"
 #include "net/http.h"
 #include "net/loop.h"
 
@@ -158,6 +159,13 @@ void BackendClient::request(const std::string& operation, const std::string& rou
     } catch (const json::type_error&) {
         return refuse(std::move(h), "The request holds text that is not UTF-8");
     }
+    // A refused session is forgotten before the request's own handler hears of the failure.
+    if (withSession && !sessionId.empty())
+        h.onFailure = [this, token = sessionId,
+                       fail = std::move(h.onFailure)](const BackendError& e) {
+            if (e.httpStatus == 401 && e.appErrorCode == backendcode::kNoSession) refused(token);
+            if (fail) fail(e);
+        };
     record(operation);
     ++state_->inFlight;
     std::weak_ptr<State> weak = state_;
@@ -210,13 +218,36 @@ void BackendClient::request(const std::string& operation, const std::string& rou
 
 void BackendClient::useSessionFile(platform::Files& files) {
     sessionFiles_ = &files;
+    files.removeLeftoverTemp(kSessionFile);
+    if (!files.exists(kSessionFile)) return;
     auto stored = files.loadJson(kSessionFile);
-    if (stored.isError || !stored.value->is_object()) return;
-    const json& s = *stored.value;
-    const std::string user = text(s, "userName"), token = text(s, "token");
-    if (user.empty() || token.empty()) return;
-    currentUserName = user;
-    sessionId = token;
+    std::string why = stored.isError ? stored.message : std::string();
+    if (!stored.isError) {
+        const json& s = *stored.value;
+        const std::string user = s.is_object() ? text(s, "userName") : std::string();
+        const std::string token = s.is_object() ? text(s, "token") : std::string();
+        if (!user.empty() && !token.empty()) {
+            currentUserName = user;
+            sessionId = token;
+            return;
+        }
+        why = "no user name and token";
+    }
+    // The copy holds what may be a token: only the game may read it.
+    auto aside =
+        game::keepUnreadableFileAside(files, kSessionFile, platform::FileAccess::ownerOnly);
+    if (aside) files.remove(kSessionFile);
+    if (log_)
+        log_("Back-end session cannot be read (" + why + "); " +
+             (aside ? "kept as " + *aside : std::string("no copy could be made")));
+}
+
+void BackendClient::refused(const std::string& token) {
+    // A session replaced meanwhile (a new log-in) is not the one the server refused.
+    if (token.empty() || token != sessionId) return;
+    if (log_) log_("The server did not take the session");
+    forgetSession();
+    if (sessionRefused_) sessionRefused_();
 }
 
 void BackendClient::keepSession(const std::string& userName, const std::string& token) {

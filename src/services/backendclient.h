@@ -62,8 +62,12 @@ class BackendClient {
     void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
     // One console line per request that did not reach the server; never a token.
     void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
-    // Keeps the session in that folder from now on and takes up the one stored there.
+    // Keeps the session in that folder from now on and takes up the one stored there; a
+    // stored session that cannot be read is kept aside, with a console line.
     void useSessionFile(platform::Files& files);
+    // Runs when the server refuses this client's session (unknown, expired or revoked) on a
+    // request made with it; the session is forgotten by then. Before the request's handler.
+    void setSessionRefused(std::function<void()> fn) { sessionRefused_ = std::move(fn); }
 
     std::string currentUserName;
     std::string sessionId;  // the session token; empty when none
@@ -147,6 +151,8 @@ class BackendClient {
     void keepSession(const std::string& userName, const std::string& token);
     void forgetSession();
     void revoke(const std::string& token);
+    // The server refused the session sent as `token`.
+    void refused(const std::string& token);
 
     std::shared_ptr<net::Loop> loop_;
     bool debugLogging_ = true;
@@ -157,6 +163,7 @@ class BackendClient {
     std::optional<ServerAddress> server_;
     std::chrono::milliseconds timeout_{10000};
     std::function<void(const std::string&)> log_;
+    std::function<void()> sessionRefused_;
     platform::Files* sessionFiles_ = nullptr;
     Headers headers_;
     std::vector<Sent> sent_;

@@ -174,8 +174,8 @@ void DocumentDatabase::say(const std::string& line) const {
 }
 
 void DocumentDatabase::callDbFunction(const std::string& address, const std::string& method,
-                              const std::optional<std::string>& body,
-                              std::function<void(const ResponseEvent&)> callback) {
+                                      const std::optional<std::string>& body,
+                                      std::function<void(const ResponseEvent&)> callback) {
     WebRequest r{address, method, {{"Content-Type", "application/json"}}, body};
     auto token = options_.getToken ? options_.getToken() : std::nullopt;
     if (!token) {
@@ -224,8 +224,9 @@ std::optional<DocumentDatabaseResult> DocumentDatabase::callCloudFunction(
     return std::nullopt;
 }
 
-void DocumentDatabase::performGameTask(const std::string& taskName, const json& taskParams,
-                               std::function<void(const DocumentDatabaseResult&)> callback) {
+void DocumentDatabase::performGameTask(
+    const std::string& taskName, const json& taskParams,
+    std::function<void(const DocumentDatabaseResult&)> callback) {
     auto refused = callCloudFunction(
         "/game/play", "POST", {{"gameTask", taskName}, {"taskParams", taskParams}}, true,
         [this, taskName, callback](const ResponseEvent& e) {
@@ -242,8 +243,9 @@ void DocumentDatabase::performGameTask(const std::string& taskName, const json& 
     if (refused && callback) callback(*refused);
 }
 
-bool DocumentDatabase::networkErrorHandler(const ResponseEvent& event,
-                                   const std::function<void(const DocumentDatabaseResult&)>& callback) {
+bool DocumentDatabase::networkErrorHandler(
+    const ResponseEvent& event,
+    const std::function<void(const DocumentDatabaseResult&)>& callback) {
     auto report = [&](std::string message) {
         if (callback) callback({true, std::move(message), nullptr});
     };

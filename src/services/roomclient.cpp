@@ -53,6 +53,7 @@ void RoomClient::setListeners(RoomListeners l) {
     };
     take(listeners_.onConnect, l.onConnect);
     take(listeners_.onDisconnect, l.onDisconnect);
+    take(listeners_.onConnectionLost, l.onConnectionLost);
     take(listeners_.onMatchedRooms, l.onMatchedRooms);
     take(listeners_.onRoomCreated, l.onRoomCreated);
     take(listeners_.onJoinedAndSubscribed, l.onJoinedAndSubscribed);
@@ -170,7 +171,9 @@ void RoomClient::ended(bool clean, const std::string& why) {
     }
     if (state_ != State::connected) return;
     dropConnection();
-    if (log_) log_("Room connection lost: " + (clean ? "the server closed the connection" : why));
+    const std::string reason = clean ? "the server closed the connection" : why;
+    if (log_) log_("Room connection lost: " + reason);
+    if (listeners_.onConnectionLost) listeners_.onConnectionLost(reason);
     if (listeners_.onDisconnect) listeners_.onDisconnect(0);
 }
 

@@ -37,6 +37,9 @@ struct RoomInfo {
 struct RoomListeners {
     std::function<void(int code)> onConnect;
     std::function<void(int code)> onDisconnect;
+    // An open connection broke (the server gone, a socket error, no answer to pings); its
+    // disconnect done follows at once.
+    std::function<void(const std::string& why)> onConnectionLost;
     std::function<void(int code, const std::vector<RoomInfo>& rooms)> onMatchedRooms;
     std::function<void(int code, const std::string& roomId, const std::string& name)> onRoomCreated;
     std::function<void(int code, const std::string& roomId)> onJoinedAndSubscribed;

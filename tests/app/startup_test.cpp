@@ -245,6 +245,9 @@ TEST(StartUp, ScreenMetricsFollowAResizedWindow) {
     EXPECT_DOUBLE_EQ(a.screenB, 540);
     EXPECT_DOUBLE_EQ(a.screenCX, 160);
 
+    // A search that keeps trying: somebody is logged in, and no server answers.
+    a.gameSettings->setUserName(std::string("ana"));
+    a.backendClient->sessionId = std::string(64, 'a');
     a.multiplayerModule->showQuickMatchUI();
     a.multiplayerModule->startQuickMatchSearch();
     a.multiplayerModule->minimizeQuickMatchSearch();

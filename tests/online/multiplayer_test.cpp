@@ -116,6 +116,8 @@ TEST(MultiplayerModule, OfflineRoomConnectionStaysOffline) {
     OnlineFixture f;
     EXPECT_EQ(f.module->backend.state, "offline");
     f.module->backend.disconnect();  // offline: nothing to ask
+    f.module->backend.getRooms();    // lists nothing and asks for nothing
+    EXPECT_EQ(f.app.roomClient->awaitingAnswers(), 0);
     f.app.roomClient->connect("someone");
     f.app.roomClient->pump();
     EXPECT_EQ(f.module->backend.state, "offline");

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/gamefixture.h"
 #include "scenes/loading.h"
+#include "support/gamefixture.h"
 
 namespace tarvenon::testing {
 namespace {
@@ -157,14 +157,10 @@ TEST(GameSceneTest, ComputerOpponentsArePacedSlicedAndDroppedWithTheScene) {
     EXPECT_TRUE(f.findText("OK").isValid());
 }
 
-TEST(GameSceneTest, OnlineStartTurnsTheBoardForBlackAndNumbersPiecesFromOne) {
-    GameFixture f;
-    f.start("standard");  // an earlier game: the registry grows on
-    ASSERT_EQ(f.app.chessboard.chessPiecesByID.size(), 32u);
-    f.app.platform->composer.gotoScene(scenes::kMenuSceneName);
-    f.frames(2);
+// A quick-match game between the two as the ready screen starts it; this device is player 2.
+void startOnlineGame(GameFixture& f, std::vector<std::string> players) {
     auto& facts = f.app.multiplayerModule->STATIC_GAME_DATA;
-    facts.PLAYERS = {"ann", "bob"};
+    facts.PLAYERS = std::move(players);
     facts.P1_IS_WHITE = true;
     facts.THIS_DEVICE_PLAYER_NUMBER = 2;
     auto& m = f.app.gameModel;
@@ -178,6 +174,16 @@ TEST(GameSceneTest, OnlineStartTurnsTheBoardForBlackAndNumbersPiecesFromOne) {
     m.controls = {0, 0, 0, 0};
     f.app.platform->composer.gotoScene(scenes::kGameSceneName);
     f.frames(2);
+}
+
+TEST(GameSceneTest, OnlineStartTurnsTheBoardForBlackAndNumbersPiecesFromOne) {
+    GameFixture f;
+    f.start("standard");  // an earlier game: the registry grows on
+    ASSERT_EQ(f.app.chessboard.chessPiecesByID.size(), 32u);
+    f.app.platform->composer.gotoScene(scenes::kMenuSceneName);
+    f.frames(2);
+    startOnlineGame(f, {"ann", "bob"});
+    auto& m = f.app.gameModel;
     auto& g = f.game();
     EXPECT_EQ(g.playersLabel().text(), "ann  vs.  bob");
     EXPECT_EQ(g.gameGroup().wantedRotation, 180);
@@ -192,12 +198,40 @@ TEST(GameSceneTest, OnlineStartTurnsTheBoardForBlackAndNumbersPiecesFromOne) {
     // Status texts of the match module replace the label.
     m.multiplayerUpdateHandler({.type = "text", .content = "Finding room...", .color = 0});
     EXPECT_EQ(g.playersLabel().text(), "Finding room...");
-    // The room connection stays offline in this test: Exit pauses as offline games do.
+    // With its connection gone an online game is still no single-player one: Exit offers the
+    // online dialog and pauses nothing.
     f.tapLabel("Exit");
-    EXPECT_TRUE(f.app.isGamePause);
+    EXPECT_FALSE(f.app.isGamePause);
+    EXPECT_TRUE(f.findText("Quit Game?").isValid());
+    EXPECT_FALSE(f.findText("Restart").isValid());
     f.app.platform->composer.gotoScene(scenes::kMenuSceneName);
     f.frames(2);
     EXPECT_EQ(f.app.chessboard.livePieceCount(), 0u);
+}
+
+TEST(GameSceneTest, ThePlayersLineKeepsClearOfTheExitButtonAndBothEdges) {
+    GameFixture f(nullptr, {.screen = {375, 667, 375, 667, 0, {}}});
+    const std::string first(22, 'W'), second(25, 'M');
+    startOnlineGame(f, {first, second});
+    auto& g = f.game();
+    auto label = g.playersLabel();
+    const auto exit = g.exitButton().view().contentBounds();
+    auto expectClear = [&](const std::string& text) {
+        EXPECT_EQ(label.text(), text);
+        const auto b = label.contentBounds();
+        EXPECT_GE(b.xMin, exit.xMax) << text;
+        EXPECT_LE(b.xMax, f.app.screenR - (exit.xMax - f.app.screenL)) << text;
+        EXPECT_NEAR((b.xMin + b.xMax) / 2, f.app.screenCX, 1) << text;
+    };
+    expectClear(first + "  vs.  " + second);
+    EXPECT_LT(label.fontSize(), 20);
+    // A status text in its place is held to the same room; a short one keeps the full size.
+    auto& m = f.app.gameModel;
+    m.multiplayerUpdateHandler({.type = "text", .content = std::string(60, 'x'), .color = 0});
+    expectClear(std::string(60, 'x'));
+    m.multiplayerUpdateHandler({.type = "text", .content = "ann  vs.  bob", .color = 0});
+    expectClear("ann  vs.  bob");
+    EXPECT_DOUBLE_EQ(label.fontSize(), 20);
 }
 
 TEST(GameSceneTest, FourPlayersOnTheFourteenBoardFitTheScreen) {

@@ -202,6 +202,7 @@ TEST(BannerRestTest, OnTheWayToTheCentreUnlessTheStripOrTheScreenTopIsCloser) {
 
 TEST(ExitDialogTest, RoomConnectionChoosesBeforeTheMode) {
     EXPECT_EQ(chooseExitDialog("online", "standard"), ExitDialog::onlineQuit);
+    EXPECT_EQ(chooseExitDialog("offline", "online"), ExitDialog::onlineQuit);
     EXPECT_EQ(chooseExitDialog("online", "classic"), ExitDialog::onlineQuit);
     EXPECT_EQ(chooseExitDialog("offline", "classic"), ExitDialog::classicPause);
     EXPECT_EQ(chooseExitDialog("offline", "sandbox"), ExitDialog::sandboxQuit);

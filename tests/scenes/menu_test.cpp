@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "../support/appfixture.h"
-#include "support/gamefixture.h"
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/standardlevel.h"
+#include "support/gamefixture.h"
 #include "support/menufixture.h"
 
 namespace tarvenon::scenes {
@@ -372,13 +372,15 @@ TEST(MenuScene, OnlinePageOnceUnlocked) {
     EXPECT_EQ(m.f.app.multiplayerModule->uiState, "quickMatchSetup");
     m.f.app.multiplayerModule->hideQuickMatchSearchAndSetup();
 
-    // A rebuilt menu comes back on the online page without titles moving in.
+    // A rebuilt menu (back from an online game) comes back on the online page with its title.
     m.f.app.analytics->gotoSceneTracked(kGameSceneName);
     m.f.p.runFor(100);
     m.enterMenu();
     EXPECT_EQ(m.f.app.gameModel.mode, "");
     EXPECT_NEAR(m.menu().friendsButton().view().alpha(), 1, 1e-6);
-    EXPECT_LT(m.menu().pageTitle().y(), m.f.app.screenT);
+    EXPECT_EQ(m.menu().pageTitle().text(), "Online Mode");
+    EXPECT_NEAR(m.menu().pageTitle().contentBounds().yMin, m.f.app.screenT + 5, 1);
+    EXPECT_DOUBLE_EQ(m.menu().productTitle().y(), m.f.app.screenT - 100);
 
     m.press(m.menu().backButton());
     m.f.p.runFor(600);

@@ -32,7 +32,9 @@ class StubScene : public platform::Scene {
 
 class GameFixture {
   public:
-    explicit GameFixture(scenes::ComputerFactory computers = nullptr) {
+    explicit GameFixture(scenes::ComputerFactory computers = nullptr,
+                         platform::HeadlessOptions options = {})
+        : fixture(std::move(options)) {
         fixture.start();
         auto& composer = app.platform->composer;
         for (const char* name :

@@ -2,8 +2,14 @@
 // For the tests that talk to our server over loopback: one server per test process, started
 // when first asked for, and waits bounded by a wall-clock deadline, so that nothing hangs.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "support/serverprocess.h"
@@ -20,6 +26,24 @@ inline ServerProcess& sharedServer() {
 }
 
 inline constexpr std::chrono::milliseconds kNetworkDeadline{10000};
+
+// A loopback port that was free a moment ago (the system picked it), for a server that must
+// come back on the same port after a stop.
+inline int freeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
 
 // Runs `step` (pumps or frames) with short real sleeps until `done` holds; false when the
 // deadline passes first.

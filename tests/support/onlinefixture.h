@@ -56,6 +56,9 @@ struct OnlineDevice {
 };
 
 struct OnlinePair {
+    OnlinePair() = default;
+    // A server started with options of its own (shorter time-outs, a fixed port).
+    explicit OnlinePair(ServerProcess::Options options) : server(std::move(options)) {}
     // Both devices quiet and, in one room, holding the same texts of it.
     bool quiet() const {
         if (!a.quiet() || !b.quiet()) return false;

@@ -1,100 +1,27 @@
 // The key online case: two Apps, each with its own documents folder and account, reach our
 // server (a child process on a free loopback port), quick-match each other through it and
 // play by touches on both sides, the host alone ordering executions; their boards stay
-// identical to the king capture. A server that dies mid-match leaves both offline.
+// identical to the king capture.
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <sstream>
-
-#include "scenes/readyscreen.h"
-#include "support/onlinefixture.h"
+#include "support/matchfixture.h"
 #include "support/positions.h"
 
 namespace tarvenon::online {
 namespace {
 
 using game::Square;
+using testing::boardState;
+using testing::gameOf;
+using testing::Match;
 using testing::OnlineDevice;
-using testing::OnlinePair;
-using testing::shownText;
+using testing::readyScreenOf;
 using testing::sq;
-
-scenes::GameScene* gameOf(OnlineDevice& d) {
-    return dynamic_cast<scenes::GameScene*>(
-        d.app.platform->composer.getScene(scenes::kGameSceneName));
-}
-
-platform::Point screenPoint(OnlineDevice& d, Square s) {
-    scenes::GameScene* g = gameOf(d);
-    const platform::Point local = g->squareCentre(s);
-    return g->gameGroup().group.localToContent(local.x, local.y);
-}
-
-// The pieces and the queued moves, as both devices must agree on them.
-std::string boardState(OnlineDevice& d) {
-    auto& board = d.app.chessboard;
-    std::ostringstream out;
-    auto [cells, cool] = board.printBoardAsTableWithCooldownTimes(board.board);
-    for (std::size_t y = 0; y < cells.size(); ++y) {
-        for (std::size_t x = 0; x < cells[y].size(); ++x) out << cells[y][x] << ' ';
-        out << '\n';
-    }
-    for (const game::ChessPiece* p : d.app.movequeue.queue())
-        out << "queue " << p->chessPieceID << '>' << p->moveQueued->x << p->moveQueued->y << '\n';
-    out << (board.gameOver ? "over" : "on");
-    return out.str();
-}
-
-struct Match : OnlinePair {
-    OnlineDevice& white() { return a.facts().P1_IS_WHITE ? a : b; }
-    OnlineDevice& black() { return a.facts().P1_IS_WHITE ? b : a; }
-    // A move as its player makes it: the piece dragged to its target square.
-    void move(OnlineDevice& d, Square from, Square to) {
-        const platform::Point p = screenPoint(d, from), q = screenPoint(d, to);
-        d.fixture.hb.touchBegan(p.x, p.y, 1);
-        frames(1);
-        d.fixture.hb.touchMoved((p.x + q.x) / 2, (p.y + q.y) / 2, 1);
-        frames(1);
-        d.fixture.hb.touchMoved(q.x, q.y, 1);
-        frames(1);
-        d.fixture.hb.touchEnded(q.x, q.y, 1);
-        frames(1);
-    }
-    // Each device starts a cool-down when the execute reaches it, so they may differ by the
-    // frames between the two arrivals.
-    void expectSame() {
-        EXPECT_EQ(boardState(a), boardState(b));
-        auto coolA = a.app.chessboard.printBoardAsTableWithCooldownTimes(a.app.chessboard.board);
-        auto coolB = b.app.chessboard.printBoardAsTableWithCooldownTimes(b.app.chessboard.board);
-        for (std::size_t y = 0; y < coolA.second.size(); ++y)
-            for (std::size_t x = 0; x < coolA.second[y].size(); ++x)
-                if (coolA.second[y][x] && coolB.second[y][x]) {
-                    EXPECT_NEAR(*coolA.second[y][x], *coolB.second[y][x], 0.05) << x << "," << y;
-                }
-    }
-};
-
-scenes::ReadyScreen* readyScreenOf(OnlineDevice& d) {
-    return dynamic_cast<scenes::ReadyScreen*>(d.app.platform->composer.getScene(kReadyScreenScene));
-}
-
-// Both open the quick-match panel and search; the second finds the first one's room.
-void search(Match& g) {
-    for (OnlineDevice* d : {&g.a, &g.b}) {
-        d->app.gameSettings->setData("premoves", true);
-        d->app.gameSettings->setData("queueMoves", true);
-        d->module().showQuickMatchUI();
-        g.runFor(300);
-        g.tap(*d, testing::centreOf(shownText(d->module().panel(), "Start Search")));
-        g.runFor(300);
-    }
-}
 
 TEST(OnlineMatch, TwoAppsPlayToAKingCaptureWithIdenticalBoards) {
     Match g;
-    search(g);
+    g.search();
     ASSERT_EQ(g.a.facts().THIS_DEVICE_PLAYER_NUMBER, 1);
     ASSERT_EQ(g.b.facts().THIS_DEVICE_PLAYER_NUMBER, 2);
     g.runFor(2000);  // the found-opponent countdown
@@ -179,35 +106,6 @@ TEST(OnlineMatch, TwoAppsPlayToAKingCaptureWithIdenticalBoards) {
         EXPECT_TRUE(d->app.chessboard.gameOver);
         EXPECT_EQ(d->module().numberOfMovesNeedingToBeExecuted, 0);
     }
-}
-
-TEST(OnlineMatch, AServerGoneMidMatchLeavesBothDevicesOffline) {
-    Match g;
-    search(g);
-    g.runFor(3800);  // the countdown, then the ready screen settles
-    for (OnlineDevice* d : {&g.a, &g.b}) {
-        ASSERT_NE(readyScreenOf(*d), nullptr);
-        g.tap(*d, testing::centreOf(readyScreenOf(*d)->strip()));
-    }
-    ASSERT_TRUE(g.framesUntil([&] { return gameOf(g.a) && gameOf(g.b); }));
-    g.runFor(2000);
-    g.move(g.white(), sq('e', 2), sq('e', 4));
-    g.frames(4);
-    ASSERT_TRUE(g.white().app.chessboard.board.at(sq('e', 4)));
-
-    g.server.kill9();
-    ASSERT_TRUE(g.framesUntil([&] {
-        return g.a.module().backend.state == "offline" && g.b.module().backend.state == "offline";
-    }));
-    for (OnlineDevice* d : {&g.a, &g.b}) {
-        EXPECT_FALSE(d->app.roomClient->isConnected());
-        EXPECT_TRUE(d->fixture.consoleHas("Room connection lost"));
-    }
-    // The game goes on frame by frame; a move now only waits for an answer that never comes.
-    g.move(g.black(), sq('a', 7), sq('a', 6));
-    g.runFor(1000);
-    EXPECT_TRUE(g.black().app.chessboard.board.at(sq('a', 7)));
-    g.expectSame();
 }
 
 }  // namespace

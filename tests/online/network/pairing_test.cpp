@@ -141,6 +141,7 @@ TEST(Pairing, CancelWhileConnectingClosesTheConnectionOnceItOpens) {
     backend.startQuickMatch();
     ASSERT_TRUE(room.isConnecting());
     // What "Cancel" does during a search.
+    backend.stopSearching();
     backend.disconnect();
     backend.finishedConnectingCallback = [&backend] { backend.disconnect(); };
     ASSERT_TRUE(g.deliver(

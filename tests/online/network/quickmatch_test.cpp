@@ -14,6 +14,8 @@ using testing::OnlinePair;
 using testing::shownText;
 
 struct Panel : OnlinePair {
+    Panel() = default;
+    explicit Panel(testing::ServerProcess::Options o) : OnlinePair(std::move(o)) {}
     bool press(OnlineDevice& d, const std::string& label) {
         auto t = shownText(d.module().panel(), label);
         EXPECT_TRUE(t.isValid()) << "no " << label;
@@ -135,6 +137,31 @@ TEST(QuickMatchPanel, APairingCountsDownOnBothDevices) {
     g.a.module().showQuickMatchUI();
     EXPECT_EQ(g.title(g.a), "Quick Match");
     EXPECT_FALSE(g.a.module().countdownText().isShownOnStage());
+}
+
+TEST(QuickMatchPanel, ASearchStartedWithoutTheServerFindsAMatchOnceItIsBack) {
+    // The server comes back on the port it left, as a restarted one does.
+    Panel g({.args = {"--listen", "127.0.0.1:" + std::to_string(testing::freeLoopbackPort())}});
+    g.server.stop();
+    auto& m = g.a.module();
+    m.showQuickMatchUI();
+    g.runFor(300);
+    g.press(g.a, "Start Search");
+    auto shown = [&](const std::string& text) { return shownText(m.panel(), text).isValid(); };
+    ASSERT_TRUE(g.framesUntil([&] { return shown("No connection. Retrying in 1 s..."); }));
+    g.runFor(3500);
+    EXPECT_TRUE(shown("No connection. Retrying in 4 s..."));
+    EXPECT_EQ(m.uiState, "quickMatchSearching");
+
+    g.server.start();
+    // At the latest after the wait under way (4 s, then 8 s), the search is in a room.
+    ASSERT_TRUE(g.framesUntil([&] { return !g.a.app.roomClient->roomId().empty(); }, 60 * 14));
+    EXPECT_TRUE(shown("Done! In room " + g.a.app.roomClient->roomId() + "."));
+    g.b.module().showQuickMatchUI();
+    g.runFor(300);
+    g.press(g.b, "Start Search");
+    g.runFor(300);
+    for (OnlineDevice* d : {&g.a, &g.b}) EXPECT_EQ(g.title(*d), "Oppenent found!\nBegin in:");
 }
 
 }  // namespace

@@ -71,9 +71,17 @@ TEST(AccountForm, RegistersAndLogsOutThenLogsInWithTheEmail) {
     EXPECT_FALSE(m.form().userField().view().isVisible());
     EXPECT_TRUE(m.f.app.gameSettings->isTrue("hasBeenOnlineBefore"));
 
+    // A room connection left open after a match closes with the log-out.
+    auto& room = *m.f.app.roomClient;
+    m.f.app.multiplayerModule->backend.connect();
+    ASSERT_TRUE(testing::waitUntil([&] { return !room.isConnecting(); }, [&] { m.f.p.frame(); }));
+    ASSERT_TRUE(room.isConnected());
     m.press(m.menu().logoutButton());
     EXPECT_EQ(m.f.app.currentScreen, "start");
     EXPECT_FALSE(m.f.app.gameSettings->getUserName());
+    ASSERT_TRUE(testing::waitUntil([&] { return !room.isClosing(); }, [&] { m.f.p.frame(); }));
+    EXPECT_FALSE(room.isConnected());
+    EXPECT_EQ(m.f.app.multiplayerModule->backend.state, "offline");
     // Log-out revoked the token on the server and took its file away.
     EXPECT_FALSE(m.f.p.files.exists(services::BackendClient::kSessionFile));
     services::BackendClient stale;
@@ -88,10 +96,17 @@ TEST(AccountForm, RegistersAndLogsOutThenLogsInWithTheEmail) {
     m.press(m.menu().onlineButton());
     EXPECT_EQ(m.title(), "Login");
     EXPECT_EQ(m.form().userLabel().text(), "User/email:");
-    // The fields keep their texts; log-in ignores the e-mail field.
+    // The user name stays, the password does not: Login alone logs nobody back in.
+    EXPECT_EQ(m.form().userField().text(), "ana");
+    EXPECT_EQ(m.form().passwordField().text(), "");
+    m.press(m.form().loginButton());
+    EXPECT_EQ(m.lastAlert(), "You must enter a username and password");
+    EXPECT_FALSE(m.f.app.gameSettings->getUserName());
+    // Log-in ignores the e-mail field.
     m.form().userField().setText("");
     m.form().emailField().setText("");
     m.type(m.form().userField(), "ana@example.com");
+    m.type(m.form().passwordField(), "pass word");
     m.press(m.form().loginButton());
     EXPECT_EQ(m.f.app.gameSettings->getUserName(), "ana");
     EXPECT_TRUE(m.menu().logoutButton().view().isVisible());

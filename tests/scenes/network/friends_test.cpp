@@ -154,10 +154,17 @@ TEST_F(Friends, ProfileDeletesTheAccountOnlyWithTheRightPassword) {
         while (ana.f.p.native.pressAlertButton(1)) ana.f.p.frames(1);
         EXPECT_EQ(ana.f.app.gameSettings->getUserName(), "ana");
     }
+    // A room connection open under the account closes with it.
+    auto& room = *ana.f.app.roomClient;
+    ana.f.app.multiplayerModule->backend.connect();
+    ASSERT_TRUE(testing::waitUntil([&] { return !room.isConnecting(); }, [&] { ana.f.p.frame(); }));
+    ASSERT_TRUE(room.isConnected());
     deleteAccountWithPassword(ana.f.app, "pw ana");
     ana.after(600);
     EXPECT_EQ(started, 1);
     EXPECT_FALSE(ana.f.app.gameSettings->getUserName());
+    ASSERT_TRUE(testing::waitUntil([&] { return !room.isClosing(); }, [&] { ana.f.p.frame(); }));
+    EXPECT_FALSE(room.isConnected());
     EXPECT_EQ(*ana.f.app.gameSettings->getData("pendingFriendRequests"), nlohmann::json::array());
     services::BackendClient other;
     testing::useServer(other, service);

@@ -1,10 +1,11 @@
 // The room client against our server over loopback: refusals at once, answers from the pump,
 // the user named by the session, every text to every member in one order, and a lost
-// connection reported as a disconnect.
+// connection reported as lost, then as a disconnect.
 
 #include "services/roomclient.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <memory>
@@ -39,6 +40,7 @@ struct Member {
         RoomListeners l;
         l.onConnect = [this](int c) { heard.push_back("connect " + std::to_string(c)); };
         l.onDisconnect = [this](int c) { heard.push_back("disconnect " + std::to_string(c)); };
+        l.onConnectionLost = [this](const std::string&) { heard.push_back("lost"); };
         l.onMatchedRooms = [this](int c, const std::vector<RoomInfo>& rooms) {
             std::string s = "rooms " + std::to_string(c);
             for (const auto& r : rooms) s += " " + r.id;
@@ -205,21 +207,35 @@ TEST(RoomClient, ALaterListenerReplacesOnlyItsOwnName) {
     EXPECT_EQ(mine, Lines{"mine 0"});
 }
 
-TEST(RoomClient, ALostConnectionIsReportedAsADisconnect) {
-    for (bool crash : {true, false}) {
+TEST(RoomClient, ALostConnectionIsReportedAsLostThenAsADisconnect) {
+    // Killed, stopped, or hung (a machine asleep): the last one only unanswered pings tell.
+    enum class Gone { killed, stopped, hung };
+    for (Gone gone : {Gone::killed, Gone::stopped, Gone::hung}) {
         testing::ServerProcess server;
         const std::string url = server.wsUrl();
         Member ann(url, tokenFor(url, "ann"));
+        ann.client.setIdleTimeout(1s);
         ann.connect("ann");
         ann.client.createRoom("ann's Game Room", "ann", 2, {}, 15);
         ann.take(1);
         ann.client.joinAndSubscribe(ann.created);
         ann.take(1);
-        if (crash)
-            server.kill9();
-        else
-            server.stop();
-        EXPECT_EQ(ann.take(1), Lines{"disconnect 0"}) << (crash ? "killed" : "stopped");
+        // A hung server wakes before it is stopped, also when the test fails.
+        std::shared_ptr<void> wake;
+        switch (gone) {
+            case Gone::killed:
+                server.kill9();
+                break;
+            case Gone::stopped:
+                server.stop();
+                break;
+            case Gone::hung:
+                ::kill(server.pid(), SIGSTOP);
+                wake.reset(static_cast<void*>(nullptr),
+                           [pid = server.pid()](void*) { ::kill(pid, SIGCONT); });
+                break;
+        }
+        EXPECT_EQ(ann.take(2), (Lines{"lost", "disconnect 0"})) << static_cast<int>(gone);
         EXPECT_FALSE(ann.client.isConnected());
         EXPECT_EQ(ann.client.roomId(), "");
         EXPECT_FALSE(ann.client.sendToRoom("2111"));
