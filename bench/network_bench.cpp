@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "services/backendclient.h"
 #include "net/loop.h"
+#include "services/backendclient.h"
 #include "services/roomclient.h"
 #include "support/serverprocess.h"
 
@@ -32,16 +32,22 @@ struct Device {
         backend.createUser(name, "pw-" + name, name + "@example.com", {});
         wait([&] { return backend.pendingAnswers() == 0 && !backend.sessionId.empty(); });
         RoomListeners l;
-        l.onConnect = [this](int code) { connected = code == 0; };
-        l.onRoomCreated = [this](int, const std::string& id, const std::string&) { created = id; };
-        l.onJoinedAndSubscribed = [this](int code, const std::string&) { joined = code == 0; };
+        l.onConnect = [this](services::LinkCode code) {
+            connected = code == services::LinkCode::ok;
+        };
+        l.onRoomCreated = [this](protocol::RoomCode, const std::string& id, const std::string&) {
+            created = id;
+        };
+        l.onJoinedAndSubscribed = [this](protocol::RoomCode code, const std::string&) {
+            joined = code == protocol::RoomCode::ok;
+        };
         l.onPeerUpdate = [this](const std::string&, const std::string&) { ++texts; };
         room.setListeners(std::move(l));
         room.connect(name);
         wait([&] { return connected; });
     }
     std::string createRoom() {
-        room.createRoom("bench room", "", 2, {{"bench", true}}, 15);
+        room.createRoom("bench room", 2, {{"bench", true}}, 15);
         wait([&] { return !created.empty(); });
         return created;
     }

@@ -78,14 +78,15 @@ MatchProtocol::MatchProtocol(MultiplayerContext context) : ctx_(std::move(contex
 }
 
 void MatchProtocol::registerListeners() {
+    using protocol::RoomCode;
     if (!ctx_.roomClient) return;
     services::RoomListeners l;
-    l.onConnect = [this](int code) {
+    l.onConnect = [this](services::LinkCode code) {
         auto* room = ctx_.roomClient;
         // A connect refused because one is open or on its way leaves that one's state.
-        if (code != 0) {
+        if (code != services::LinkCode::ok) {
             if (!room->isConnected()) backend.state = "offline";
-            if (code == services::roomcode::kNoSession) {
+            if (code == services::LinkCode::noSession) {
                 // Trying again cannot help: the player has to log in.
                 backend.stopSearching();
                 backend.finishedConnectingCallback = nullptr;
@@ -104,15 +105,16 @@ void MatchProtocol::registerListeners() {
         }
     };
     // A refused disconnect (none open) changes nothing. A search still wanted connects again.
-    l.onDisconnect = [this](int code) {
-        if (code != 0) return;
+    l.onDisconnect = [this](services::LinkCode code) {
+        if (auto done = std::exchange(afterDisconnect_, nullptr)) done();
+        if (code != services::LinkCode::ok) return;
         backend.state = "offline";
         if (backend.searching_) backend.startQuickMatch();
     };
     l.onConnectionLost = [this](const std::string&) { onConnectionLost(); };
-    l.onMatchedRooms = [this](int code, const std::vector<services::RoomInfo>& rooms) {
-        if (code != 0) {
-            ctx_.print("Room search failed: " + std::to_string(code));
+    l.onMatchedRooms = [this](RoomCode code, const std::vector<services::RoomInfo>& rooms) {
+        if (code != RoomCode::ok) {
+            ctx_.print("Room search failed: " + std::to_string(protocol::wireValue(code)));
             return;
         }
         const std::string n = std::to_string(rooms.size());
@@ -128,16 +130,15 @@ void MatchProtocol::registerListeners() {
         }
         updateUIText("Creating new game...");
         const std::string user = ownName();
-        ctx_.roomClient->createRoom(user + "'s Game Room", user, 2, backend.quickMatchProperties,
-                                    15);
+        ctx_.roomClient->createRoom(user + "'s Game Room", 2, backend.quickMatchProperties, 15);
     };
-    l.onRoomCreated = [this](int code, const std::string& roomId, const std::string&) {
-        if (code != 0) return;
+    l.onRoomCreated = [this](RoomCode code, const std::string& roomId, const std::string&) {
+        if (code != RoomCode::ok) return;
         updateUIText("Joining room " + roomId + "...");
         ctx_.roomClient->joinAndSubscribe(roomId);
     };
-    l.onJoinedAndSubscribed = [this](int code, const std::string& roomId) {
-        if (code == 0) updateUIText("Done! In room " + roomId + ".");
+    l.onJoinedAndSubscribed = [this](RoomCode code, const std::string& roomId) {
+        if (code == RoomCode::ok) updateUIText("Done! In room " + roomId + ".");
     };
     l.onPeerUpdate = [this](const std::string& sender, const std::string& text) {
         onUpdatePeersReceived(sender, text);
@@ -174,7 +175,7 @@ void MatchProtocol::onUserLeftRoom(const std::string& user, const std::string& r
     ctx_.print("roomId: " + roomId);
     if (!inMatch_ || user != opponentName()) return;
     // Alone in the room, this device would pair with whoever joins it next.
-    leaveMatch();
+    disconnect();
     if (matchBroken) matchBroken(MatchBreak::opponentLeft);
 }
 
@@ -207,11 +208,6 @@ void MatchProtocol::finishMatch() {
     endMatch();
 }
 
-void MatchProtocol::leaveMatch() {
-    endMatch();
-    if (ctx_.roomClient && ctx_.roomClient->isConnected()) backend.disconnect();
-}
-
 void MatchProtocol::updateUIText(const std::string& text) {
     ctx_.print(text);
     if (statusChanged) statusChanged(text);
@@ -219,9 +215,14 @@ void MatchProtocol::updateUIText(const std::string& text) {
         ctx_.gameModel.multiplayerUpdateHandler({.type = "text", .content = text});
 }
 
-void MatchProtocol::disconnect(const std::function<void()>& onDone) {
-    backend.disconnect();
-    if (onDone) onDone();
+void MatchProtocol::disconnect(std::function<void()> onDone) {
+    endMatch();
+    if (!ctx_.roomClient || !ctx_.roomClient->isConnected()) {
+        if (onDone) onDone();
+        return;
+    }
+    afterDisconnect_ = std::move(onDone);
+    ctx_.roomClient->disconnect();
 }
 
 std::string MatchProtocol::moveMessage(char kind, game::Square from, std::optional<game::Square> to,

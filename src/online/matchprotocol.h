@@ -126,9 +126,6 @@ class MatchProtocol {
     std::string opponentName() const;
     // The game has ended with a king taken: both devices stay in their room.
     void finishMatch();
-    // This device leaves its match before the end: it closes its room connection, so that the
-    // opponent learns of it.
-    void leaveMatch();
 
     // Move messages to everyone in the room, the sender included.
     void queueMove(const game::ChessPiece& piece, game::Square target);
@@ -141,8 +138,10 @@ class MatchProtocol {
     void onUserJoinedRoom(const std::string& user, const std::string& roomId);
     // A status text: to the console and to an online game's players line.
     void updateUIText(const std::string& text);
-    // Closes the room connection, then runs onDone.
-    void disconnect(const std::function<void()>& onDone);
+    // Ends this device's part in its match (before the end too: the opponent learns of it),
+    // closes the room connection, then runs onDone once the close is done (at once when no
+    // connection is open).
+    void disconnect(std::function<void()> onDone = nullptr);
     // Draws who plays white in the next pairing.
     std::mt19937 random{std::random_device{}()};
 
@@ -163,6 +162,7 @@ class MatchProtocol {
     void onMove(const std::string& sender, const std::string& message);
     MultiplayerContext ctx_;
     bool inMatch_ = false;
+    std::function<void()> afterDisconnect_;
 };
 
 }  // namespace tarvenon::online

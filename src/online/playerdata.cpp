@@ -2,6 +2,7 @@
 
 #include "game/gamedatastore.h"
 #include "game/gamesettings.h"
+#include "protocol/codes.h"
 #include "services/backendclient.h"
 
 namespace tarvenon::online {
@@ -15,7 +16,7 @@ using services::BuddyRecord;
 
 namespace {
 
-constexpr int kNoDocumentCode = 2601;
+constexpr int kNoDocumentCode = protocol::backendcode::noSuchDocument;
 constexpr int kMaxDefaultDepth = 4;
 
 PlayerDataResult failed(std::optional<std::string> message = std::nullopt,
@@ -36,14 +37,15 @@ bool isBlank(const std::string& s) {
 }
 
 std::string signUpMessage(std::optional<int> code) {
+    namespace c = protocol::backendcode;
     switch (code.value_or(0)) {
-        case 1400:
+        case c::invalidParameters:
             return "The parameters are invalid";
-        case 2001:
+        case c::userNameTaken:
             return "Username already exists";
-        case 1500:
+        case c::internalError:
             return "Internal Server Error";
-        case 2005:
+        case c::emailTaken:
             return "Email already exists";
         default:
             return "Unknown Sign Up Error";
@@ -51,15 +53,16 @@ std::string signUpMessage(std::optional<int> code) {
 }
 
 std::string signInMessage(std::optional<int> code) {
+    namespace c = protocol::backendcode;
     switch (code.value_or(0)) {
-        case 1400:
-        case 2003:
+        case c::invalidParameters:
+        case c::noSession:
             return "Parameters are in invalid";
-        case 2000:
+        case c::userNotFound:
             return "Username does not exist";
-        case 2002:
+        case c::wrongPassword:
             return "Username/Password did not match";
-        case 2004:
+        case c::emailNotFound:
             return "Email does not exist";
         default:
             return "Unknown Sign In Error";
@@ -372,59 +375,58 @@ void PlayerData::getEmailAssociatedWithUser(const std::string& userName, PlayerD
 // Friends
 
 void PlayerData::getLoggedInFriendRequests(PlayerDataCallback cb) {
-    backend_.getFriendRequests(loggedInName(),
-                               BackendHandler<std::vector<BuddyRecord>>{
-                                   [cb](const std::vector<BuddyRecord>& list) {
-                                       PlayerDataResult r;
-                                       for (const auto& b : list)
-                                           r.buddyRequests.push_back(entryOf(b, false));
-                                       if (cb) cb(r);
-                                   },
-                                   [this, cb](const BackendError& e) {
-                                       logFailure(e);
-                                       if (!cb) return;
-                                       if (e.appErrorCode == 4602)
-                                           cb(succeeded());
-                                       else
-                                           cb(failed(e.message, e.appErrorCode));
-                                   }});
+    backend_.getFriendRequests(
+        loggedInName(), BackendHandler<std::vector<BuddyRecord>>{
+                            [cb](const std::vector<BuddyRecord>& list) {
+                                PlayerDataResult r;
+                                for (const auto& b : list)
+                                    r.buddyRequests.push_back(entryOf(b, false));
+                                if (cb) cb(r);
+                            },
+                            [this, cb](const BackendError& e) {
+                                logFailure(e);
+                                if (!cb) return;
+                                if (e.appErrorCode == protocol::backendcode::noFriendRequests)
+                                    cb(succeeded());
+                                else
+                                    cb(failed(e.message, e.appErrorCode));
+                            }});
 }
 
 void PlayerData::getLoggedInFriends(PlayerDataCallback cb) {
-    backend_.getAllFriends(loggedInName(), BackendHandler<std::vector<BuddyRecord>>{
-                                               [cb](const std::vector<BuddyRecord>& list) {
-                                                   PlayerDataResult r;
-                                                   for (const auto& b : list)
-                                                       r.buddies.push_back(entryOf(b, true));
-                                                   if (cb) cb(r);
-                                               },
-                                               [this, cb](const BackendError& e) {
-                                                   logFailure(e);
-                                                   if (!cb) return;
-                                                   if (e.appErrorCode == 4604)
-                                                       cb(succeeded());
-                                                   else
-                                                       cb(failed(e.message, e.appErrorCode));
-                                               }});
+    backend_.getAllFriends(loggedInName(),
+                           BackendHandler<std::vector<BuddyRecord>>{
+                               [cb](const std::vector<BuddyRecord>& list) {
+                                   PlayerDataResult r;
+                                   for (const auto& b : list) r.buddies.push_back(entryOf(b, true));
+                                   if (cb) cb(r);
+                               },
+                               [this, cb](const BackendError& e) {
+                                   logFailure(e);
+                                   if (!cb) return;
+                                   if (e.appErrorCode == protocol::backendcode::noFriends)
+                                       cb(succeeded());
+                                   else
+                                       cb(failed(e.message, e.appErrorCode));
+                               }});
 }
 
 void PlayerData::getUsersThatMatchThisString(const std::string& text, PlayerDataCallback cb) {
     backend_.setExtraHeaders({{"like", text}});
-    backend_.listAllUsers(
-        BackendHandler<std::vector<BackendUser>>{[cb](const std::vector<BackendUser>& users) {
-                                                     PlayerDataResult r;
-                                                     for (const auto& u : users)
-                                                         r.users.push_back(u.userName);
-                                                     if (cb) cb(r);
-                                                 },
-                                                 [this, cb](const BackendError& e) {
-                                                     logFailure(e);
-                                                     if (!cb) return;
-                                                     if (e.appErrorCode == 2006)
-                                                         cb(succeeded());
-                                                     else
-                                                         cb(failed(e.message));
-                                                 }});
+    backend_.listAllUsers(BackendHandler<std::vector<BackendUser>>{
+        [cb](const std::vector<BackendUser>& users) {
+            PlayerDataResult r;
+            for (const auto& u : users) r.users.push_back(u.userName);
+            if (cb) cb(r);
+        },
+        [this, cb](const BackendError& e) {
+            logFailure(e);
+            if (!cb) return;
+            if (e.appErrorCode == protocol::backendcode::noUserMatches)
+                cb(succeeded());
+            else
+                cb(failed(e.message));
+        }});
 }
 
 void PlayerData::acceptFriendRequest(const std::string& otherUser, PlayerDataCallback cb) {

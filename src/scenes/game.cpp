@@ -338,7 +338,7 @@ void GameScene::hide(platform::SceneEvent& event) {
 void GameScene::destroy(platform::SceneEvent&) {
     // An online game left before its end (quit, the app suspended): the opponent is told.
     if (onlineUnfinished_ && app_.multiplayerModule && app_.multiplayerModule->inMatch())
-        app_.multiplayerModule->leaveMatch();
+        app_.multiplayerModule->disconnect();
     onlineUnfinished_ = false;
     if (frameListener_) app_.platform->runtime.removeFrameListener(*frameListener_);
     frameListener_.reset();

@@ -113,8 +113,14 @@ void GameScene::onExit() {
                 "background. By quiting the game you will lose your progress and current game "
                 "log. You will also forfeit this multiplayer game.";
             popup.button1 = resumeButton({1, 1, 1});
-            popup.button2 = quitButton([this] {
-                if (app_.multiplayerModule) app_.multiplayerModule->leaveMatch();
+            // Out to the menu once the room connection is closed.
+            popup.button2 = popupButton("Quit", red, [this] {
+                closeDialog(true);
+                if (!app_.multiplayerModule) return goMenu();
+                app_.multiplayerModule->disconnect([&app = app_] {
+                    app::gotoScene(app, kMenuSceneName,
+                                   {.effect = platform::Effect::fade, .time = 100});
+                });
             });
             break;
         case ExitDialog::classicPause:

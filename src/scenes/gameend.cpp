@@ -149,7 +149,7 @@ void GameScene::showResultPopup(const std::string& title) {
 void GameScene::playAgainOnline() {
     auto& m = *app_.multiplayerModule;
     // Out of the finished match's room; the search connects afresh and joins another.
-    m.leaveMatch();
+    m.disconnect();
     app_.currentScreen = "online";
     goMenu();
     m.showQuickMatchUI();

@@ -19,7 +19,7 @@ void closeOnlinePlay(App& app) {
     auto& m = *app.multiplayerModule;
     m.backend.stopSearching();
     m.backend.finishedConnectingCallback = nullptr;
-    m.leaveMatch();
+    m.disconnect();
     m.hideQuickMatchSearchAndSetup();
 }
 

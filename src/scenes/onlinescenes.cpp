@@ -129,14 +129,14 @@ void RoomTestScene::show(platform::SceneEvent& event) {
     // The listeners outlive the scene: they hold the app and the status text's handle only.
     App* app = &app_;
     auto status = std::make_shared<platform::DisplayObject>(status_);
-    const std::string me = userName_;
     auto show = [status](const std::string& text) { status->setText(text); };
     auto randomNumber = [app](int most) {
         return std::uniform_int_distribution<int>(0, most)(app->random);
     };
     services::RoomListeners l;
-    l.onMatchedRooms = [app, show, me, randomNumber](int,
-                                                     const std::vector<services::RoomInfo>& rooms) {
+    using protocol::RoomCode;
+    l.onMatchedRooms = [app, show, randomNumber](RoomCode,
+                                                 const std::vector<services::RoomInfo>& rooms) {
         const std::string n = std::to_string(rooms.size());
         show("Found " + n + (rooms.size() == 1 ? " game..." : " games..."));
         if (!rooms.empty()) {
@@ -145,27 +145,27 @@ void RoomTestScene::show(platform::SceneEvent& event) {
             return;
         }
         show("Creating new game...");
-        app->roomClient->createRoom("New Game Room " + std::to_string(randomNumber(999999999)), me,
-                                    2, nlohmann::json::object(), 60);
+        app->roomClient->createRoom("New Game Room " + std::to_string(randomNumber(999999999)), 2,
+                                    nlohmann::json::object(), 60);
     };
-    l.onRoomCreated = [app, show](int, const std::string& roomId, const std::string&) {
+    l.onRoomCreated = [app, show](RoomCode, const std::string& roomId, const std::string&) {
         show("Joining new game...");
         app->roomClient->join(roomId);
     };
-    l.onJoined = [app, show](int, const std::string& roomId) {
+    l.onJoined = [app, show](RoomCode, const std::string& roomId) {
         show("Waiting for oppenent...");
         app->roomClient->subscribe(roomId);
     };
-    l.onSubscribed = [](int, const std::string&) {};
+    l.onSubscribed = [](RoomCode, const std::string&) {};
     l.onUserJoined = [app, show](const std::string&, const std::string&) {
         show("Found oppenent!");
         services::RoomClient* room = app->roomClient.get();
         app->platform->runtime.performWithDelay(
             1000, [room](const platform::TimerEvent&) { room->sendChat("testing!"); }, 0);
     };
-    l.onChatSent = [app, show](int code) {
+    l.onChatSent = [app, show](RoomCode code) {
         show("Starting game...");
-        app->print("send message " + std::to_string(code));
+        app->print("send message " + std::to_string(protocol::wireValue(code)));
     };
     l.onChatReceived = [app, show](const std::string& sender, const std::string& text,
                                    const std::string& roomId, bool lobby) {

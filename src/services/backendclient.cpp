@@ -1,14 +1,16 @@
 #include "services/backendclient.h"
 
-#include <regex>
-
 #include "game/gamedatastore.h"
 #include "net/http.h"
 #include "net/loop.h"
+#include "protocol/codes.h"
+#include "protocol/names.h"
+#include "protocol/routes.h"
 
 namespace tarvenon::services {
 
 using nlohmann::json;
+namespace routes = protocol::routes;
 
 namespace {
 
@@ -76,10 +78,8 @@ BackendClient::~BackendClient() {
     state_->inbox.clear();
 }
 
-void BackendClient::initialize(std::string appKey, std::string secretKey) {
-    appKey_ = std::move(appKey);
-    secretKey_ = std::move(secretKey);
-    initialized_ = !appKey_.empty() && !secretKey_.empty();
+void BackendClient::initialize(const std::string& appKey, const std::string& secretKey) {
+    initialized_ = !appKey.empty() && !secretKey.empty();
 }
 
 std::optional<std::string> BackendClient::blankParameter(const std::string& name,
@@ -90,8 +90,7 @@ std::optional<std::string> BackendClient::blankParameter(const std::string& name
 }
 
 bool BackendClient::isEmailAddress(const std::string& email) {
-    static const std::regex form(R"(^[^@\s]+@[^@\s]+\.[A-Za-z0-9]{2,4}$)");
-    return std::regex_match(email, form);
+    return !protocol::emailProblem(email);
 }
 
 size_t BackendClient::pendingAnswers() const {
@@ -119,7 +118,7 @@ void BackendClient::refuse(BackendHandler<T> h, std::string message) {
     });
 }
 
-void BackendClient::exchange(const std::string& route, const std::string& body,
+void BackendClient::exchange(std::string_view route, const std::string& body,
                              const std::string& token, std::function<void(Reply)> done) {
     if (!server_) {
         Reply r;
@@ -129,7 +128,7 @@ void BackendClient::exchange(const std::string& route, const std::string& body,
     }
     net::HttpRequest req;
     req.method = "POST";
-    req.target = "/v1/" + route;
+    req.target = std::string(routes::prefix) + std::string(route);
     req.headers = {{"User-Agent", "tarvenon"},
                    {"Content-Type", "application/json"},
                    {"Accept", "application/json"}};
@@ -146,7 +145,7 @@ void BackendClient::exchange(const std::string& route, const std::string& body,
 }
 
 template <typename T>
-void BackendClient::request(const std::string& operation, const std::string& route, json body,
+void BackendClient::request(const std::string& operation, std::string_view route, json body,
                             BackendHandler<T> h, std::function<BackendAnswer<T>(const json&)> read,
                             bool withSession) {
     json extra = json::object();
@@ -163,7 +162,8 @@ void BackendClient::request(const std::string& operation, const std::string& rou
     if (withSession && !sessionId.empty())
         h.onFailure = [this, token = sessionId,
                        fail = std::move(h.onFailure)](const BackendError& e) {
-            if (e.httpStatus == 401 && e.appErrorCode == backendcode::kNoSession) refused(token);
+            if (e.httpStatus == 401 && e.appErrorCode == protocol::backendcode::noSession)
+                refused(token);
             if (fail) fail(e);
         };
     record(operation);
@@ -271,12 +271,14 @@ void BackendClient::revoke(const std::string& token) {
     auto log = log_;
     ++state_->inFlight;
     std::weak_ptr<State> weak = state_;
-    exchange("sessions/end", json{{"headers", json::object()}}.dump(), token, [log, weak](Reply r) {
-        auto state = weak.lock();
-        if (!state || state->gone) return;
-        --state->inFlight;
-        if (!r.reached && log) log("Back-end service not reached (endSession): " + r.problem);
-    });
+    exchange(routes::sessionsEnd, json{{"headers", json::object()}}.dump(), token,
+             [log, weak](Reply r) {
+                 auto state = weak.lock();
+                 if (!state || state->gone) return;
+                 --state->inFlight;
+                 if (!r.reached && log)
+                     log("Back-end service not reached (endSession): " + r.problem);
+             });
 }
 
 void BackendClient::endSession() {
@@ -312,7 +314,7 @@ void BackendClient::createUser(const std::string& userName, const std::string& p
     if (!isEmailAddress(email))
         return refuse(std::move(h), "The parameter email is not an e-mail address");
     request<BackendUser>(
-        "createUser", "users/create",
+        "createUser", routes::usersCreate,
         {{"userName", userName}, {"password", password}, {"email", email}}, std::move(h),
         [this](const json& body) -> BackendAnswer<BackendUser> {
             Opened o = readOpened(body);
@@ -327,8 +329,8 @@ void BackendClient::authenticate(const std::string& nameOrEmail, const std::stri
     if (auto bad = blankParameter("userName", nameOrEmail)) return refuse(std::move(h), *bad);
     if (auto bad = blankParameter("password", password)) return refuse(std::move(h), *bad);
     request<BackendUser>(
-        "authenticate", "users/authenticate", {{"userName", nameOrEmail}, {"password", password}},
-        std::move(h),
+        "authenticate", routes::usersAuthenticate,
+        {{"userName", nameOrEmail}, {"password", password}}, std::move(h),
         [this](const json& body) -> BackendAnswer<BackendUser> {
             Opened o = readOpened(body);
             keepSession(o.user.userName, o.token);
@@ -339,7 +341,7 @@ void BackendClient::authenticate(const std::string& nameOrEmail, const std::stri
 
 void BackendClient::getUser(const std::string& userName, BackendHandler<BackendUser> h) {
     if (auto bad = blankParameter("userName", userName)) return refuse(std::move(h), *bad);
-    request<BackendUser>("getUser", "users/get", {{"userName", userName}}, std::move(h),
+    request<BackendUser>("getUser", routes::usersGet, {{"userName", userName}}, std::move(h),
                          [](const json& body) -> BackendAnswer<BackendUser> {
                              return readUser(member(body, "user", json::value_t::object));
                          });
@@ -347,7 +349,7 @@ void BackendClient::getUser(const std::string& userName, BackendHandler<BackendU
 
 void BackendClient::deleteUser(const std::string& userName, BackendHandler<bool> h) {
     if (auto bad = blankParameter("userName", userName)) return refuse(std::move(h), *bad);
-    request<bool>("deleteUser", "users/delete", {{"userName", userName}}, std::move(h),
+    request<bool>("deleteUser", routes::usersDelete, {{"userName", userName}}, std::move(h),
                   [this](const json&) -> BackendAnswer<bool> {
                       forgetSession();
                       return true;
@@ -356,7 +358,7 @@ void BackendClient::deleteUser(const std::string& userName, BackendHandler<bool>
 
 void BackendClient::listAllUsers(BackendHandler<std::vector<BackendUser>> h) {
     request<std::vector<BackendUser>>(
-        "listAllUsers", "users/list", json::object(), std::move(h),
+        "listAllUsers", routes::usersList, json::object(), std::move(h),
         [](const json& body) -> BackendAnswer<std::vector<BackendUser>> {
             return readList<BackendUser>(body, "users", readUser);
         });
@@ -369,7 +371,7 @@ void BackendClient::findByKeyValue(const std::string& db, const std::string& col
                                    const std::string& key, const json& value,
                                    BackendHandler<std::vector<BackendDocument>> h) {
     request<std::vector<BackendDocument>>(
-        "findByKeyValue", "documents/find",
+        "findByKeyValue", routes::documentsFind,
         {{"db", db}, {"collection", collection}, {"key", key}, {"value", value}}, std::move(h),
         [](const json& body) -> BackendAnswer<std::vector<BackendDocument>> {
             return readList<BackendDocument>(body, "documents", readDocument);
@@ -379,7 +381,7 @@ void BackendClient::findByKeyValue(const std::string& db, const std::string& col
 void BackendClient::insert(const std::string& db, const std::string& collection,
                            const json& content, BackendHandler<BackendDocument> h) {
     request<BackendDocument>(
-        "insert", "documents/insert",
+        "insert", routes::documentsInsert,
         {{"db", db}, {"collection", collection}, {"content", content}}, std::move(h),
         [](const json& body) -> BackendAnswer<BackendDocument> {
             return readDocument(member(body, "document", json::value_t::object));
@@ -390,7 +392,7 @@ void BackendClient::updateByKeyValue(const std::string& db, const std::string& c
                                      const std::string& key, const json& value, const json& content,
                                      BackendHandler<std::vector<BackendDocument>> h) {
     request<std::vector<BackendDocument>>(
-        "updateByKeyValue", "documents/update",
+        "updateByKeyValue", routes::documentsUpdate,
         {{"db", db},
          {"collection", collection},
          {"key", key},
@@ -404,7 +406,7 @@ void BackendClient::updateByKeyValue(const std::string& db, const std::string& c
 void BackendClient::deleteByKeyValue(const std::string& db, const std::string& collection,
                                      const std::string& key, const json& value,
                                      BackendHandler<bool> h) {
-    request<bool>("deleteByKeyValue", "documents/delete",
+    request<bool>("deleteByKeyValue", routes::documentsDelete,
                   {{"db", db}, {"collection", collection}, {"key", key}, {"value", value}},
                   std::move(h), [](const json&) -> BackendAnswer<bool> { return true; });
 }
@@ -417,7 +419,7 @@ void BackendClient::sendFriendRequest(const std::string& userName, const std::st
     for (auto [name, value] : {std::pair{"userName", &userName}, std::pair{"buddyName", &buddy},
                                std::pair{"message", &message}})
         if (auto bad = blankParameter(name, *value)) return refuse(std::move(h), *bad);
-    request<BuddyRecord>("sendFriendRequest", "buddies/send",
+    request<BuddyRecord>("sendFriendRequest", routes::buddiesSend,
                          {{"userName", userName}, {"buddy", buddy}, {"message", message}},
                          std::move(h), [](const json& body) -> BackendAnswer<BuddyRecord> {
                              return readBuddy(member(body, "buddy", json::value_t::object));
@@ -428,7 +430,7 @@ void BackendClient::getFriendRequests(const std::string& userName,
                                       BackendHandler<std::vector<BuddyRecord>> h) {
     if (auto bad = blankParameter("userName", userName)) return refuse(std::move(h), *bad);
     request<std::vector<BuddyRecord>>(
-        "getFriendRequests", "buddies/requests", {{"userName", userName}}, std::move(h),
+        "getFriendRequests", routes::buddiesRequests, {{"userName", userName}}, std::move(h),
         [](const json& body) -> BackendAnswer<std::vector<BuddyRecord>> {
             return readList<BuddyRecord>(body, "buddies", readBuddy);
         });
@@ -438,7 +440,7 @@ void BackendClient::acceptFriendRequest(const std::string& userName, const std::
                                         BackendHandler<BuddyRecord> h) {
     for (auto [name, value] : {std::pair{"userName", &userName}, std::pair{"buddyName", &buddy}})
         if (auto bad = blankParameter(name, *value)) return refuse(std::move(h), *bad);
-    request<BuddyRecord>("acceptFriendRequest", "buddies/accept",
+    request<BuddyRecord>("acceptFriendRequest", routes::buddiesAccept,
                          {{"userName", userName}, {"buddy", buddy}}, std::move(h),
                          [](const json& body) -> BackendAnswer<BuddyRecord> {
                              return readBuddy(member(body, "buddy", json::value_t::object));
@@ -449,7 +451,7 @@ void BackendClient::getAllFriends(const std::string& userName,
                                   BackendHandler<std::vector<BuddyRecord>> h) {
     if (auto bad = blankParameter("userName", userName)) return refuse(std::move(h), *bad);
     request<std::vector<BuddyRecord>>(
-        "getAllFriends", "buddies/friends", {{"userName", userName}}, std::move(h),
+        "getAllFriends", routes::buddiesFriends, {{"userName", userName}}, std::move(h),
         [](const json& body) -> BackendAnswer<std::vector<BuddyRecord>> {
             return readList<BuddyRecord>(body, "buddies", readBuddy);
         });

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -47,7 +48,8 @@ class BackendClient {
 
     void setDebugLogging(bool on) { debugLogging_ = on; }
     bool debugLogging() const { return debugLogging_; }
-    void initialize(std::string appKey, std::string secretKey);
+    // Our server needs no application keys; the client counts as set up once given both.
+    void initialize(const std::string& appKey, const std::string& secretKey);
     bool isInitialized() const { return initialized_; }
     // The user and storage services the player-data module builds on.
     void buildUserService() { userService_ = true; }
@@ -140,12 +142,12 @@ class BackendClient {
     // Sends POST /v1/ROUTE with the body (the extra headers added) and hands the answer,
     // parsed by `read`, to the handler from a later pump.
     template <typename T>
-    void request(const std::string& operation, const std::string& route, nlohmann::json body,
+    void request(const std::string& operation, std::string_view route, nlohmann::json body,
                  BackendHandler<T> h, std::function<BackendAnswer<T>(const nlohmann::json&)> read,
                  bool withSession = true);
     template <typename T>
     void refuse(BackendHandler<T> h, std::string message);
-    void exchange(const std::string& route, const std::string& body, const std::string& token,
+    void exchange(std::string_view route, const std::string& body, const std::string& token,
                   std::function<void(Reply)> done);
     void record(const std::string& operation);
     void keepSession(const std::string& userName, const std::string& token);
@@ -159,7 +161,6 @@ class BackendClient {
     bool initialized_ = false;
     bool userService_ = false;
     bool storageService_ = false;
-    std::string appKey_, secretKey_;  // kept for the requests; never logged
     std::optional<ServerAddress> server_;
     std::chrono::milliseconds timeout_{10000};
     std::function<void(const std::string&)> log_;

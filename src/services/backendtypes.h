@@ -43,27 +43,4 @@ struct BuddyRecord {
 
 using Headers = std::map<std::string, std::string>;
 
-// Application error codes of the service.
-namespace backendcode {
-inline constexpr int kInvalidParameters = 1400;
-inline constexpr int kTooLarge = 1401;
-inline constexpr int kTooManyRequests = 1429;
-inline constexpr int kInternalError = 1500;
-inline constexpr int kUserDoesNotExist = 2000;
-inline constexpr int kUserExists = 2001;
-inline constexpr int kPasswordMismatch = 2002;
-inline constexpr int kNoSession = 2003;
-inline constexpr int kEmailDoesNotExist = 2004;
-inline constexpr int kEmailExists = 2005;
-inline constexpr int kNoMatchingUsers = 2006;
-inline constexpr int kNoDocument = 2601;
-inline constexpr int kNotYourDocument = 2602;
-inline constexpr int kBuddyDoesNotExist = 4600;
-inline constexpr int kNoSuchRequest = 4601;
-inline constexpr int kNoRequests = 4602;
-inline constexpr int kRequestToSelf = 4603;
-inline constexpr int kNoFriends = 4604;
-inline constexpr int kAlreadyFriends = 4605;
-}  // namespace backendcode
-
 }  // namespace tarvenon::services

@@ -2,10 +2,14 @@
 
 #include "net/loop.h"
 #include "net/websocket.h"
+#include "protocol/routes.h"
 
 namespace tarvenon::services {
 
 using nlohmann::json;
+using protocol::RoomCode;
+namespace roomop = protocol::roomop;
+namespace roomev = protocol::roomev;
 
 namespace {
 
@@ -20,10 +24,38 @@ std::string text(const json& j, const char* key) {
     return {};
 }
 
-int codeOf(const json& j) {
+RoomCode codeOf(const json& j) {
     auto it = j.find("code");
-    return it != j.end() && it->is_number_integer() ? it->get<int>() : 1;
+    return it != j.end() && it->is_number_integer() ? static_cast<RoomCode>(it->get<int>())
+                                                    : RoomCode::malformed;
 }
+
+// Our server's room service over its WebSocket.
+class WebSocketLink final : public RoomLink {
+  public:
+    WebSocketLink(net::Loop& loop, const net::Endpoint& server, const std::string& token,
+                  net::WebSocket::Options options, Events events) {
+        socket_ = net::WebSocket::connect(
+            loop, server, std::string(protocol::routes::rooms),
+            {{"Authorization", "Bearer " + token}}, options,
+            [opened = std::move(events.opened)](net::Status s, int status, const std::string&) {
+                opened(s.ok() ? 101 : status, s.message);
+            });
+        socket_->receive(
+            [received = std::move(events.received)](net::WebSocket::Message m) {
+                if (!m.tooLarge && !m.binary) received(std::move(m.text));
+            },
+            [ended = std::move(events.ended)](net::Status s) {
+                ended(s.outcome == net::Outcome::closed, s.message);
+            });
+    }
+    ~WebSocketLink() override { socket_->shutdown(); }
+    void send(std::string message) override { socket_->send(std::move(message)); }
+    void close() override { socket_->close(); }
+
+  private:
+    std::shared_ptr<net::WebSocket> socket_;
+};
 
 }  // namespace
 
@@ -37,14 +69,12 @@ RoomClient::RoomClient(std::shared_ptr<net::Loop> loop)
 
 RoomClient::~RoomClient() {
     if (deadline_) deadline_->cancel();
-    if (socket_) socket_->shutdown();
+    link_.reset();
     events_->queue.clear();
 }
 
-void RoomClient::initialize(std::string appKey, std::string secretKey) {
-    appKey_ = std::move(appKey);
-    secretKey_ = std::move(secretKey);
-    initialized_ = !appKey_.empty() && !secretKey_.empty();
+void RoomClient::initialize(const std::string& appKey, const std::string& secretKey) {
+    initialized_ = !appKey.empty() && !secretKey.empty();
 }
 
 void RoomClient::setListeners(RoomListeners l) {
@@ -77,60 +107,62 @@ std::function<void(std::function<void()>)> RoomClient::forThisConnection() {
         auto events = weak.lock();
         if (!events) return;
         events->queue.push_back([this, generation, fn = std::move(fn)] {
-            if (generation == generation_ && socket_) fn();
+            if (generation == generation_ && link_) fn();
         });
     };
 }
 
 void RoomClient::connect(const std::string& userName) {
     if (state_ != State::disconnected) {
-        if (listeners_.onConnect) listeners_.onConnect(roomcode::kRefused);
+        if (listeners_.onConnect) listeners_.onConnect(LinkCode::refused);
         return;
     }
     state_ = State::connecting;
     user_ = userName;
     const std::string token = token_ ? token_() : std::string();
-    if (!server_ || token.empty()) {
-        const bool noServer = !server_;
+    if ((!server_ && !links_) || token.empty()) {
+        const bool noServer = !server_ && !links_;
         later([this, noServer] {
             if (noServer)
-                failed(roomcode::kUnreachable, "no server address");
+                failed(LinkCode::unreachable, "no server address");
             else
-                failed(roomcode::kNoSession, "nobody is logged in");
+                failed(LinkCode::noSession, "nobody is logged in");
         });
         return;
     }
     ++generation_;
     auto deliver = forThisConnection();
-    net::WebSocket::Options options;
-    options.closeAbove = options.dropAbove = kMessageLimit;
-    options.handshakeTimeout = timeout_;
-    options.idleTimeout = idleTimeout_;
-    socket_ = net::WebSocket::connect(
-        *loop_, *server_, "/v1/rooms", {{"Authorization", "Bearer " + token}}, options,
-        [this, deliver](net::Status s, int status, const std::string&) {
-            deliver([=, this] { upgraded(s.ok() ? 101 : status, s.message); });
-        });
-    socket_->receive(
-        [this, deliver](net::WebSocket::Message m) {
-            if (m.tooLarge || m.binary) return;
-            deliver([this, text = std::move(m.text)] { take(text); });
-        },
-        [this, deliver](net::Status s) {
-            const bool clean = s.outcome == net::Outcome::closed;
-            deliver([=, this] { ended(clean, s.message); });
-        });
+    RoomLink::Events events;
+    events.opened = [this, deliver](int status, const std::string& why) {
+        deliver([=, this] { upgraded(status, why); });
+    };
+    events.received = [this, deliver](std::string message) {
+        deliver([this, message = std::move(message)] { take(message); });
+    };
+    events.ended = [this, deliver](bool clean, const std::string& why) {
+        deliver([=, this] { ended(clean, why); });
+    };
+    if (links_) {
+        link_ = links_(token, std::move(events));
+    } else {
+        net::WebSocket::Options options;
+        options.closeAbove = options.dropAbove = kMessageLimit;
+        options.handshakeTimeout = timeout_;
+        options.idleTimeout = idleTimeout_;
+        link_ =
+            std::make_unique<WebSocketLink>(*loop_, *server_, token, options, std::move(events));
+    }
     // The whole opening, up to the server's first message, has one deadline.
     deadline_ = loop_->after(timeout_, [this, deliver] {
-        deliver([this] { failed(roomcode::kUnreachable, "no answer within the time-out"); });
+        deliver([this] { failed(LinkCode::unreachable, "no answer within the time-out"); });
     });
 }
 
 void RoomClient::upgraded(int httpStatus, const std::string& why) {
     if (httpStatus == 101) return;  // "connected" comes next
     if (httpStatus == 401 || httpStatus == 403)
-        return failed(roomcode::kNoSession, "the server did not take the session");
-    failed(roomcode::kUnreachable, why);
+        return failed(LinkCode::noSession, "the server did not take the session");
+    failed(LinkCode::unreachable, why);
 }
 
 void RoomClient::take(const std::string& text) {
@@ -151,10 +183,10 @@ void RoomClient::opened(const std::string& user) {
     awaiting_ = 0;
     ownInFlight_ = 0;
     received_ = 0;
-    if (listeners_.onConnect) listeners_.onConnect(0);
+    if (listeners_.onConnect) listeners_.onConnect(LinkCode::ok);
 }
 
-void RoomClient::failed(int code, const std::string& why) {
+void RoomClient::failed(LinkCode code, const std::string& why) {
     if (state_ != State::connecting) return;
     dropConnection();
     if (log_) log_("Room service not reached: " + why);
@@ -163,10 +195,10 @@ void RoomClient::failed(int code, const std::string& why) {
 
 // The connection is over: asked for (a disconnect), lost, or never opened.
 void RoomClient::ended(bool clean, const std::string& why) {
-    if (state_ == State::connecting) return failed(roomcode::kUnreachable, why);
+    if (state_ == State::connecting) return failed(LinkCode::unreachable, why);
     if (state_ == State::closing) {
         dropConnection();
-        if (listeners_.onDisconnect) listeners_.onDisconnect(0);
+        if (listeners_.onDisconnect) listeners_.onDisconnect(LinkCode::ok);
         return;
     }
     if (state_ != State::connected) return;
@@ -174,15 +206,14 @@ void RoomClient::ended(bool clean, const std::string& why) {
     const std::string reason = clean ? "the server closed the connection" : why;
     if (log_) log_("Room connection lost: " + reason);
     if (listeners_.onConnectionLost) listeners_.onConnectionLost(reason);
-    if (listeners_.onDisconnect) listeners_.onDisconnect(0);
+    if (listeners_.onDisconnect) listeners_.onDisconnect(LinkCode::ok);
 }
 
 void RoomClient::dropConnection() {
     ++generation_;
     if (deadline_) deadline_->cancel();
     deadline_.reset();
-    if (socket_) socket_->shutdown();
-    socket_.reset();
+    link_.reset();
     state_ = State::disconnected;
     room_.clear();
     awaiting_ = 0;
@@ -191,7 +222,7 @@ void RoomClient::dropConnection() {
 
 void RoomClient::disconnect() {
     if (state_ != State::connected) {
-        if (listeners_.onDisconnect) listeners_.onDisconnect(roomcode::kRefused);
+        if (listeners_.onDisconnect) listeners_.onDisconnect(LinkCode::refused);
         return;
     }
     // Done once the close has gone out (or failed); nothing more is sent meanwhile.
@@ -199,33 +230,32 @@ void RoomClient::disconnect() {
     room_.clear();
     awaiting_ = 0;
     ownInFlight_ = 0;
-    socket_->close();
+    link_->close();
 }
 
-bool RoomClient::post(const std::string& op, json message, bool answered) {
-    if (state_ != State::connected || !socket_) return false;
+bool RoomClient::post(std::string_view op, json message, bool answered) {
+    if (state_ != State::connected || !link_) return false;
     message["op"] = op;
     std::string text;
     try {
         text = message.dump();
     } catch (const json::type_error&) {
-        if (log_) log_("Room message not sent (" + op + "): its text is not UTF-8");
+        if (log_) log_("Room message not sent (" + std::string(op) + "): its text is not UTF-8");
         return false;
     }
-    socket_->send(std::move(text));
+    link_->send(std::move(text));
     if (answered) ++awaiting_;
     return true;
 }
 
 void RoomClient::findRooms(const json& properties) {
-    post("findRooms", {{"properties", properties.is_object() ? properties : json::object()}}, true);
+    post(roomop::findRooms, {{"properties", properties.is_object() ? properties : json::object()}},
+         true);
 }
 
-void RoomClient::createRoom(const std::string& name, const std::string& owner, int maxUsers,
-                            const json& properties, int cleanUp) {
-    // The server makes the session's user the owner.
-    (void)owner;
-    post("createRoom",
+void RoomClient::createRoom(const std::string& name, int maxUsers, const json& properties,
+                            int cleanUp) {
+    post(roomop::createRoom,
          {{"name", name},
           {"maxUsers", maxUsers},
           {"properties", properties.is_object() ? properties : json::object()},
@@ -234,99 +264,132 @@ void RoomClient::createRoom(const std::string& name, const std::string& owner, i
 }
 
 void RoomClient::joinAndSubscribe(const std::string& roomId) {
-    post("joinAndSubscribe", {{"roomId", roomId}}, true);
+    post(roomop::joinAndSubscribe, {{"roomId", roomId}}, true);
 }
 
 void RoomClient::join(const std::string& roomId) {
-    post("join", {{"roomId", roomId}}, true);
+    post(roomop::join, {{"roomId", roomId}}, true);
 }
 
 void RoomClient::subscribe(const std::string& roomId) {
-    post("subscribe", {{"roomId", roomId}}, true);
+    post(roomop::subscribe, {{"roomId", roomId}}, true);
 }
 
 bool RoomClient::sendToRoom(const std::string& text) {
-    if (transport) return transport(text);
-    if (!post("send", {{"text", text}}, false)) return false;
+    if (!post(roomop::send, {{"text", text}}, false)) return false;
     ++ownInFlight_;
     return true;
 }
 
 void RoomClient::sendChat(const std::string& text) {
     // The room hands a chat back to its sender too, after the answer.
-    if (post("chat", {{"text", text}}, true)) ++ownInFlight_;
+    if (post(roomop::chat, {{"text", text}}, true)) ++ownInFlight_;
 }
 
 void RoomClient::dispatch(const json& m) {
     const std::string ev = text(m, "ev");
     if (state_ == State::connecting) {
-        if (ev == "connected") return opened(text(m, "user"));
-        return failed(roomcode::kUnreachable, "the server did not open the room connection");
+        if (ev == roomev::connected) return opened(text(m, "user"));
+        return failed(LinkCode::unreachable, "the server did not open the room connection");
     }
     if (state_ != State::connected) return;
-    auto answered = [this] {
-        if (awaiting_ > 0) --awaiting_;
+    static const std::pair<std::string_view, void (RoomClient::*)(const json&)> events[] = {
+        {roomev::matchedRooms, &RoomClient::matchedRooms},
+        {roomev::roomCreated, &RoomClient::roomCreated},
+        {roomev::joinedAndSubscribed, &RoomClient::joinedAndSubscribed},
+        {roomev::joined, &RoomClient::joined},
+        {roomev::subscribed, &RoomClient::subscribed},
+        {roomev::peerUpdate, &RoomClient::peerUpdate},
+        {roomev::chat, &RoomClient::chat},
+        {roomev::chatSent, &RoomClient::chatSent},
+        {roomev::userJoined, &RoomClient::userJoined},
+        {roomev::userLeft, &RoomClient::userLeft},
+        {roomev::error, &RoomClient::refused},
     };
-    const int code = codeOf(m);
-    if (ev == "matchedRooms") {
-        answered();
-        std::vector<RoomInfo> rooms;
-        if (auto it = m.find("rooms"); it != m.end() && it->is_array())
-            for (const json& r : *it) {
-                if (!r.is_object()) continue;
-                RoomInfo info{text(r, "id"), text(r, "name"), text(r, "owner")};
-                if (auto p = r.find("properties"); p != r.end() && p->is_object())
-                    info.properties = *p;
-                rooms.push_back(std::move(info));
-            }
-        if (listeners_.onMatchedRooms) listeners_.onMatchedRooms(code, rooms);
-    } else if (ev == "roomCreated") {
-        answered();
-        if (listeners_.onRoomCreated)
-            listeners_.onRoomCreated(code, text(m, "roomId"), text(m, "name"));
-    } else if (ev == "joinedAndSubscribed" || ev == "joined") {
-        answered();
-        const std::string id = text(m, "roomId");
-        if (code == 0) room_ = id;
-        auto& l = ev == "joined" ? listeners_.onJoined : listeners_.onJoinedAndSubscribed;
-        if (l) l(code, id);
-    } else if (ev == "subscribed") {
-        answered();
-        if (listeners_.onSubscribed) listeners_.onSubscribed(code, text(m, "roomId"));
-    } else if (ev == "peerUpdate") {
-        ++received_;
-        const std::string sender = text(m, "sender");
-        if (sender == user_ && ownInFlight_ > 0) --ownInFlight_;
-        if (listeners_.onPeerUpdate) listeners_.onPeerUpdate(sender, text(m, "text"));
-    } else if (ev == "chat") {
-        if (text(m, "sender") == user_ && ownInFlight_ > 0) --ownInFlight_;
-        if (listeners_.onChatReceived)
-            listeners_.onChatReceived(text(m, "sender"), text(m, "text"), text(m, "roomId"), false);
-    } else if (ev == "chatSent") {
-        answered();
-        if (code != 0 && ownInFlight_ > 0) --ownInFlight_;
-        if (listeners_.onChatSent) listeners_.onChatSent(code);
-    } else if (ev == "userJoined") {
-        if (listeners_.onUserJoined) listeners_.onUserJoined(text(m, "user"), text(m, "roomId"));
-    } else if (ev == "userLeft") {
-        if (listeners_.onUserLeft) listeners_.onUserLeft(text(m, "user"), text(m, "roomId"));
-    } else if (ev == "error") {
-        // Requests with an answer are refused through their answer; this was most likely a
-        // text for the room, which will not come back.
-        if (ownInFlight_ > 0)
-            --ownInFlight_;
-        else
-            answered();
-        if (log_)
-            log_("Room service refused a message (code " + std::to_string(code) +
-                 "): " + text(m, "message"));
-    }
+    for (const auto& [name, handle] : events)
+        if (ev == name) return (this->*handle)(m);
 }
 
-void RoomClient::receive(const std::string& sender, const std::string& text) {
-    later([this, sender, text] {
-        if (listeners_.onPeerUpdate) listeners_.onPeerUpdate(sender, text);
-    });
+void RoomClient::answered() {
+    if (awaiting_ > 0) --awaiting_;
+}
+
+void RoomClient::matchedRooms(const json& m) {
+    answered();
+    std::vector<RoomInfo> rooms;
+    if (auto it = m.find("rooms"); it != m.end() && it->is_array())
+        for (const json& r : *it) {
+            if (!r.is_object()) continue;
+            RoomInfo info{text(r, "id"), text(r, "name"), text(r, "owner")};
+            if (auto p = r.find("properties"); p != r.end() && p->is_object()) info.properties = *p;
+            rooms.push_back(std::move(info));
+        }
+    if (listeners_.onMatchedRooms) listeners_.onMatchedRooms(codeOf(m), rooms);
+}
+
+void RoomClient::roomCreated(const json& m) {
+    answered();
+    if (listeners_.onRoomCreated)
+        listeners_.onRoomCreated(codeOf(m), text(m, "roomId"), text(m, "name"));
+}
+
+void RoomClient::joinedAndSubscribed(const json& m) {
+    answered();
+    const RoomCode code = codeOf(m);
+    if (code == RoomCode::ok) room_ = text(m, "roomId");
+    if (listeners_.onJoinedAndSubscribed) listeners_.onJoinedAndSubscribed(code, text(m, "roomId"));
+}
+
+void RoomClient::joined(const json& m) {
+    answered();
+    const RoomCode code = codeOf(m);
+    if (code == RoomCode::ok) room_ = text(m, "roomId");
+    if (listeners_.onJoined) listeners_.onJoined(code, text(m, "roomId"));
+}
+
+void RoomClient::subscribed(const json& m) {
+    answered();
+    if (listeners_.onSubscribed) listeners_.onSubscribed(codeOf(m), text(m, "roomId"));
+}
+
+void RoomClient::peerUpdate(const json& m) {
+    ++received_;
+    const std::string sender = text(m, "sender");
+    if (sender == user_ && ownInFlight_ > 0) --ownInFlight_;
+    if (listeners_.onPeerUpdate) listeners_.onPeerUpdate(sender, text(m, "text"));
+}
+
+void RoomClient::chat(const json& m) {
+    if (text(m, "sender") == user_ && ownInFlight_ > 0) --ownInFlight_;
+    if (listeners_.onChatReceived)
+        listeners_.onChatReceived(text(m, "sender"), text(m, "text"), text(m, "roomId"), false);
+}
+
+void RoomClient::chatSent(const json& m) {
+    answered();
+    const RoomCode code = codeOf(m);
+    if (code != RoomCode::ok && ownInFlight_ > 0) --ownInFlight_;
+    if (listeners_.onChatSent) listeners_.onChatSent(code);
+}
+
+void RoomClient::userJoined(const json& m) {
+    if (listeners_.onUserJoined) listeners_.onUserJoined(text(m, "user"), text(m, "roomId"));
+}
+
+void RoomClient::userLeft(const json& m) {
+    if (listeners_.onUserLeft) listeners_.onUserLeft(text(m, "user"), text(m, "roomId"));
+}
+
+void RoomClient::refused(const json& m) {
+    // Requests with an answer are refused through their answer; this was most likely a text
+    // for the room, which will not come back.
+    if (ownInFlight_ > 0)
+        --ownInFlight_;
+    else
+        answered();
+    if (log_)
+        log_("Room service refused a message (code " +
+             std::to_string(protocol::wireValue(codeOf(m))) + "): " + text(m, "message"));
 }
 
 void RoomClient::pump() {

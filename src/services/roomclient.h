@@ -4,8 +4,8 @@
 // the network loop that pump() polls, and answers and notifications are delivered from
 // pump(), which start-up runs once a frame; the immediate refusals come at once. A
 // connection that is lost (the server gone, a socket error, the server closing) is reported
-// as a disconnect done with code 0, and a connect that fails as a connect done with a code
-// other than 0.
+// as lost, then as a disconnect done with code ok; a connect that fails as a connect done
+// with another code.
 
 #include <chrono>
 #include <deque>
@@ -14,14 +14,15 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "protocol/rooms.h"
 #include "services/serveraddress.h"
 
 namespace tarvenon::net {
 class Loop;
 class Operation;
-class WebSocket;
 }  // namespace tarvenon::net
 
 namespace tarvenon::services {
@@ -33,33 +34,58 @@ struct RoomInfo {
     nlohmann::json properties = nlohmann::json::object();
 };
 
-// One listener per answer or notification; codes are 0 for success.
+// How a connect or a disconnect ended: the client's own codes, apart from the room
+// service's (protocol::RoomCode), which only its answers carry.
+enum class LinkCode {
+    ok = 0,
+    refused,      // a connection is open or on its way, or none is open
+    unreachable,  // no server, no answer, or the connection broke
+    noSession,    // no session token, or the server did not take it
+};
+
+// One listener per answer or notification; codes are ok (0) for success.
 struct RoomListeners {
-    std::function<void(int code)> onConnect;
-    std::function<void(int code)> onDisconnect;
+    using RoomCode = protocol::RoomCode;
+    std::function<void(LinkCode code)> onConnect;
+    std::function<void(LinkCode code)> onDisconnect;
     // An open connection broke (the server gone, a socket error, no answer to pings); its
     // disconnect done follows at once.
     std::function<void(const std::string& why)> onConnectionLost;
-    std::function<void(int code, const std::vector<RoomInfo>& rooms)> onMatchedRooms;
-    std::function<void(int code, const std::string& roomId, const std::string& name)> onRoomCreated;
-    std::function<void(int code, const std::string& roomId)> onJoinedAndSubscribed;
-    std::function<void(int code, const std::string& roomId)> onJoined;
-    std::function<void(int code, const std::string& roomId)> onSubscribed;
+    std::function<void(RoomCode code, const std::vector<RoomInfo>& rooms)> onMatchedRooms;
+    std::function<void(RoomCode code, const std::string& roomId, const std::string& name)>
+        onRoomCreated;
+    std::function<void(RoomCode code, const std::string& roomId)> onJoinedAndSubscribed;
+    std::function<void(RoomCode code, const std::string& roomId)> onJoined;
+    std::function<void(RoomCode code, const std::string& roomId)> onSubscribed;
     std::function<void(const std::string& sender, const std::string& text)> onPeerUpdate;
     std::function<void(const std::string& user, const std::string& roomId)> onUserJoined;
     std::function<void(const std::string& user, const std::string& roomId)> onUserLeft;
-    std::function<void(int code)> onChatSent;
+    std::function<void(RoomCode code)> onChatSent;
     std::function<void(const std::string& sender, const std::string& text,
                        const std::string& roomId, bool lobby)>
         onChatReceived;
 };
 
-// Codes of a connect or disconnect done other than the service's own.
-namespace roomcode {
-inline constexpr int kRefused = 1;      // a connection is open or on its way, or none is open
-inline constexpr int kUnreachable = 2;  // no server, no answer, or the connection broke
-inline constexpr int kNoSession = 3;    // no session token, or the server did not take it
-}  // namespace roomcode
+// The connection to the room service as the client speaks over it: whole messages each way.
+// Our server's WebSocket, unless the client is given links of the caller's own (tests that
+// decide when each text arrives).
+class RoomLink {
+  public:
+    struct Events {
+        // The upgrade's HTTP status: 101 when the connection is open.
+        std::function<void(int httpStatus, const std::string& why)> opened;
+        std::function<void(std::string message)> received;
+        // Closed as asked (`clean`), or broken.
+        std::function<void(bool clean, const std::string& why)> ended;
+    };
+    virtual ~RoomLink() = default;
+    virtual void send(std::string message) = 0;
+    // Sends what is queued and closes; `ended` follows.
+    virtual void close() = 0;
+};
+// Opens a link with the session token; its events come later, never during the call.
+using RoomLinkMaker =
+    std::function<std::unique_ptr<RoomLink>(const std::string& token, RoomLink::Events events)>;
 
 class RoomClient {
   public:
@@ -69,7 +95,8 @@ class RoomClient {
     RoomClient(const RoomClient&) = delete;
     RoomClient& operator=(const RoomClient&) = delete;
 
-    void initialize(std::string appKey, std::string secretKey);
+    // Our server needs no application keys; the client counts as set up once given both.
+    void initialize(const std::string& appKey, const std::string& secretKey);
     bool isInitialized() const { return initialized_; }
     // Replaces each listener that `l` holds; the others stay.
     void setListeners(RoomListeners l);
@@ -79,6 +106,8 @@ class RoomClient {
     const std::optional<ServerAddress>& server() const { return server_; }
     // Where a connect takes the session token from.
     void useTokenSource(std::function<std::string()> token) { token_ = std::move(token); }
+    // Connects go through these links instead of our server's WebSocket.
+    void useRoomLinks(RoomLinkMaker maker) { links_ = std::move(maker); }
     // How long a connect may take before it fails.
     void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
     // A connection without traffic is pinged after half of this and lost after all of it (a
@@ -90,6 +119,7 @@ class RoomClient {
     // The name is the caller's guess; the server names the user from the session. A connect
     // while a connection is open, being made or being closed is refused at once.
     void connect(const std::string& userName);
+    // Done (onDisconnect) once the close has gone out.
     void disconnect();
     bool isConnected() const { return state_ == State::connected; }
     bool isConnecting() const { return state_ == State::connecting; }
@@ -97,8 +127,9 @@ class RoomClient {
     bool isClosing() const { return state_ == State::closing; }
     const std::string& userName() const { return user_; }
     void findRooms(const nlohmann::json& properties);
-    void createRoom(const std::string& name, const std::string& owner, int maxUsers,
-                    const nlohmann::json& properties, int cleanUp);
+    // The server makes the session's user the owner.
+    void createRoom(const std::string& name, int maxUsers, const nlohmann::json& properties,
+                    int cleanUp);
     void joinAndSubscribe(const std::string& roomId);
     void join(const std::string& roomId);
     void subscribe(const std::string& roomId);
@@ -106,11 +137,6 @@ class RoomClient {
     bool sendToRoom(const std::string& text);
     void sendChat(const std::string& text);
     const std::string& roomId() const { return room_; }
-
-    // A test's own room in place of the server: sends go here, and receive() hands a message
-    // on at the next pump.
-    std::function<bool(const std::string& text)> transport;
-    void receive(const std::string& sender, const std::string& text);
 
     // Polls the network loop, then delivers what the service sent since the last pump.
     void pump();
@@ -129,28 +155,41 @@ class RoomClient {
     // Runs `fn` at the next pump while the connection it was made for is still this
     // client's.
     std::function<void(std::function<void()>)> forThisConnection();
-    bool post(const std::string& op, nlohmann::json message, bool answered);
+    bool post(std::string_view op, nlohmann::json message, bool answered);
     void upgraded(int httpStatus, const std::string& why);
     void opened(const std::string& user);
-    void failed(int code, const std::string& why);
+    void failed(LinkCode code, const std::string& why);
     void ended(bool clean, const std::string& why);
     void take(const std::string& text);
     void dispatch(const nlohmann::json& message);
+    // The events of an open connection, one each.
+    void matchedRooms(const nlohmann::json& m);
+    void roomCreated(const nlohmann::json& m);
+    void joinedAndSubscribed(const nlohmann::json& m);
+    void joined(const nlohmann::json& m);
+    void subscribed(const nlohmann::json& m);
+    void peerUpdate(const nlohmann::json& m);
+    void chat(const nlohmann::json& m);
+    void chatSent(const nlohmann::json& m);
+    void userJoined(const nlohmann::json& m);
+    void userLeft(const nlohmann::json& m);
+    void refused(const nlohmann::json& m);
+    void answered();
     void dropConnection();
 
     std::shared_ptr<net::Loop> loop_;
     bool initialized_ = false;
-    std::string appKey_, secretKey_;  // never logged
     std::optional<ServerAddress> server_;
     std::function<std::string()> token_;
+    RoomLinkMaker links_;
     std::chrono::milliseconds timeout_{10000};
     std::chrono::milliseconds idleTimeout_{75000};
     std::function<void(const std::string&)> log_;
     RoomListeners listeners_;
     std::shared_ptr<Events> events_;
-    std::shared_ptr<net::WebSocket> socket_;
+    std::unique_ptr<RoomLink> link_;
     std::shared_ptr<net::Operation> deadline_;  // of the opening, up to "connected"
-    unsigned generation_ = 0;                   // of the socket whose events count
+    unsigned generation_ = 0;                   // of the link whose events count
     int pumps_ = 0;
     State state_ = State::disconnected;
     std::string user_;

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "services/roomclient.h"
 #include "support/boardfixture.h"
+#include "support/fakeroom.h"
 
 namespace tarvenon::online {
 namespace {
@@ -122,6 +123,28 @@ TEST(MultiplayerModule, OfflineRoomConnectionStaysOffline) {
     f.app.roomClient->pump();
     EXPECT_EQ(f.module->backend.state, "offline");
     EXPECT_FALSE(f.app.roomClient->sendToRoom("2171512"));
+}
+
+// The online Quit leaves for the menu only once the room connection is closed; with none
+// open it goes at once.
+TEST(MultiplayerModule, DisconnectRunsItsDoneOnceTheCloseIsDone) {
+    OnlineFixture f;
+    bool done = false;
+    f.module->disconnect([&] { done = true; });
+    EXPECT_TRUE(done);
+
+    testing::FakeRoom room;
+    room.join(*f.app.roomClient, "p1");
+    ASSERT_TRUE(f.app.roomClient->isConnected());
+    EXPECT_EQ(f.module->backend.state, "online");
+    done = false;
+    f.module->disconnect([&] { done = true; });
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(f.app.roomClient->isClosing());
+    f.app.roomClient->pump();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(f.app.roomClient->isConnected());
+    EXPECT_EQ(f.module->backend.state, "offline");
 }
 
 }  // namespace

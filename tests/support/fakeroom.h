@@ -1,7 +1,8 @@
 #pragma once
-// A stand-in for the real-time room service: every member's messages join one line, and each
-// is delivered, in that order, to every member, the sender included. Tests decide when the
-// line moves, so requests can cross on their way.
+// A stand-in for the real-time room service: every member's texts join one line, and each is
+// delivered, in that order, to every member, the sender included. Tests decide when the line
+// moves, so requests can cross on their way. The members' clients are connected to it
+// through links of its own.
 
 #include <deque>
 #include <string>
@@ -14,7 +15,7 @@ namespace tarvenon::testing {
 
 class FakeRoom {
   public:
-    // The member's sends go into the room's line from now on.
+    // Connects the member's client to this room: its texts go into the room's line.
     void join(services::RoomClient& client, std::string name);
     // Delivers the first waiting message to every member (each pumps at once); false when
     // none waits.
@@ -30,9 +31,10 @@ class FakeRoom {
     std::vector<Message> sent;  // every message, in room order
 
   private:
+    class Link;
     struct Member {
         services::RoomClient* client;
-        std::string name;
+        Link* link;  // owned by the client
     };
     std::vector<Member> members_;
     std::deque<Message> line_;

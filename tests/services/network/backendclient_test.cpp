@@ -113,10 +113,10 @@ TEST(BackendClientFailures, RefusalsComeAtTheNextPumpAndSendNothing) {
     client.getUser("an\xe9\x6c", h);
     EXPECT_TRUE(heard.empty());
     client.pump();
-    EXPECT_EQ(heard, (std::vector<std::string>{"The parameter email is not an e-mail address",
-                                               "The parameter password is blank",
-                                               "The parameter userName is blank",
-                                               "The request holds text that is not UTF-8"}));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{
+                  "The parameter email is not an e-mail address", "The parameter password is blank",
+                  "The parameter userName is blank", "The request holds text that is not UTF-8"}));
     EXPECT_TRUE(client.sentRequests().empty());
 }
 

@@ -31,6 +31,11 @@ std::string tokenFor(const std::string& url, const std::string& name) {
     return client.sessionId;
 }
 
+template <class Code>
+std::string num(Code c) {
+    return std::to_string(static_cast<int>(c));
+}
+
 // A client that writes down every answer and notification it gets.
 struct Member {
     Member(const std::string& url, const std::string& token) {
@@ -38,20 +43,21 @@ struct Member {
         if (!address.isError) client.useServer(*address.value);
         client.useTokenSource([token] { return token; });
         RoomListeners l;
-        l.onConnect = [this](int c) { heard.push_back("connect " + std::to_string(c)); };
-        l.onDisconnect = [this](int c) { heard.push_back("disconnect " + std::to_string(c)); };
+        l.onConnect = [this](LinkCode c) { heard.push_back("connect " + num(c)); };
+        l.onDisconnect = [this](LinkCode c) { heard.push_back("disconnect " + num(c)); };
         l.onConnectionLost = [this](const std::string&) { heard.push_back("lost"); };
-        l.onMatchedRooms = [this](int c, const std::vector<RoomInfo>& rooms) {
-            std::string s = "rooms " + std::to_string(c);
+        l.onMatchedRooms = [this](protocol::RoomCode c, const std::vector<RoomInfo>& rooms) {
+            std::string s = "rooms " + num(c);
             for (const auto& r : rooms) s += " " + r.id;
             heard.push_back(s);
         };
-        l.onRoomCreated = [this](int c, const std::string& id, const std::string& name) {
-            heard.push_back("created " + std::to_string(c) + " " + name);
+        l.onRoomCreated = [this](protocol::RoomCode c, const std::string& id,
+                                 const std::string& name) {
+            heard.push_back("created " + num(c) + " " + name);
             created = id;
         };
-        l.onJoinedAndSubscribed = [this](int c, const std::string& id) {
-            heard.push_back("joined " + std::to_string(c) + " " + id);
+        l.onJoinedAndSubscribed = [this](protocol::RoomCode c, const std::string& id) {
+            heard.push_back("joined " + num(c) + " " + id);
         };
         l.onPeerUpdate = [this](const std::string& from, const std::string& text) {
             heard.push_back(from + ": " + text);
@@ -90,14 +96,14 @@ TEST(RoomClient, RefusalsComeAtOnceAndAFailedConnectFromThePump) {
         const char* what;
         std::string url;
         std::string token;
-        int code;
+        LinkCode code;
     };
     const Case cases[] = {
-        {"nothing listens", testing::kUnreachableServer, kFakeToken, roomcode::kUnreachable},
-        {"no address", "not a url", kFakeToken, roomcode::kUnreachable},
-        {"silent server", silent.wsUrl(), kFakeToken, roomcode::kUnreachable},
-        {"nobody logged in", server.wsUrl(), "", roomcode::kNoSession},
-        {"unknown token", server.wsUrl(), kFakeToken, roomcode::kNoSession},
+        {"nothing listens", testing::kUnreachableServer, kFakeToken, LinkCode::unreachable},
+        {"no address", "not a url", kFakeToken, LinkCode::unreachable},
+        {"silent server", silent.wsUrl(), kFakeToken, LinkCode::unreachable},
+        {"nobody logged in", server.wsUrl(), "", LinkCode::noSession},
+        {"unknown token", server.wsUrl(), kFakeToken, LinkCode::noSession},
     };
     for (const auto& c : cases) {
         Member m(c.url, c.token);
@@ -110,11 +116,11 @@ TEST(RoomClient, RefusalsComeAtOnceAndAFailedConnectFromThePump) {
         EXPECT_TRUE(m.heard.empty()) << c.what;
         m.client.connect("ann");  // while the first is being made: refused at once
         EXPECT_EQ(m.heard, Lines{"connect 1"}) << c.what;
-        EXPECT_EQ(m.take(2), (Lines{"connect 1", "connect " + std::to_string(c.code)})) << c.what;
+        EXPECT_EQ(m.take(2), (Lines{"connect 1", "connect " + num(c.code)})) << c.what;
         EXPECT_FALSE(m.client.isConnected()) << c.what;
         // Requests while not connected send nothing and get no answer.
         m.client.findRooms({});
-        m.client.createRoom("x", "ann", 2, {}, 15);
+        m.client.createRoom("x", 2, {}, 15);
         EXPECT_FALSE(m.client.sendToRoom("2111")) << c.what;
         for (int i = 0; i < 5; ++i) m.client.pump();
         EXPECT_TRUE(m.heard.empty()) << c.what;
@@ -139,7 +145,7 @@ TEST(RoomClient, MembersOfARoomHearEveryTextInOneOrder) {
     const nlohmann::json props = {{"numPlayers", 2}, {"rated", false}};
     ann.client.findRooms(props);
     EXPECT_EQ(ann.take(1), Lines{"rooms 0"});
-    ann.client.createRoom("ann's Game Room", "someone", 2, props, 15);
+    ann.client.createRoom("ann's Game Room", 2, props, 15);
     EXPECT_EQ(ann.take(1), Lines{"created 0 ann's Game Room"});
     const std::string room = ann.created;
     ASSERT_FALSE(room.empty());
@@ -198,7 +204,7 @@ TEST(RoomClient, ALaterListenerReplacesOnlyItsOwnName) {
     Member ann(url, tokenFor(url, "ann"));
     Lines mine;
     RoomListeners l;
-    l.onConnect = [&](int c) { mine.push_back("mine " + std::to_string(c)); };
+    l.onConnect = [&](LinkCode c) { mine.push_back("mine " + num(c)); };
     ann.client.setListeners(std::move(l));
     ann.client.connect("ann");
     EXPECT_TRUE(testing::waitUntil([&] { return !mine.empty(); }, [&] { ann.client.pump(); }));
@@ -216,7 +222,7 @@ TEST(RoomClient, ALostConnectionIsReportedAsLostThenAsADisconnect) {
         Member ann(url, tokenFor(url, "ann"));
         ann.client.setIdleTimeout(1s);
         ann.connect("ann");
-        ann.client.createRoom("ann's Game Room", "ann", 2, {}, 15);
+        ann.client.createRoom("ann's Game Room", 2, {}, 15);
         ann.take(1);
         ann.client.joinAndSubscribe(ann.created);
         ann.take(1);

@@ -63,13 +63,15 @@ TEST(SecureServer, HttpsAndWssWithTheServersCaFile) {
     room.useTokenSource([&] { return backend.sessionId; });
     std::vector<std::string> heard;
     RoomListeners l;
-    l.onConnect = [&](int c) { heard.push_back("connect " + std::to_string(c)); };
-    l.onRoomCreated = [&](int c, const std::string& id, const std::string&) {
-        heard.push_back("created " + std::to_string(c));
+    l.onConnect = [&](services::LinkCode c) {
+        heard.push_back("connect " + std::to_string(static_cast<int>(c)));
+    };
+    l.onRoomCreated = [&](protocol::RoomCode c, const std::string& id, const std::string&) {
+        heard.push_back("created " + std::to_string(protocol::wireValue(c)));
         room.joinAndSubscribe(id);
     };
-    l.onJoinedAndSubscribed = [&](int c, const std::string&) {
-        heard.push_back("joined " + std::to_string(c));
+    l.onJoinedAndSubscribed = [&](protocol::RoomCode c, const std::string&) {
+        heard.push_back("joined " + std::to_string(protocol::wireValue(c)));
         room.sendToRoom("over tls");
     };
     l.onPeerUpdate = [&](const std::string& from, const std::string& text) {
@@ -79,7 +81,7 @@ TEST(SecureServer, HttpsAndWssWithTheServersCaFile) {
     room.connect("ann");
     ASSERT_TRUE(testing::waitUntil([&] { return !heard.empty(); }, [&] { room.pump(); }));
     ASSERT_EQ(heard.front(), "connect 0");
-    room.createRoom("secure", "ann", 2, {{"tls", true}}, 15);
+    room.createRoom("secure", 2, {{"tls", true}}, 15);
     ASSERT_TRUE(testing::waitUntil([&] { return heard.size() >= 4; }, [&] { room.pump(); }));
     EXPECT_EQ(heard,
               (std::vector<std::string>{"connect 0", "created 0", "joined 0", "ann: over tls"}));
