@@ -125,6 +125,22 @@ void openGame(Phone& f) {
     f.p.runFor(300);
 }
 
+// A sandbox game as the menu starts it, with a white knight selected.
+void openSandbox(Phone& f) {
+    scenes::registerGameScene(f.app);
+    auto& m = f.app.gameModel;
+    m.startWithTwoPlayerDefault();
+    m.coolDownTime = 0;
+    m.visiblePlayers = {true, true, true, true};
+    m.controls = {0, 0, 0, 0};
+    m.mode = "sandbox";
+    f.p.composer.gotoScene(scenes::kGameSceneName);
+    f.p.runFor(300);
+    auto* g = f.scene<scenes::GameScene>(scenes::kGameSceneName);
+    g->selectedByTapping(f.app.chessboard.board.at({2, 8}));
+    f.p.runFor(100);
+}
+
 scenes::GameScene& gameScene(Phone& f) {
     return *f.scene<scenes::GameScene>(scenes::kGameSceneName);
 }
@@ -257,6 +273,10 @@ const std::vector<Screen>& screens() {
                      << b.label() << " " << describe(b.face().contentBounds());
          },
          {kWidenedOpen, kHeightenedOpen}},
+        {"sandbox",
+         [](Phone& f) { openSandbox(f); },
+         [](Phone& f) { switchesAboveTheTicker(f, gameScene(f).logStrip()); },
+         {kWidened, kHeightened, kWidenedOpen, kHeightenedOpen}},
         {"popup_paused",
          [](Phone& f) {
              openPopup(f.app, "Classic Mode Paused",
