@@ -164,11 +164,17 @@ const std::vector<Screen>& screens() {
         {"menu_start",
          [](Phone& f) { openMenu(f, 2700); },
          [](Phone& f) {
-             // The maker line rests on the bottom edge and ends 4 short of the right edge.
+             // The maker line rests on the bottom edge and ends 4 short of the right edge; the
+             // "i" button stands in the top-right corner, 20 in from the side and 25 down.
              auto* menu = f.scene<scenes::MenuScene>(scenes::kMenuScene);
              const Bounds line = menu->makerLine().contentBounds(), s = f.screen();
              EXPECT_NEAR(line.yMax, s.yMax, 1) << describe(line) << " on " << describe(s);
              EXPECT_NEAR(line.xMax, s.xMax - 4, 1) << describe(line) << " on " << describe(s);
+             const Bounds info = menu->infoButton().face().contentBounds();
+             EXPECT_NEAR((info.xMin + info.xMax) / 2, s.xMax - 20, 1)
+                 << describe(info) << " on " << describe(s);
+             EXPECT_NEAR((info.yMin + info.yMax) / 2, s.yMin + 25, 1)
+                 << describe(info) << " on " << describe(s);
          },
          {kWidenedOpen, kHeightenedOpen}},
         {"menu_more",
