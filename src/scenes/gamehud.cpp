@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "scenes/game.h"
+#include "scenes/scenehelpers.h"
 #include "ui/logstrip.h"
 
 namespace tarvenon::scenes {
@@ -167,7 +168,8 @@ void GameScene::buildSandboxControls(double boardH) {
     buildQueueSwitches(boardH);
 }
 
-// Four queue switches just above the log strip; the two of a two-player game work.
+// Four queue switches just above the log strip, sized as on a phone; the two of a two-player
+// game work.
 void GameScene::buildQueueSwitches(double boardH) {
     const App& s = app_;
     auto& display = app_.platform->display;
@@ -178,7 +180,7 @@ void GameScene::buildQueueSwitches(double boardH) {
     const double y = boardTop - 10 - 10 - 20;
     const double groupW =
         100 + 10 + display.measureText(app_.readableTextGameFont, 32, "P1 Queues");
-    const double scale = ((s.screenAW - 20) - 3 * 5) / 4 / groupW;
+    const double scale = ((queueSwitchWidth(s.screenAW) - 20) - 3 * 5) / 4 / groupW;
     auto sheet = display.newImageSheet("images/switch.png", 100, 100, 2);
     for (int slot = 1; slot <= 4; ++slot) {
         auto g = display.newGroup(hud_);

@@ -195,6 +195,8 @@ void MenuScene::destroy(platform::SceneEvent&) {
     refresh_.cancel();
     if (makerFollow_) app_.platform->runtime.removeFrameListener(*makerFollow_);
     makerFollow_.reset();
+    if (infoFollow_) app_.platform->runtime.removeResizeListener(*infoFollow_);
+    infoFollow_.reset();
     if (auto panel = storePanel_.lock()) panel->clearListener();
     for (auto& t : timers_) t.cancel();
     timers_.clear();

@@ -147,6 +147,7 @@ class MenuScene : public platform::Scene {
     // Links, the credits and the More page.
     void buildMakerLine();
     double makerLineRight() const;
+    Place infoCorner() const;
     void buildLinks();
     void buildMorePage();
     void infoIn();
@@ -191,7 +192,7 @@ class MenuScene : public platform::Scene {
     platform::Button storeButton_, storeBack_;
     platform::DisplayObject badge_, badgeFirst_, badgeSecond_, freebieText_, pointsHeading_,
         crownsHeading_;
-    std::optional<platform::FrameListenerId> makerFollow_;
+    std::optional<platform::FrameListenerId> makerFollow_, infoFollow_;
     double freebieWidth_ = 0;  // the freebie text's room on the store page; 0: any
     Place pointsPlace_, crownsPlace_, storeButtonPlace_;
     std::weak_ptr<StorePanel> storePanel_;

@@ -75,10 +75,14 @@ void MenuScene::buildMakerLine() {
     });
 }
 
+MenuScene::Place MenuScene::infoCorner() const {
+    return {app_.screenR - 20, app_.screenT + 25};
+}
+
 void MenuScene::buildLinks() {
     auto& a = app_;
     const double W = gridW_, H = gridH_;
-    infoPlace_ = {a.screenR - 20, a.screenT + 25};
+    infoPlace_ = infoCorner();
     info_ = ui::newMenuButton(a.ui(), view(),
                               {.label = "i",
                                .x = infoPlace_.x,
@@ -91,6 +95,11 @@ void MenuScene::buildLinks() {
                                .onRelease = debounced([this] { openCredits(); })});
     info_.view().setAlpha(0);
     info_.view().setVisible(false);
+    // After a window resize it stands in the new corner at once, shown or waiting to come in.
+    infoFollow_ = a.platform->runtime.addResizeListener([this](const platform::ResizeEvent&) {
+        infoPlace_ = infoCorner();
+        info_.view().setPosition(infoPlace_.x, infoPlace_.y);
+    });
 
     // "t" ends 0.525 W right of the centre, "f" beside it on its left.
     const double side = 0.3 * H;

@@ -9,6 +9,7 @@
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/restart.h"
+#include "scenes/scenehelpers.h"
 #include "ui/logstrip.h"
 #include "ui/textfit.h"
 
@@ -24,6 +25,12 @@ constexpr platform::Color kPausePink{1, 0.7f, 0.7f, 1};
 // The scrubber's centre below the board's lower edge, and its knob's height.
 constexpr double kScrubberDy = 5;
 constexpr double kKnobH = 35;
+// Above the board: the top bar (Exit, the title, Export Options), a gap, the queue switches
+// standing on the ticker strip, the strip.
+constexpr double kTopBarH = 40;
+constexpr double kSwitchGap = 10;
+constexpr double kTickerH = 20;
+constexpr double kSwitchH = 100;  // a frame of the switch sheet, unscaled
 
 using ui::popupButton;
 
@@ -34,11 +41,11 @@ ReplayScene::ReplayScene(App& app) : app_(app) {}
 ReplayScene::~ReplayScene() = default;
 
 double ReplayScene::knobLeft() const {
-    return app_.screenL + 25;
+    return knobLeft_;
 }
 
 double ReplayScene::knobRight() const {
-    return app_.screenR - 25;
+    return knobRight_;
 }
 
 void ReplayScene::create(platform::SceneEvent& event) {
@@ -116,9 +123,31 @@ double ReplayScene::buildBoardGroup() {
     ui_ = display.newGroup(view());
 
     const int n = model.playerNum == 2 ? 8 : 14;
+    fitBoardBelowSwitches(n);
     const double boardH = n * model.squareSize;
     boardImage_ = newBoardImage(display, lower_, model, boardH);
     return boardH;
+}
+
+// On a landscape screen the board, as high as three quarters of the screen, leaves no room
+// above it for the top bar, the switches and the ticker: its squares shrink until it does.
+// Its place stays; the controls below it grow into the room it gives up.
+void ReplayScene::fitBoardBelowSwitches(int n) {
+    auto& model = app_.gameModel;
+    const double room = app_.screenT + kTopBarH + kSwitchGap + kSwitchH * switchScale() + kTickerH;
+    const double wantedY = gameGroup_.wantedY;
+    if (wantedY - n * model.squareSize / 2 < room)
+        model.squareSize = std::max(1.0, std::floor(2 * (wantedY - room) / n));
+}
+
+// Each switch group (label, 5 px, the 100-px switch) takes a quarter of the width less 20.
+double ReplayScene::switchGroupWidth() const {
+    return app_.platform->display.measureText(app_.readableTextGameFont, 32, "P1 Queues") + 5 +
+           kSwitchH;
+}
+
+double ReplayScene::switchScale() const {
+    return (queueSwitchWidth(app_.screenAW) - 20) / 4 / switchGroupWidth();
 }
 
 // Title with its shadow.
@@ -272,6 +301,10 @@ void ReplayScene::buildScrubber(double lowerEdge) {
     const App& s = app_;
     auto& display = app_.platform->display;
     const double y = lowerEdge + kScrubberDy;
+    // Half the knob's width in from the track's ends; after a window resize the knob keeps to
+    // its track, which stays where it was built.
+    knobLeft_ = s.screenL + 25;
+    knobRight_ = s.screenR - 25;
     track_ = display.newRoundedRect(ui_, s.screenCX, y, s.screenAW, 15, 5);
     track_.setFillColor(0, 0, 0, 1);
     track_.setAlpha(0.5);
@@ -301,10 +334,10 @@ void ReplayScene::buildSwitches(double stripY) {
     const App& s = app_;
     auto& display = app_.platform->display;
     auto& widget = app_.platform->widget;
-    // Label, 5 px, then the 100-px switch; each group a quarter of the width less 20.
-    const double groupW = display.measureText(app_.readableTextGameFont, 32, "P1 Queues") + 5 + 100;
-    const double scale = (s.screenAW - 20) / 4 / groupW;
-    const double y = stripY - 10 - 50 * scale;
+    const double groupW = switchGroupWidth();
+    const double scale = switchScale();
+    // Standing on the ticker strip.
+    const double y = stripY - kTickerH / 2 - kSwitchH / 2 * scale;
     auto sheet = display.newImageSheet("images/switch.png", 100, 100, 2);
     for (int slot = 1; slot <= 4; ++slot) {
         auto g = display.newGroup(ui_);

@@ -68,7 +68,9 @@ class ReplayScene : public platform::Scene {
     platform::Button exportButton() const { return export_; }
     platform::DisplayObject knob() const { return knob_; }
     platform::DisplayObject ghostKnob() const { return ghost_; }
+    platform::DisplayObject scrubberTrack() const { return track_; }
     platform::DisplayObject tickerText() const { return logText_; }
+    platform::DisplayObject logStrip() const { return stripBack_; }
     const std::vector<platform::Switch>& queueSwitches() const { return switches_; }
     double knobLeft() const;
     double knobRight() const;
@@ -80,6 +82,9 @@ class ReplayScene : public platform::Scene {
     void buildError(const std::string& message);
     void setUpModel();
     double buildBoardGroup();
+    void fitBoardBelowSwitches(int boardSquares);
+    double switchGroupWidth() const;
+    double switchScale() const;
     void buildTitle();
     void buildExportButton();
     void resetSharedState();
@@ -117,6 +122,7 @@ class ReplayScene : public platform::Scene {
     bool middleShowsPlay_ = true;
     bool dragging_ = false;
     double dragStartX_ = 0;
+    double knobLeft_ = 0, knobRight_ = 0;  // the knob's centre at t = 0 and at the end
     std::string pendingName_;
 
     game::GameGroup gameGroup_;

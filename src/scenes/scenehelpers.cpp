@@ -1,10 +1,19 @@
 #include "scenes/scenehelpers.h"
 
+#include <algorithm>
+
 #include "app/app.h"
 #include "game/gamedatastore.h"
 #include "platform/easing.h"
 
 namespace tarvenon::scenes {
+
+namespace {
+
+// A phone's screen width in content units.
+constexpr double kPhoneWidth = 360;
+
+}  // namespace
 
 int settingInt(const App& app, const char* key, int fallback, int lo, int hi) {
     const auto* v = app.gameSettings ? app.gameSettings->getData(key) : nullptr;
@@ -25,6 +34,10 @@ void flyIn(App& app, platform::DisplayObject o, const FlyIn& how) {
     tween.props.insert(tween.props.end(),
                        {{"xScale", how.toScale}, {"yScale", how.toScale}, {"alpha", 1}});
     tr.to(o, std::move(tween));
+}
+
+double queueSwitchWidth(double screenWidth) {
+    return std::min(screenWidth, kPhoneWidth);
 }
 
 }  // namespace tarvenon::scenes

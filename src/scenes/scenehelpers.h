@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces many scenes share: a stored setting read as an int, and the fly-in of a widget
-// onto its page.
+// Small pieces many scenes share: a stored setting read as an int, the fly-in of a widget
+// onto its page, and the size of the queue switches.
 
 #include <climits>
 #include <optional>
@@ -31,5 +31,9 @@ struct FlyIn {
 };
 // Cancels the widget's transitions first; the motion eases out exponentially.
 void flyIn(App& app, platform::DisplayObject o, const FlyIn& how);
+
+// The width by which the queue switches are sized: the screen's, but no more than a phone's.
+// A quarter of a tablet's width would make them taller than the room above the board.
+double queueSwitchWidth(double screenWidth);
 
 }  // namespace tarvenon::scenes

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "replay/replayfixture.h"
-#include "support/gamefixture.h"
 #include "scenes/popup.h"
 #include "scenes/replay.h"
 #include "scenes/restart.h"
+#include "support/gamefixture.h"
 
 namespace tarvenon::testing {
 namespace {
@@ -255,6 +256,40 @@ TEST(ReplayViewerTest, QueueSwitchesHideAPlayersArrows) {
     EXPECT_DOUBLE_EQ(knight.newArrow->line.alpha(), 0);
     EXPECT_NEAR(pawn.newArrow->line.alpha(), shown, 1e-9);
     EXPECT_TRUE(f.fixture.consoleHas("Switch P2"));
+}
+
+// The top bar, the queue switches standing on the ticker strip, the strip on the board: on a
+// phone the board keeps squares of an eighth of its largest size; on a landscape screen it
+// shrinks until the switches clear the bar.
+TEST(ReplayViewerTest, TheBoardLeavesRoomAboveItForTheSwitches) {
+    struct Case {
+        double width, height;
+        bool shrinks;
+    };
+    for (const Case& c : {Case{360, 640, false}, Case{640, 480, true}}) {
+        SCOPED_TRACE(c.width);
+        ViewerFixture f;
+        f.hb.setScreen({c.width, c.height, c.width, c.height, 0, {}});
+        f.frames(1);
+        auto& v = f.open(smallLog());
+        f.frames(1);
+        const double largest = std::min(0.75 * c.height, c.width);
+        const double s = f.app.gameModel.squareSize;
+        if (c.shrinks) {
+            EXPECT_LT(s, std::ceil(largest / 8));
+        } else {
+            EXPECT_DOUBLE_EQ(s, std::ceil(largest / 8));
+        }
+        const auto strip = v.logStrip().contentBounds();
+        EXPECT_NEAR(strip.yMax, v.gameGroup().wantedY - 4 * s, 1e-6);
+        const double barBottom = v.exitButton().face().contentBounds().yMax;
+        ASSERT_EQ(v.queueSwitches().size(), 2u);
+        for (const auto& sw : v.queueSwitches()) {
+            const auto b = sw.view().contentBounds();
+            EXPECT_GE(b.yMin, barBottom + 10 - 1e-6);
+            EXPECT_NEAR(b.yMax, strip.yMin, 1e-6);
+        }
+    }
 }
 
 TEST(ReplayViewerTest, AMalformedLogShowsWhatIsWrongAndLeadsBack) {

@@ -150,14 +150,20 @@ TEST(MenuLinks, MakerLineStaysAboveAMinimisedSearchBar) {
     EXPECT_NEAR(m.menu().makerLine().contentBounds().yMax, bottom, 1e-6);
 }
 
-// A resized window: the maker line goes with the bottom-right corner, insets included.
-TEST(MenuLinks, MakerLineFollowsTheCornerOfAResizedWindow) {
+// A resized window: the maker line goes with the bottom-right corner, insets included, and
+// the "i" button with the top-right one, also when the start page brings it in afterwards.
+TEST(MenuLinks, MakerLineAndInfoButtonFollowTheCornersOfAResizedWindow) {
     LinksFixture m;
     m.f.hb.setScreen({320, 480, 640, 600, 0, {0, 0, 10, 6}});
     m.f.p.frames(2);
     const auto line = m.menu().makerLine().contentBounds();
     EXPECT_NEAR(line.yMax, 540, 1e-6);
     EXPECT_NEAR(line.xMax, 480 - 16 - 4, 1e-6);
+    m.toPage("start");
+    const auto info = m.menu().infoButton().view();
+    ASSERT_TRUE(info.isVisible());
+    EXPECT_NEAR(info.x(), 480 - 20, 1e-6);
+    EXPECT_NEAR(info.y(), -60 + 25, 1e-6);
 }
 
 TEST(MenuLinks, AppsButtonPicksTheStoreOfThePlatform) {

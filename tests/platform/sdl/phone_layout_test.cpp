@@ -68,6 +68,22 @@ void openPopup(App& app, const std::string& title, const std::string& body,
                                        {.effect = platform::Effect::none, .params = params});
 }
 
+// The four queue switches stand in a row above the move ticker: every label with its switch
+// on the screen and off the ticker's strip, which the checks of all screens do not see.
+void switchesAboveTheTicker(Phone& f, DisplayObject strip) {
+    ASSERT_TRUE(drawn(strip));
+    for (int slot = 1; slot <= 4; ++slot) {
+        const std::string label = "P" + std::to_string(slot) + " Queues";
+        DisplayObject text = f.text(label);
+        ASSERT_TRUE(text.isValid()) << label;
+        const Bounds group = text.parent().contentBounds();
+        EXPECT_TRUE(inside(group, f.screen())) << label << " " << describe(group);
+        EXPECT_TRUE(apart(group, strip.contentBounds(), kSlack))
+            << label << " " << describe(group) << " on the strip "
+            << describe(strip.contentBounds());
+    }
+}
+
 // A replay of a few moves, shown in the viewer.
 void openReplay(Phone& f) {
     auto log = std::make_shared<game::ReplayLog>();
@@ -109,6 +125,22 @@ void openGame(Phone& f) {
     f.p.runFor(300);
 }
 
+// A sandbox game as the menu starts it, with a white knight selected.
+void openSandbox(Phone& f) {
+    scenes::registerGameScene(f.app);
+    auto& m = f.app.gameModel;
+    m.startWithTwoPlayerDefault();
+    m.coolDownTime = 0;
+    m.visiblePlayers = {true, true, true, true};
+    m.controls = {0, 0, 0, 0};
+    m.mode = "sandbox";
+    f.p.composer.gotoScene(scenes::kGameSceneName);
+    f.p.runFor(300);
+    auto* g = f.scene<scenes::GameScene>(scenes::kGameSceneName);
+    g->selectedByTapping(f.app.chessboard.board.at({2, 8}));
+    f.p.runFor(100);
+}
+
 scenes::GameScene& gameScene(Phone& f) {
     return *f.scene<scenes::GameScene>(scenes::kGameSceneName);
 }
@@ -119,13 +151,7 @@ struct Screen {
     std::function<void(Phone&)> check = nullptr;
     // Also drawn in a resized window: before it opens, or while it shows.
     std::vector<WindowSize> resized = {};
-    bool onTablet = true;  // also at 1024 x 768
 };
-
-// In a landscape window the replay viewer's board leaves no room for the queue switches
-// between the top bar and the ticker strip; until it is laid out for that, it is drawn at
-// the phone sizes only.
-constexpr bool kPhonesOnly = false;
 
 const WindowSize kPhone{375, 667}, kRetina{750, 1334}, kTablet{1024, 768};
 // A phone window made wide, and a tablet window made tall.
@@ -138,11 +164,17 @@ const std::vector<Screen>& screens() {
         {"menu_start",
          [](Phone& f) { openMenu(f, 2700); },
          [](Phone& f) {
-             // The maker line rests on the bottom edge and ends 4 short of the right edge.
+             // The maker line rests on the bottom edge and ends 4 short of the right edge; the
+             // "i" button stands in the top-right corner, 20 in from the side and 25 down.
              auto* menu = f.scene<scenes::MenuScene>(scenes::kMenuScene);
              const Bounds line = menu->makerLine().contentBounds(), s = f.screen();
              EXPECT_NEAR(line.yMax, s.yMax, 1) << describe(line) << " on " << describe(s);
              EXPECT_NEAR(line.xMax, s.xMax - 4, 1) << describe(line) << " on " << describe(s);
+             const Bounds info = menu->infoButton().face().contentBounds();
+             EXPECT_NEAR((info.xMin + info.xMax) / 2, s.xMax - 20, 1)
+                 << describe(info) << " on " << describe(s);
+             EXPECT_NEAR((info.yMin + info.yMax) / 2, s.yMin + 25, 1)
+                 << describe(info) << " on " << describe(s);
          },
          {kWidenedOpen, kHeightenedOpen}},
         {"menu_more",
@@ -247,6 +279,10 @@ const std::vector<Screen>& screens() {
                      << b.label() << " " << describe(b.face().contentBounds());
          },
          {kWidenedOpen, kHeightenedOpen}},
+        {"sandbox",
+         [](Phone& f) { openSandbox(f); },
+         [](Phone& f) { switchesAboveTheTicker(f, gameScene(f).logStrip()); },
+         {kWidened, kHeightened, kWidenedOpen, kHeightenedOpen}},
         {"popup_paused",
          [](Phone& f) {
              openPopup(f.app, "Classic Mode Paused",
@@ -291,9 +327,15 @@ const std::vector<Screen>& screens() {
              auto* viewer = f.scene<scenes::ReplayScene>(scenes::kReplayScene);
              EXPECT_TRUE(apart(f.text("Replay").contentBounds(),
                                viewer->exportButton().face().contentBounds()));
+             switchesAboveTheTicker(f, viewer->logStrip());
+             // The knob rests on its track, at the start after the opening rewind.
+             const Bounds knob = viewer->knob().contentBounds();
+             const Bounds track = viewer->scrubberTrack().contentBounds();
+             EXPECT_NEAR(knob.xMin, track.xMin, 1) << describe(knob) << " " << describe(track);
+             EXPECT_NEAR(knob.yMin + knob.yMax, track.yMin + track.yMax, 1)
+                 << describe(knob) << " " << describe(track);
          },
-         {},
-         kPhonesOnly},
+         {kWidened, kHeightened, kWidenedOpen, kHeightenedOpen}},
         {"replay_saved",
          [](Phone& f) {
              openReplay(f);
@@ -311,9 +353,7 @@ const std::vector<Screen>& screens() {
              const auto& frame = *f.shot.backend->lastFrame();
              const double inside = brightness(f.shot.pixelAt(frame, back.xMin + 4, back.yMin + 4));
              EXPECT_GT(inside, 0.2);
-         },
-         {},
-         kPhonesOnly},
+         }},
         {"credits",
          [](Phone& f) {
              scenes::registerCreditsScene(f.app);
@@ -338,8 +378,7 @@ void PrintTo(const LayoutCase& c, std::ostream* os) {
 std::vector<LayoutCase> layoutCases() {
     std::vector<LayoutCase> out;
     for (const Screen& s : screens()) {
-        for (const WindowSize& size : {kPhone, kRetina}) out.push_back({&s, size});
-        if (s.onTablet) out.push_back({&s, kTablet});
+        for (const WindowSize& size : {kPhone, kRetina, kTablet}) out.push_back({&s, size});
         for (const WindowSize& size : s.resized) out.push_back({&s, size});
     }
     return out;

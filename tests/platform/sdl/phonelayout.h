@@ -1,9 +1,10 @@
 #pragma once
 // A started app in an SDL window of a phone's or a tablet's size (optionally resized once),
 // and what the layout tests look for on its screen: texts off the screen or off their
-// buttons, texts and button faces covered by a picture or by another button, faces on top of
-// each other, and controls outside the screen or jammed against one side of it. "The screen"
-// is what the window shows, read from the backend, not the app's own metrics.
+// buttons, texts on other texts, texts and button faces covered by a picture or by another
+// button, faces on top of each other, and controls outside the screen or jammed against one
+// side of it. "The screen" is what the window shows, read from the backend, not the app's
+// own metrics.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -173,7 +174,10 @@ struct Phone {
             for (const Bounds& b : inkLines(o, p.display))
                 out.push_back({Item::text, b, order, button, quoted(o.text())});
         }
-        if (o.kind() == platform::Kind::image && o.contentAlpha() >= 0.5)
+        // A picture, or a shape filled with one (the selected piece's).
+        const bool picture = o.kind() == platform::Kind::image ||
+                             (o.node() && o.node()->fill.type == platform::Paint::Type::image);
+        if (picture && o.contentAlpha() >= 0.5)
             out.push_back({Item::picture, o.contentBounds(), order, button,
                            "a picture" + (o.name().empty() ? "" : " (" + o.name() + ")")});
         platform::Button b(o);
@@ -198,10 +202,11 @@ inline std::vector<std::string> Phone::misfits() {
     std::vector<const Item*> faces;
     for (const Item& i : all)
         if (i.kind == Item::face) faces.push_back(&i);
-    // A text above a face that stands on its own backing in between (a toast, a panel).
-    auto onBacking = [&](const Item& text, const Item& face) {
+    // A text above a face or a text that stands on its own backing in between (a toast, a
+    // panel).
+    auto onBacking = [&](const Item& text, const Item& below) {
         for (const Item& b : all)
-            if (b.kind == Item::backing && face.order < b.order && b.order < text.order &&
+            if (b.kind == Item::backing && below.order < b.order && b.order < text.order &&
                 inside(text.box, b.box))
                 return true;
         return false;
@@ -221,6 +226,12 @@ inline std::vector<std::string> Phone::misfits() {
                               " " + describe(j.box));
             if (i.kind != Item::picture && j.kind == Item::picture && j.order > i.order)
                 out.push_back("under a picture: " + i.what + " " + describe(i.box) + " under " +
+                              j.what + " " + describe(j.box));
+            // Texts on each other, but for a text over its own shadow (the same words) and a
+            // message on a backing of its own.
+            if (i.kind == Item::text && j.kind == Item::text && i.order < j.order &&
+                i.what != j.what && !onBacking(j, i))
+                out.push_back("texts overlap: " + i.what + " " + describe(i.box) + " and " +
                               j.what + " " + describe(j.box));
             if (i.kind == Item::face && j.kind == Item::face && i.order < j.order)
                 out.push_back("faces overlap: " + i.what + " " + describe(i.box) + " and " +
