@@ -88,7 +88,6 @@ void followWindowSize(App& app) {
     auto& p = *app.platform;
     static_cast<ui::ScreenMetrics&>(app) =
         ui::computeScreenMetrics(p.native.screen(), p.native.safeAreaInsets());
-    p.runtime.addResizeListener([a = &app](const platform::ResizeEvent&) { followWindowSize(*a); });
     if (auto* search = app.multiplayerModule.get()) {
         search->setupUIScreenHeightChanges();
         if (search->uiState == "quickMatchMinimized") {

@@ -97,6 +97,7 @@ class Runtime {
     // changed, after input and before timers; the same rules for adding and removing.
     FrameListenerId addResizeListener(std::function<void(const ResizeEvent&)> fn);
     void removeResizeListener(FrameListenerId id);
+    std::size_t resizeListenerCount() const { return resizeListeners_.size(); }
 
     // The unhandled-error boundary. Runs fn; an escaping exception goes to the handler (or,
     // with none installed, to the log) and dispatch returns false.

@@ -244,6 +244,15 @@ TEST(StartUp, ScreenMetricsFollowAResizedWindow) {
     EXPECT_DOUBLE_EQ(a.screenR, 480);
     EXPECT_DOUBLE_EQ(a.screenB, 540);
     EXPECT_DOUBLE_EQ(a.screenCX, 160);
+    // Following a resize adds no listener: a window dragged for a while stays as quick.
+    const std::size_t listeners = a.platform->runtime.resizeListenerCount();
+    for (int w : {500, 520, 540}) {
+        f.hb.setScreen({320, 480, w, 600, 0, {}});
+        f.app.platform->frame();
+    }
+    EXPECT_EQ(a.platform->runtime.resizeListenerCount(), listeners);
+    f.hb.setScreen({320, 480, 640, 600, 0, {}});
+    f.app.platform->frame();
 
     // A search that keeps trying: somebody is logged in, and no server answers.
     a.gameSettings->setUserName(std::string("ana"));
