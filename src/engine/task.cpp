@@ -92,8 +92,10 @@ bool ResumableTask::finished() const {
 bool ResumableTask::resume() {
     if (!suspended()) return false;
     auto& p = handle_.promise();
-    auto next = std::exchange(p.ownCtx.resumePoint, {});
-    if (next) next.resume();
+    // Runs task after task until one yields (it leaves no next) or the outermost ends.
+    for (auto next = std::exchange(p.ownCtx.resumePoint, {}); next;
+         next = std::exchange(p.ownCtx.next, {}))
+        next.resume();
     if (handle_.done() && p.error) {
         failed_ = true;
         try {

@@ -3,6 +3,9 @@
 // tasks co_await; the outermost one is driven by a ResumableTask, which runs it one slice at a
 // time. A task anywhere down the chain gives the thread back with `co_await YieldToResumer{}`;
 // the next resume continues exactly there. No threads: everything runs inside resume().
+// Control passes from task to task through the driver's loop rather than by one resume
+// calling the next, so the stack stays one task deep however many tasks a slice runs, with or
+// without the compiler's tail calls (a sanitizer build has none).
 
 #include <coroutine>
 #include <cstddef>
@@ -36,9 +39,12 @@ class FrameArena {
     Header* last_ = nullptr;
 };
 
-// Where the driver resumes next: the innermost task that yielded.
 struct TaskContext {
+    // Where the driver resumes at the next slice: the innermost task that yielded.
     std::coroutine_handle<> resumePoint;
+    // The task the driver runs next within this slice: one just awaited, or the awaiter of one
+    // that has ended.
+    std::coroutine_handle<> next;
 };
 
 namespace detail {
@@ -64,13 +70,13 @@ struct PromiseBase {
     void unhandled_exception() { error = std::current_exception(); }
 };
 
-// At its end a task hands the thread straight to the task that awaited it, if any.
+// At its end a task hands the thread to the task that awaited it, if any.
 struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
     template <class P>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
-        auto next = h.promise().continuation;
-        return next ? next : std::noop_coroutine();
+    void await_suspend(std::coroutine_handle<P> h) noexcept {
+        auto& p = h.promise();
+        if (p.continuation) p.ctx->next = p.continuation;
     }
     void await_resume() noexcept {}
 };
@@ -115,10 +121,11 @@ class [[nodiscard]] Task {
 
     bool await_ready() const noexcept { return false; }
     template <class P>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) noexcept {
-        handle_.promise().continuation = parent;
-        handle_.promise().ctx = parent.promise().ctx;
-        return handle_;
+    void await_suspend(std::coroutine_handle<P> parent) noexcept {
+        auto& p = handle_.promise();
+        p.continuation = parent;
+        p.ctx = parent.promise().ctx;
+        p.ctx->next = handle_;
     }
     T await_resume() {
         auto& p = handle_.promise();

@@ -155,14 +155,23 @@ void StageRenderer::keepUvInside(UvMap& uv, SDL_Texture* tex, const std::vector<
 
 void StageRenderer::flush() {
     if (!mesh_.i.empty()) {
+        // The software renderer reads past a texture's memory for textured triangles that
+        // reach off the target: those are cut to the target first.
+        const float w = static_cast<float>(targetW_), h = static_cast<float>(targetH_);
+        const bool offTarget =
+            meshTexture_ && std::any_of(mesh_.v.begin(), mesh_.v.end(), [w, h](const Vertex& v) {
+                return v.x < 0 || v.y < 0 || v.x > w || v.y > h;
+            });
+        if (offTarget) mesh_ = clippedToRect(mesh_, 0, 0, w, h);
         scratch_.resize(mesh_.v.size());
         for (size_t k = 0; k < mesh_.v.size(); ++k) {
             const Vertex& v = mesh_.v[k];
             scratch_[k] = SDL_Vertex{{v.x, v.y}, toSdl(v.color), {v.u, v.v}};
         }
-        SDL_RenderGeometry(renderer_, meshTexture_, scratch_.data(),
-                           static_cast<int>(scratch_.size()), mesh_.i.data(),
-                           static_cast<int>(mesh_.i.size()));
+        if (!mesh_.i.empty())
+            SDL_RenderGeometry(renderer_, meshTexture_, scratch_.data(),
+                               static_cast<int>(scratch_.size()), mesh_.i.data(),
+                               static_cast<int>(mesh_.i.size()));
     }
     mesh_.clear();
 }

@@ -393,4 +393,61 @@ void strokePolyline(Mesh& out, const std::vector<Point>& pointsIn, const Affine&
     cap(n - 1, n - 2);
 }
 
+namespace {
+
+Vertex between(const Vertex& a, const Vertex& b, float t) {
+    const auto mix = [t](float p, float q) { return p + (q - p) * t; };
+    Vertex v;
+    v.x = mix(a.x, b.x);
+    v.y = mix(a.y, b.y);
+    v.u = mix(a.u, b.u);
+    v.v = mix(a.v, b.v);
+    v.color = {a.color.r + (b.color.r - a.color.r) * t, a.color.g + (b.color.g - a.color.g) * t,
+               a.color.b + (b.color.b - a.color.b) * t, a.color.a + (b.color.a - a.color.a) * t};
+    return v;
+}
+
+// One side of the rectangle: keeps the part of the polygon where `inside` holds.
+template <class Inside, class Cross>
+std::vector<Vertex> clipSide(const std::vector<Vertex>& poly, Inside inside, Cross cross) {
+    std::vector<Vertex> out;
+    for (std::size_t k = 0; k < poly.size(); ++k) {
+        const Vertex& a = poly[k];
+        const Vertex& b = poly[(k + 1) % poly.size()];
+        const bool ina = inside(a), inb = inside(b);
+        if (ina) out.push_back(a);
+        if (ina != inb) out.push_back(between(a, b, cross(a, b)));
+    }
+    return out;
+}
+
+}  // namespace
+
+Mesh clippedToRect(const Mesh& mesh, float x0, float y0, float x1, float y1) {
+    Mesh out;
+    for (std::size_t k = 0; k + 2 < mesh.i.size(); k += 3) {
+        std::vector<Vertex> poly = {mesh.v[mesh.i[k]], mesh.v[mesh.i[k + 1]],
+                                    mesh.v[mesh.i[k + 2]]};
+        const auto along = [](float p, float q, float edge) { return (edge - p) / (q - p); };
+        poly = clipSide(
+            poly, [x0](const Vertex& v) { return v.x >= x0; },
+            [&](const Vertex& a, const Vertex& b) { return along(a.x, b.x, x0); });
+        poly = clipSide(
+            poly, [x1](const Vertex& v) { return v.x <= x1; },
+            [&](const Vertex& a, const Vertex& b) { return along(a.x, b.x, x1); });
+        poly = clipSide(
+            poly, [y0](const Vertex& v) { return v.y >= y0; },
+            [&](const Vertex& a, const Vertex& b) { return along(a.y, b.y, y0); });
+        poly = clipSide(
+            poly, [y1](const Vertex& v) { return v.y <= y1; },
+            [&](const Vertex& a, const Vertex& b) { return along(a.y, b.y, y1); });
+        if (poly.size() < 3) continue;
+        const int first = static_cast<int>(out.v.size());
+        out.v.insert(out.v.end(), poly.begin(), poly.end());
+        for (int n = 1; n + 1 < static_cast<int>(poly.size()); ++n)
+            out.i.insert(out.i.end(), {first, first + n, first + n + 1});
+    }
+    return out;
+}
+
 }  // namespace tarvenon::platform::sdl

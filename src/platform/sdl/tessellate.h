@@ -53,6 +53,10 @@ Contour clipToCircle(const Contour& poly, double cx, double cy, double r, int se
 
 Contour transformed(const Contour& c, const Affine& m);
 
+// The triangles of `mesh` cut to the rectangle [x0, x1] x [y0, y1], colours and texture
+// coordinates carried along; what lies wholly outside goes.
+Mesh clippedToRect(const Mesh& mesh, float x0, float y0, float x1, float y1);
+
 // Maps a local point to texture coordinates (u, v) for image fills.
 struct UvMap {
     double x0 = 0, y0 = 0, w = 1, h = 1;  // local box covered by the texture region

@@ -92,5 +92,29 @@ TEST(Tessellate, CurvesStayWithinAQuarterPixel) {
     }
 }
 
+// A textured triangle reaching off the target keeps only its part on it, each cut corner
+// with the texture coordinate of its place; one wholly off goes.
+TEST(Tessellate, TrianglesAreCutToTheTarget) {
+    Mesh m;
+    // u runs with x from 0 at x = -100 to 1 at x = 100; v with y likewise, 0 to 1 over 0..100.
+    m.v = {{-100, 0, {}, 0, 0}, {100, 0, {}, 1, 0}, {100, 100, {}, 1, 1},
+           {300, 0, {}, 0, 0},  {400, 0, {}, 1, 0}, {400, 50, {}, 1, 1}};
+    m.i = {0, 1, 2, 3, 4, 5};
+    const Mesh cut = clippedToRect(m, 0, 0, 200, 200);
+    double area = 0;
+    for (std::size_t k = 0; k + 2 < cut.i.size(); k += 3) {
+        const Vertex &a = cut.v[cut.i[k]], &b = cut.v[cut.i[k + 1]], &c = cut.v[cut.i[k + 2]];
+        area += triangleArea({a.x, a.y}, {b.x, b.y}, {c.x, c.y});
+    }
+    // The first triangle's part right of x = 0, under its edge from (-100, 0) to (100, 100);
+    // the second lies wholly off the target.
+    EXPECT_NEAR(area, 100 * 100 - 0.5 * 100 * 50, 1e-3);
+    for (const Vertex& v : cut.v) {
+        EXPECT_GE(v.x, 0);
+        EXPECT_LE(v.x, 200);
+        EXPECT_NEAR(v.u, (v.x + 100) / 200, 1e-5) << v.x;
+    }
+}
+
 }  // namespace
 }  // namespace tarvenon::platform::sdl
