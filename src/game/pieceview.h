@@ -45,8 +45,8 @@ struct DeathFling {
     double gy = 0;
 };
 
-// Parts that the replayed pieces draw alike. The en-passant badge of a pawn ("e" over "p" on a
-// box in the owner's colours), transparent:
+// Parts that a replayed piece draws the same way.
+// The en-passant badge of a pawn ("e" over "p" on a box in the owner's colours), transparent.
 platform::DisplayObject newEnPassantBadge(platform::Display& display,
                                           platform::DisplayObject parent, double squareSize,
                                           const PlayerKind& owner, const std::string& font);
