@@ -14,6 +14,7 @@ namespace tarvenon::data {
 class LogSave {
   public:
     static constexpr const char* kFile = "logData.json";
+    static constexpr const char* kLogsKey = "localLogs";
 
     LogSave(platform::Files& files, std::function<void(const std::string&)> print);
 

@@ -1,19 +1,14 @@
 #include "game/chesspiece.h"
 
-#include <cmath>
-
-#include "game/arrow.h"
 #include "game/chessboard.h"
 #include "game/conflictgroups.h"
 #include "game/gamemodel.h"
 #include "game/logs.h"
 #include "game/movequeue.h"
 #include "game/moves.h"
-#include "platform/platform.h"
+#include "game/pieceview.h"
 
 namespace tarvenon::game {
-
-using platform::rgb;
 
 std::optional<PieceType> pieceTypeFromLetter(char letter) {
     for (const PieceKind& kind : kPieceKinds)
@@ -48,36 +43,15 @@ int pieceValue(PieceType type) {
     return 0;
 }
 
+const PlayerKind* playerKind(int owner) {
+    return owner >= 1 && owner <= 4 ? &kPlayerKinds[owner - 1] : nullptr;
+}
+
 namespace {
 
 const char* colourWord(int owner) {
-    switch (owner) {
-        case 1:
-            return "white";
-        case 2:
-            return "black";
-        case 3:
-            return "red";
-        case 4:
-            return "blue";
-        default:
-            return "";
-    }
-}
-
-int directionOf(int owner) {
-    switch (owner) {
-        case 1:
-            return 90;
-        case 2:
-            return 270;
-        case 3:
-            return 180;
-        case 4:
-            return 0;
-        default:
-            return 0;
-    }
+    const PlayerKind* kind = playerKind(owner);
+    return kind ? kind->colourWord : "";
 }
 
 // "pawn", "knight", ...: the name as a piece's description words it.
@@ -87,23 +61,8 @@ std::string descriptionWord(PieceType type) {
     return word;
 }
 
-struct OwnerLook {
-    Rgb arrow;
-    platform::Color badgeFill;
-    platform::Color badgeText;
-};
-
-OwnerLook ownerLook(int owner) {
-    switch (owner) {
-        case 2:
-            return {{0, 0, 0}, rgb(0, 0, 0), rgb(1, 1, 1)};
-        case 3:
-            return {{0.8, 0.2, 0.2}, rgb(0.8, 0.2, 0.2), rgb(0, 0, 0)};
-        case 4:
-            return {{0, 0.75, 0.75}, rgb(0, 0.75, 0.75), rgb(0, 0, 0)};
-        default:
-            return {{1, 1, 1}, rgb(1, 1, 1), rgb(0, 0, 0)};
-    }
+const GameModel* modelOf(const ChessBoard* board) {
+    return board ? &board->gameModel() : nullptr;
 }
 
 }  // namespace
@@ -117,24 +76,30 @@ ChessPiece::ChessPiece(const CreateParams& params)
       id(params.id),
       pieceType(params.pieceType),
       playerOwnershipID(params.playerOwnershipID),
+      value(pieceValue(pieceType)),
+      direction(playerKind(playerOwnershipID) ? playerKind(playerOwnershipID)->direction : 0),
+      description(std::string(colourWord(playerOwnershipID)) + " " + descriptionWord(pieceType)),
+      texture(pieceTexture(modelOf(params.board) ? modelOf(params.board)->pieceset : "default",
+                           playerOwnershipID, pieceType)),
       board_(params.board),
       services_(params.board && params.services && params.services->platform ? params.services
                                                                              : nullptr) {
-    direction = directionOf(playerOwnershipID);
-    value = pieceValue(pieceType);
-    description = std::string(colourWord(playerOwnershipID)) + " " + descriptionWord(pieceType);
-    const GameModel* model = board_ ? &board_->gameModel() : nullptr;
-    texture = pieceTexture(model ? model->pieceset : std::string("default"), playerOwnershipID,
-                           pieceType);
+    const GameModel* model = modelOf(board_);
     double offset = model && model->playerNum == 4 ? 7.5 : 4.5;
-    translateOffsetX = offset;
-    translateOffsetY = offset;
+    translateOffsetX_ = offset;
+    translateOffsetY_ = offset;
     if (!services_) return;
-    buildDisplay();
+    view_ = std::make_unique<PieceView>(PieceView::Params{.platform = services_->platform,
+                                                          .gameModel = model,
+                                                          .piece = this,
+                                                          .pieceType = pieceType,
+                                                          .owner = playerKind(playerOwnershipID),
+                                                          .texture = texture,
+                                                          .font = services_->readableTextGameFont});
     // No queued move yet; this only hides the arrow and the bubble.
     setBubbleText(0, 0, Rgb{1, 1, 1});
     if (model->controlOf(playerOwnershipID) == 0) {
-        pieceSquare.setTouchListener([this](const platform::TouchEvent& e) { return touch(e); });
+        view_->setTouchListener([this](const platform::TouchEvent& e) { return touch(e); });
     }
     moveData = std::make_shared<MoveData>();
     moveData->creationTime = gameTime();
@@ -143,11 +108,9 @@ ChessPiece::ChessPiece(const CreateParams& params)
     moveData->playerOwnershipID = playerOwnershipID;
 }
 
+// The view goes first: its timers and tweens call back into the piece.
 ChessPiece::~ChessPiece() {
-    cancelTimers();
-    if (arrow) arrow->destroy();
-    bottomGroup.removeSelf();
-    topGroup.removeSelf();
+    view_.reset();
 }
 
 std::unique_ptr<ChessPiece> ChessPiece::create(const CreateParams& params) {
@@ -171,7 +134,7 @@ bool ChessPiece::isOnMyTeam(const ChessPiece& other) const {
 
 ChessPiece::Point ChessPiece::boardPositionToGamePosition(Square square) const {
     const double size = squareSize();
-    return {(square.x - translateOffsetX) * size, (square.y - translateOffsetY) * size};
+    return {(square.x - translateOffsetX_) * size, (square.y - translateOffsetY_) * size};
 }
 
 double ChessPiece::squareSize() const {
@@ -190,161 +153,40 @@ bool ChessPiece::gameOver() const {
     return board_ && board_->gameOver;
 }
 
-void ChessPiece::after(double ms, std::function<void()> fn) {
-    if (!services_) return;
-    // Finished timers are dropped here so the list stays short over a long game.
-    std::erase_if(timers_, [](const platform::Timer& t) { return !t.isActive(); });
-    timers_.push_back(services_->platform->runtime.performWithDelay(
-        ms, [fn = std::move(fn)](const platform::TimerEvent&) { fn(); }));
+platform::DisplayObject ChessPiece::getTopGroup() const {
+    return view_ ? view_->getTopGroup() : platform::DisplayObject{};
 }
 
-void ChessPiece::cancelTimers() {
-    for (auto& t : timers_) t.cancel();
-    timers_.clear();
-    coolDownSync_.cancel();
-}
-
-void ChessPiece::buildDisplay() {
-    auto& display = services_->platform->display;
-    const double s = squareSize();
-    const GameModel& model = board_->gameModel();
-    const OwnerLook look = ownerLook(playerOwnershipID);
-    bottomGroup = display.newGroup(services_->platform->stage.sceneLayer());
-    topGroup = display.newGroup(services_->platform->stage.sceneLayer());
-    bottomGroup.setName("bottomGroup");
-    topGroup.setName("topGroup");
-
-    if (pieceType == PieceType::Pawn) {
-        canEnPassantGroup = display.newGroup(topGroup);
-        canEnPassantRect =
-            display.newRoundedRect(canEnPassantGroup, 0.3 * s, -0.2 * s, 0.2 * s, 0.4 * s, 3);
-        canEnPassantRect.setFillColor(look.badgeFill);
-        canEnPassantText =
-            display.newText(canEnPassantGroup, {.text = "e\np",
-                                                .x = 0.35 * s,
-                                                .y = -0.2 * s,
-                                                .font = services_->readableTextGameFont,
-                                                .fontSize = 8,
-                                                .align = platform::TextAlign::center});
-        canEnPassantText.setFillColor(look.badgeText);
-        canEnPassantGroup.setAlpha(0);
-    }
-
-    // Lines start at the piece's centre; the length factor stretches them away from it.
-    auto centreLine = [&](double endY) {
-        auto line = display.newLine(bottomGroup, 0, 0, 0, endY);
-        line.setAnchor(0.5, endY > 0 ? 0 : 1);
-        line.setPosition(0, 0);
-        return line;
-    };
-    killKingLine = centreLine(s);
-    killKingLine.setStrokeColor(rgb(1, 0, 0));
-    killKingLine.setStrokeWidth(10);
-    killKingLine.setYScale(0.01);
-    onlineQueueLine = centreLine(s);
-    onlineQueueLine.setStrokeColor(rgb(0.5, 0.5, 0.5));
-    onlineQueueLine.setStrokeWidth(2);
-    onlineQueueLine.setYScale(0.01);
-    onlineQueueCircle = display.newCircle(bottomGroup, 0, 0, 0.5 * s);
-    onlineQueueCircle.setFillColor(rgb(0, 0, 0, 0));
-    onlineQueueCircle.setStrokeColor(rgb(0.5, 0.5, 0.5));
-    onlineQueueCircle.setStrokeWidth(2);
-    onlineQueueCircle.setVisible(false);
-
-    arrow = Arrow::create({.platform = services_->platform,
-                           .gameModel = &model,
-                           .parent = this,
-                           .layer = bottomGroup});
-    queuePositionCircle = display.newCircle(topGroup, 0, 0, 0.2 * s);
-    queuePositionText = display.newText(topGroup, {.text = "1",
-                                                   .font = services_->readableTextGameFont,
-                                                   .fontSize = 0.5 * s,
-                                                   .align = platform::TextAlign::center});
-    arrow->setQueuePositionBubble(queuePositionCircle, queuePositionText);
-
-    currentSquare = display.newRect(bottomGroup, 0, 0, s - 3, s - 3);
-    currentSquare.setFillColor(rgb(1, 1, 0));
-    currentSquare.setVisible(false);
-    hoverSquare = display.newCircle(bottomGroup, 0, 0, s);
-    hoverSquare.setFillEffect("filter.vignetteMask");
-    hoverSquare.setFillEffectParam("innerRadius", 0.7);
-    hoverSquare.setFillEffectParam("outerRadius", 0.1);
-    hoverSquare.setAlpha(0.25);
-    hoverSquare.setVisible(false);
-    hoverLine = centreLine(-s);
-    hoverLine.setStrokeWidth(3);
-    hoverLine.setAlpha(0.25);
-    hoverLine.setVisible(false);
-
-    piece = display.newGroup(topGroup);
-    pieceSquare = display.newRect(piece, 0, 0, s, s);
-    pieceSquare.setFillImage(texture);
-    // The bubble lies over the picture.
-    queuePositionCircle.toFront();
-    queuePositionText.toFront();
-
-    // The cool-down bar lies under the picture: a white veil over it would make a black piece
-    // read as a white one while it cools.
-    coolDownGroup = display.newGroup(topGroup);
-    topGroup.insert(piece.indexInParent(), coolDownGroup);
-    // Anchored at its bottom edge, so that it shrinks toward it.
-    pieceTimeRect = display.newRect(coolDownGroup, 0, 0.5 * (s - 3), s - 3, s - 3);
-    pieceTimeRect.setAnchor(0.5, 1);
-    pieceTimeRect.setPosition(0, 0.5 * (s - 3));
-    pieceTimeRect.setFillColor(rgb(1, 1, 1));
-    pieceTimeRect.setAlpha(0);
-    // The refusal sign shows over the picture.
-    doNot = display.newImageRect(topGroup, "images/donot.png", s - 2, s - 2);
-    doNot.setAlpha(0);
+platform::DisplayObject ChessPiece::getBottomGroup() const {
+    return view_ ? view_->getBottomGroup() : platform::DisplayObject{};
 }
 
 void ChessPiece::enterframe() {
-    if (!services_ || !services_->gameGroup || !piece) return;
-    const double r = services_->gameGroup->group.rotation();
-    piece.setRotation(-r);
-    queuePositionText.setRotation(-r);
-    coolDownGroup.setRotation(-90 * std::floor((r + 45) / 90));
-}
-
-void ChessPiece::pointLine(platform::DisplayObject line, int dx, int dy) {
-    if (dx == 0 && dy == 0) {
-        line.setVisible(false);
-        return;
-    }
-    line.setVisible(true);
-    line.setYScale(std::sqrt(double(dx) * dx + double(dy) * dy));
-    line.setRotation(Arrow::rotationFor(dx, dy));
+    if (!view_ || !services_->gameGroup) return;
+    view_->keepUpright(services_->gameGroup->group.rotation());
 }
 
 void ChessPiece::pointOnlineLine(int dx, int dy) {
-    pointLine(onlineQueueLine, dx, dy);
+    if (view_) view_->pointOnlineLine(dx, dy);
 }
 
 void ChessPiece::pointKillKingLine(int dx, int dy) {
-    pointLine(killKingLine, dx, dy);
+    if (view_) view_->pointKillKingLine(dx, dy);
 }
 
 void ChessPiece::setBubbleText(int place, int total, Rgb color) {
-    if (dying || !arrow) return;
-    relativeQueuePlace = place;
+    if (dying || !view_) return;
+    relativeQueuePlace_ = place;
     if (!moveQueued || place == 0 || total == 0) {
-        arrow->hideBottom();
-        arrow->hideTop();
+        view_->hideQueueMark();
         if (pieceType == PieceType::Pawn) {
-            canEnPassantGroup.setAlpha(0);
+            view_->setEnPassantBadgeAlpha(0);
             addEnPassantToLog(false, false);
         }
         return;
     }
     if (pieceType == PieceType::Pawn) updateEnPassantIcon();
-    arrow->showBottom();
-    if (total == 1) {
-        arrow->hideTop();
-    } else {
-        queuePositionText.setText(std::to_string(place));
-        arrow->showTop();
-    }
-    arrow->setColor(color, place);
+    view_->showQueueMark(place, total, color);
     if (color == kQueueMasterColor && board_->gameModel().controlOf(playerOwnershipID) == 0 &&
         services_->unlockAchievement) {
         services_->unlockAchievement("Queue-Master");
@@ -352,7 +194,7 @@ void ChessPiece::setBubbleText(int place, int total, Rgb color) {
 }
 
 void ChessPiece::updateEnPassantIcon() {
-    if (!moveQueued || !board_ || !board_->moves || !services_ || !services_->movequeue) return;
+    if (!moveQueued || !board_ || !board_->moves || !view_ || !services_->movequeue) return;
     const Square target = *moveQueued;
     if (!board_->gameModel().isPlayerVisible(playerOwnershipID) || !atEnPassantRow() ||
         !pawnRequestedSpaceNotOnSpaceRow(target)) {
@@ -374,7 +216,7 @@ void ChessPiece::updateEnPassantIcon() {
             continue;
         }
         if (entry->id == id) {
-            canEnPassantGroup.setAlpha(1);
+            view_->setEnPassantBadgeAlpha(1);
             addEnPassantToLog(true, true);
             return;
         }
@@ -388,7 +230,7 @@ void ChessPiece::updateEnPassantIcon() {
             continue;
         }
         if (legal) {
-            canEnPassantGroup.setAlpha(0.35);
+            view_->setEnPassantBadgeAlpha(0.35);
             addEnPassantToLog(true, false);
             return;
         }
@@ -436,9 +278,8 @@ void installPieceHooks(MoveQueue& movequeue, GameLog& logs) {
 }
 
 bool ChessPiece::atEnPassantRow() const {
-    if (playerOwnershipID == 1) return pos.y == 4;
-    if (playerOwnershipID == 2) return pos.y == 5;
-    return false;
+    const PlayerKind* kind = playerKind(playerOwnershipID);
+    return kind && kind->enPassantRow != 0 && pos.y == kind->enPassantRow;
 }
 
 bool ChessPiece::pawnRequestedSpaceNotOnSpaceRow(Square target) const {

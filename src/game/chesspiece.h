@@ -1,12 +1,12 @@
 #pragma once
 // One live piece of the game in play: its rules state (type, owner, direction of travel,
-// square, executed moves, remaining cool-down, queued move), its display on the board (picture,
-// cool-down bar, queue bubble, arrow, highlights, en-passant badge), its touch input, its move
-// requests into the shared move queue (local, or through the online move sender) and its
-// replay record. The board's test grids hold pieces of this class too: dummies (owner -1) and
-// castling markers (owner -2).
+// square, executed moves, remaining cool-down, queued move), its move requests into the shared
+// move queue (local, or through the online move sender), its touch input and its replay
+// record. What it looks like on the board (picture, cool-down bar, queue bubble, arrow,
+// highlights, en-passant badge) is its PieceView, which it owns and drives. The board's test
+// grids hold pieces of this class too: dummies (owner -1) and castling markers (owner -2).
 //
-// A piece made without PieceServices is a rules-only piece: no display, no queue, no record;
+// A piece made without PieceServices is a rules-only piece: no view, no queue, no record;
 // its cool-down is a plain number. The rules tests use those.
 //
 // Usage (the game scene):
@@ -36,7 +36,6 @@
 
 #include "game/chessmath.h"
 #include "platform/display.h"
-#include "platform/runtime.h"
 
 namespace tarvenon::platform {
 class Platform;
@@ -45,12 +44,13 @@ struct TouchEvent;
 
 namespace tarvenon::game {
 
-class Arrow;
 class BoardGrid;
 class ChessBoard;
 class ChessPiece;
 class GameLog;
 class MoveQueue;
+class PieceView;
+struct DeathFling;
 struct MoveData;
 struct QueueEntry;
 struct Rgb;
@@ -83,6 +83,24 @@ char pieceLetter(PieceType type);
 const char* pieceName(PieceType type);
 // 1, 5, 3, 3, 9, 100.
 int pieceValue(PieceType type);
+// What a player number stands for on its pieces.
+struct PlayerKind {
+    const char* colourWord;  // in descriptions and in the piece sets' picture names
+    int direction;           // of travel, in degrees: 90 up, 270 down, 180 left, 0 right
+    int enPassantRow;        // where an enemy double step lands beside its pawns; 0: none
+    platform::Color badgeFill, badgeText;  // the en-passant badge
+};
+// Players 1 to 4 at index player - 1: white (bottom edge), black (top), red (right), blue
+// (left).
+inline constexpr std::array<PlayerKind, 4> kPlayerKinds{{
+    {"white", 90, 4, platform::rgb(1, 1, 1), platform::rgb(0, 0, 0)},
+    {"black", 270, 5, platform::rgb(0, 0, 0), platform::rgb(1, 1, 1)},
+    {"red", 180, 0, platform::rgb(0.8, 0.2, 0.2), platform::rgb(0, 0, 0)},
+    {"blue", 0, 0, platform::rgb(0, 0.75, 0.75), platform::rgb(0, 0, 0)},
+}};
+// The row of a player; none outside 1..4 (the test grids' stand-ins).
+const PlayerKind* playerKind(int owner);
+
 // The picture of a piece of `owner` (1 white, 2 black, 3 red, 4 blue) in a piece set.
 std::string pieceTexture(const std::string& pieceset, int owner, PieceType type);
 
@@ -162,6 +180,7 @@ class ChessPiece {
         int id = 0;                         // random 10,000,000..99,999,999 drawn by the creator
         PieceServices* services = nullptr;  // none: a rules-only piece
     };
+    using Point = platform::Point;
 
     // A new piece, not yet placed.
     static std::unique_ptr<ChessPiece> create(const CreateParams& params);
@@ -177,16 +196,12 @@ class ChessPiece {
     // Same owner, or a castling marker; never a dummy.
     bool isOnMyTeam(const ChessPiece& other) const;
 
-    struct Point {
-        double x = 0;
-        double y = 0;
-    };
     // Position of a square relative to the board's centre, in content units.
     Point boardPositionToGamePosition(Square square) const;
 
     // --- display ---
-    platform::DisplayObject getTopGroup() const { return topGroup; }
-    platform::DisplayObject getBottomGroup() const { return bottomGroup; }
+    platform::DisplayObject getTopGroup() const;
+    platform::DisplayObject getBottomGroup() const;
     // Upright keeping: picture and queue number against the board's turn, the bar by quarter
     // turns.
     void enterframe();
@@ -261,91 +276,87 @@ class ChessPiece {
     ChessPiece* canPotentiallyEnPassantThatPiece(Square target) const;
 
     ChessBoard* board() const { return board_; }
-    bool hasDisplay() const { return services_ != nullptr; }
+    bool hasDisplay() const { return view_ != nullptr; }
+    // What the piece shows; none on a rules-only piece.
+    const PieceView* view() const { return view_.get(); }
+    // The place in its conflict group that the queue gave the piece last (0: none).
+    int relativeQueuePlace() const { return relativeQueuePlace_; }
 
-    int chessPieceID = 0;
-    int id = 0;
-    PieceType pieceType = PieceType::Pawn;
-    int playerOwnershipID = 0;
-    int value = 0;
-    int direction = 0;
-    std::string description;
-    std::string texture;
+    // Fixed at creation.
+    const int chessPieceID = 0;
+    const int id = 0;
+    const PieceType pieceType = PieceType::Pawn;
+    const int playerOwnershipID = 0;
+    const int value = 0;
+    const int direction = 0;
+    const std::string description;
+    const std::string texture;
+
+    // The rules state, shared with the rules, the move queue, the computer opponent and the
+    // scenes.
     Square pos;  // {0, 0} until placed
     int moveCount = 0;
     double coolDownTime = 0;  // seconds left; 0 is rested
     std::optional<Square> moveQueued;
     bool dying = false;
     bool interactionAllowed = true;
-    bool selected = false;
-    bool storedInLog = false;
+    bool selected = false;  // a drag of this piece, or the tap selection, holds it
+    // Online requests of this piece on their way (a queue, queue-to-front or dequeue request;
+    // the host's execute order).
     bool processingOnlineQueueRequest = false;
     bool processingOnlineMoveRequest = false;
+    // The computer opponent's notes, cleared when the move executes or is cancelled.
     std::optional<Square> protectingSpace;
     std::optional<Square> attackingSpace;
     std::optional<Square> movingToSpace;
+    double lastMoveRequestScore = 0;
+    // En passant, written by the rules (pawns).
     int canEnPassantLeftAtTurn = -1;
     int canEnPassantRightAtTurn = -1;
     int enPassantLeftDirection = 0;
     int enPassantRightDirection = 0;
     std::optional<CastleSide> kingQueuedCastle;
-    double translateOffsetX = 4.5;
-    double translateOffsetY = 4.5;
-    int relativeQueuePlace = 0;
-    double lastMoveRequestScore = 0;
     std::shared_ptr<MoveData> moveData;  // the replay record; shared with the log once stored
 
-    // Display elements (inert handles on a rules-only piece).
-    platform::DisplayObject bottomGroup, topGroup;
-    platform::DisplayObject killKingLine, onlineQueueLine, onlineQueueCircle;
-    platform::DisplayObject currentSquare, hoverSquare, hoverLine;
-    platform::DisplayObject canEnPassantGroup, canEnPassantRect, canEnPassantText;
-    platform::DisplayObject piece, pieceSquare;
-    platform::DisplayObject queuePositionCircle, queuePositionText;
-    platform::DisplayObject coolDownGroup, pieceTimeRect, doNot;
-    std::unique_ptr<Arrow> arrow;
-
   private:
-    void buildDisplay();
     double squareSize() const;
     double gameCoolDown() const;
     bool isOnline() const;
     int thisDevicePlayerNumber() const;
     int gameTime() const;
     bool gameOver() const;
-    // Runs fn after ms unless the piece has gone meanwhile; the timer is kept to be cancelled.
-    void after(double ms, std::function<void()> fn);
-    void cancelTimers();
-    void startCoolDown(double remaining, double fraction, bool animate, Point p);
     void endCoolDown();
-    void pointLine(platform::DisplayObject line, int dx, int dy);
     void hideOnlinePending();
-    // Online, a queue request goes to the room unless one is already on its way or being
-    // delivered back, and the line shows it (a dequeue: the circle) until the room answers.
-    // False when offline: the caller changes the queue itself.
     // Takes the queued move out: targets, the move and its place in the queue.
     void clearQueuedMove();
     // The rules' execution of a move to target; on success the piece is counted and placed
     // (unless it promoted) and its targets cleared. Needs the board's rules.
     bool executeOnBoard(Square target);
+    // Online, a queue request goes to the room unless one is already on its way or being
+    // delivered back, and the line shows it (a dequeue: the circle) until the room answers.
+    // False when offline: the caller changes the queue itself.
     bool sendOnlineQueueRequest(const std::function<void(const OnlineMoveSender&)>& send,
                                 std::optional<Square> target);
-    void doNotFeedback();
     // Snaps the hover marker under a content point; evaluates a new square.
     void snapHover(double contentX, double contentY);
-    Square hoveredSquare() const;
+    Square hoveredSquare() const { return pos + hoverOffset_; }
     void endDrag();
-    void deathAnimation(Point p);
+    // The signs and the board shake of a death, drawn from the piece's id and the time.
+    DeathFling drawDeathFling() const;
     // Empty on the live board.
     bool isEmptyAt(Square square) const;
     void addRays(std::vector<Square>& out, bool diagonal, bool withFirstOccupied) const;
 
     ChessBoard* board_ = nullptr;
     PieceServices* services_ = nullptr;
-    std::vector<platform::Timer> timers_;
-    platform::Timer coolDownSync_;
+    std::unique_ptr<PieceView> view_;
+    double translateOffsetX_ = 4.5;
+    double translateOffsetY_ = 4.5;
+    int relativeQueuePlace_ = 0;
+    bool storedInLog_ = false;
+    // The hovered square during a drag, as an offset from the piece's square.
+    Square hoverOffset_{0, 0};
     Square lastHoverEvaluated_{-1, -1};
-    long touchId_ = -1;
 };
 
 }  // namespace tarvenon::game

@@ -2,12 +2,12 @@
 // queue finds the piece rested and the move legal. Online, requests travel through the room
 // and change the queue only when the room delivers them back; only the host orders executions.
 
-#include "game/arrow.h"
 #include "game/chessboard.h"
 #include "game/chesspiece.h"
 #include "game/gamemodel.h"
 #include "game/movequeue.h"
 #include "game/moves.h"
+#include "game/pieceview.h"
 
 namespace tarvenon::game {
 
@@ -22,7 +22,7 @@ int ChessPiece::thisDevicePlayerNumber() const {
 
 void ChessPiece::hideOnlinePending() {
     pointOnlineLine(0, 0);
-    onlineQueueCircle.setVisible(false);
+    if (view_) view_->setOnlineRingVisible(false);
 }
 
 bool ChessPiece::sendOnlineQueueRequest(const std::function<void(const OnlineMoveSender&)>& send,
@@ -35,7 +35,7 @@ bool ChessPiece::sendOnlineQueueRequest(const std::function<void(const OnlineMov
         } else {
             pointOnlineLine(0, 0);
         }
-        onlineQueueCircle.setVisible(!target);
+        view_->setOnlineRingVisible(!target);
     }
     processingOnlineQueueRequest = true;
     return true;
@@ -64,7 +64,7 @@ void ChessPiece::queueMove(Square target) {
     if (!services_ || !services_->movequeue) return;
     services_->movequeue->add(*this, target);
     // The move may have executed within the add; an arrow at no offset is left alone.
-    arrow->setTileToPointTo(target.x - pos.x, target.y - pos.y);
+    view_->pointArrow(target.x - pos.x, target.y - pos.y);
 }
 
 void ChessPiece::queueMoveToFront(Square target) {
@@ -131,7 +131,7 @@ void ChessPiece::queueMoveFromOnline(Square target) {
         dequeueMoveFromOnline();
         moveQueued = target;
         if (services_ && services_->movequeue) services_->movequeue->add(*this, target);
-        if (arrow) arrow->setTileToPointTo(target.x - pos.x, target.y - pos.y);
+        if (view_) view_->pointArrow(target.x - pos.x, target.y - pos.y);
         hideOnlinePending();
     }
     processingOnlineQueueRequest = false;

@@ -4,28 +4,17 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "game/arrow.h"
 #include "game/chessboard.h"
 #include "game/chesspiece.h"
 #include "game/gamemodel.h"
 #include "game/moves.h"
-#include "platform/platform.h"
+#include "game/pieceview.h"
+#include "platform/input.h"
 
 namespace tarvenon::game {
 
-namespace {
-
-platform::TweenParams tween(double time, platform::PropList props) {
-    platform::TweenParams p;
-    p.time = time;
-    p.props = std::move(props);
-    return p;
-}
-
-}  // namespace
-
 bool ChessPiece::touch(const platform::TouchEvent& e) {
-    if (!services_ || dying) return true;
+    if (!view_ || dying) return true;
     if (!interactionAllowed || gameOver()) {
         if (selected) abandonDrag();
         return true;
@@ -33,18 +22,13 @@ bool ChessPiece::touch(const platform::TouchEvent& e) {
     const bool accepted = board_->gameModel().premoves || coolDownTime == 0;
     if (!accepted) {
         if (selected) abandonDrag();
-        doNotFeedback();
+        view_->doNotFeedback();
         return true;
     }
     switch (e.phase) {
         case platform::TouchPhase::began:
-            piece.setAlpha(0.75);
-            topGroup.toFront();
-            currentSquare.setVisible(true);
             selected = true;
-            touchId_ = e.id;
-            services_->platform->input.setFocus(pieceSquare, e.id);
-            animateCurrentSquare();
+            view_->startDrag(e.id);
             lastHoverEvaluated_ = {-1, -1};
             snapHover(e.x, e.y);
             break;
@@ -56,7 +40,7 @@ bool ChessPiece::touch(const platform::TouchEvent& e) {
                 break;
             }
             // While a piece is selected by tapping, only a release near the piece counts.
-            const auto centre = pieceSquare.localToContent(0, 0);
+            const auto centre = view_->touchTargetCentre();
             const double limit = 1.5 * squareSize();
             if (std::abs(e.x - centre.x) > limit || std::abs(e.y - centre.y) > limit) {
                 abandonDrag();
@@ -76,25 +60,17 @@ void ChessPiece::snapHover(double contentX, double contentY) {
     if (s <= 0) return;
     // Measured from the piece's board square at rest, so that a drag during the slide or the
     // lift after a move still lands on whole squares.
-    const auto parent = topGroup.parent();
-    const auto local =
-        parent ? parent.contentToLocal(contentX, contentY) : platform::Point{contentX, contentY};
+    const auto local = view_->toBoardLocal(contentX, contentY);
     const Point centre = boardPositionToGamePosition(pos);
     const int ox = static_cast<int>(std::floor((local.x - centre.x) / s + 0.5));
     const int oy = static_cast<int>(std::floor((local.y - centre.y) / s + 0.5));
-    hoverSquare.setPosition(ox * s, oy * s);
+    hoverOffset_ = {ox, oy};
+    view_->placeHoverMarker(ox * s, oy * s);
     const Square hovered = hoveredSquare();
     if (hovered != lastHoverEvaluated_) {
         updateHoverSquare(hovered);
         lastHoverEvaluated_ = hovered;
     }
-}
-
-Square ChessPiece::hoveredSquare() const {
-    const double s = squareSize();
-    if (s <= 0) return pos;
-    return {pos.x + static_cast<int>(std::lround(hoverSquare.x() / s)),
-            pos.y + static_cast<int>(std::lround(hoverSquare.y() / s))};
 }
 
 void ChessPiece::endDrag() {
@@ -111,97 +87,37 @@ void ChessPiece::endDrag() {
 }
 
 void ChessPiece::abandonDrag() {
-    if (!services_) return;
-    piece.setAlpha(1);
-    piece.setPosition(0, 0);
-    currentSquare.setVisible(false);
-    hoverSquare.setVisible(false);
-    hoverLine.setVisible(false);
-    hoverSquare.setPosition(0, 0);
+    if (!view_) return;
+    view_->clearDrag();
+    hoverOffset_ = {0, 0};
     selected = false;
-    if (touchId_ >= 0) {
-        auto& input = services_->platform->input;
-        if (input.focus(touchId_) == pieceSquare) input.setFocus({}, touchId_);
-        touchId_ = -1;
-    }
+    view_->releaseTouch();
 }
 
 void ChessPiece::updateHoverSquare(Square square) {
-    if (!services_) return;
-    auto hide = [this] {
-        hoverSquare.setVisible(false);
-        hoverLine.setVisible(false);
-    };
+    if (!view_) return;
     if (!selected || square == pos || !board_->spaceIsOnBoard(square) || !board_->moves) {
-        hide();
+        view_->hideHover();
         return;
     }
-    hoverSquare.setVisible(true);
-    hoverLine.setVisible(true);
     Moves& moves = *board_->moves;
     if (moves.isMoveValid(*this, square, false, board_->board)) {
-        hoverSquare.setFillColor(0.6f, 1, 0);
-        hoverLine.setStrokeColor(0.45f, 0.75f, 0);
-        hoverLine.setStrokeWidth(14);
+        view_->showHover(HoverKind::legal);
     } else if (board_->gameModel().queueMoves && moves.isMovePossiblyValid(*this, square)) {
-        hoverSquare.setFillColor(1, 1, 0);
-        hoverLine.setStrokeColor(0.75f, 0.75f, 0);
-        hoverLine.setStrokeWidth(4);
+        view_->showHover(HoverKind::possible);
     } else {
-        hide();
+        view_->hideHover();
     }
     animateHoverSquare();
-    const int dx = square.x - pos.x;
-    const int dy = square.y - pos.y;
-    hoverLine.setYScale(std::sqrt(double(dx) * dx + double(dy) * dy));
-    hoverLine.setRotation(180 + Arrow::rotationFor(dx, dy));
+    view_->pointHoverLine(square.x - pos.x, square.y - pos.y);
 }
 
 void ChessPiece::animateCurrentSquare() {
-    if (!services_) return;
-    auto& transition = services_->platform->transition;
-    transition.cancel(currentSquare);
-    currentSquare.setScale(1.5, 1.5);
-    currentSquare.setAlpha(0.5);
-    transition.to(currentSquare, tween(400, {{"xScale", 1}, {"yScale", 1}, {"alpha", 1}}));
+    if (view_) view_->animateCurrentSquare();
 }
 
 void ChessPiece::animateHoverSquare() {
-    if (!services_) return;
-    auto& transition = services_->platform->transition;
-    transition.cancel(hoverSquare);
-    transition.cancel(hoverLine);
-    hoverSquare.setScale(1.25, 1.25);
-    hoverSquare.setAlpha(0.75);
-    hoverSquare.setFillEffectParam("innerRadius", 0);
-    hoverSquare.setFillEffectParam("outerRadius", 1);
-    transition.to(hoverSquare, tween(400, {{"xScale", 1}, {"yScale", 1}, {"alpha", 1}}));
-    transition.to(hoverSquare, tween(1000, {{"fill.effect.innerRadius", 0.3},
-                                            {"fill.effect.outerRadius", 0.5}}));
-    hoverLine.setAlpha(0.5);
-    transition.to(hoverLine, tween(400, {{"alpha", 0.25}, {"strokeWidth", 1}}));
-}
-
-void ChessPiece::doNotFeedback() {
-    auto& transition = services_->platform->transition;
-    transition.cancel(doNot);
-    piece.setAlpha(0.5);
-    pieceTimeRect.setFillColor(1, 0.8f, 0.8f);
-    pieceTimeRect.setStrokeColor(1, 0.3f, 0.3f);
-    pieceTimeRect.setStrokeWidth(2);
-    doNot.setScale(1, 1);
-    transition.to(doNot, tween(30, {{"alpha", 0.85}, {"xScale", 0.95}, {"yScale", 0.95}}));
-    transition.to(pieceTimeRect, tween(30, {{"xScale", 1.15}}));
-    after(30, [this] {
-        auto& t = services_->platform->transition;
-        t.to(pieceTimeRect, tween(230, {{"xScale", 1}, {"strokeWidth", 0}}));
-        auto out = tween(100, {{"xScale", 1.25}, {"yScale", 1.25}, {"alpha", 0}});
-        out.onComplete = [this](platform::DisplayObject) {
-            piece.setAlpha(1);
-            pieceTimeRect.setFillColor(1, 1, 1);
-        };
-        t.to(doNot, std::move(out));
-    });
+    if (view_) view_->animateHoverSquare();
 }
 
 }  // namespace tarvenon::game

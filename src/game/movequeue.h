@@ -15,7 +15,7 @@
 
 #include "game/chessmath.h"
 #include "game/conflictgroups.h"
-#include "game/logs.h"
+#include "game/replaylog.h"
 
 namespace tarvenon::platform {
 class Runtime;

@@ -402,6 +402,9 @@ void DisplayObject::setFontSize(double size) {
     n->fontSize = held(Range::nonNegative, size);
     n->stage->layoutText(*n);
 }
+std::string DisplayObject::font() const {
+    return read(*this, &Node::font);
+}
 void DisplayObject::setFont(const std::string& font) {
     auto n = node();
     if (!n || n->kind != Kind::text) return;

@@ -139,6 +139,7 @@ class DisplayObject {
     void setText(std::string_view text);
     double fontSize() const;
     void setFontSize(double size);
+    std::string font() const;
     void setFont(const std::string& font);
     std::vector<std::string> textLines() const;  // as laid out
 

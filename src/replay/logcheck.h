@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "game/logs.h"
+#include "game/replaylog.h"
 
 namespace tarvenon::replay {
 

@@ -7,30 +7,16 @@
 #include "game/chesspiece.h"
 #include "game/conflictgroups.h"
 #include "game/gamemodel.h"
+#include "game/pieceview.h"
 #include "platform/platform.h"
 
 namespace tarvenon::replay {
 
 using game::MovementEntry;
 using game::Square;
-using platform::Color;
 using platform::DisplayObject;
 
 namespace {
-
-// Badge box and text colours by owner.
-std::pair<Color, Color> badgeColours(int owner) {
-    switch (owner) {
-        case 1:
-            return {{1, 1, 1, 1}, {0, 0, 0, 1}};
-        case 2:
-            return {{0, 0, 0, 1}, {1, 1, 1, 1}};
-        case 3:
-            return {{0.8f, 0.2f, 0.2f, 1}, {0, 0, 0, 1}};
-        default:
-            return {{0, 0.75f, 0.75f, 1}, {0, 0, 0, 1}};
-    }
-}
 
 bool isRedPhase(double e) {
     return (e > 0 && e < 300) || (e >= 560 && e < 860);
@@ -60,31 +46,18 @@ LogPiece::LogPiece(const LogPieceServices& services, const CreateParams& params)
 
     topGroup = display.newGroup(params.layers.pieces);
     if (pieceType == "p") {
-        canEnPassantGroup = display.newGroup(topGroup);
-        auto [box, ink] = badgeColours(playerOwnershipID);
-        auto rect =
-            display.newRoundedRect(canEnPassantGroup, 0.3 * s, -0.2 * s, 0.2 * s, 0.4 * s, 3);
-        rect.setFillColor(box);
-        auto text = display.newText(canEnPassantGroup, {.text = "e\np",
-                                                        .x = 0.35 * s,
-                                                        .y = -0.2 * s,
-                                                        .font = services_.readableTextGameFont,
-                                                        .fontSize = 8,
-                                                        .align = platform::TextAlign::center});
-        text.setFillColor(ink);
-        canEnPassantGroup.setAlpha(0);
+        // A record's owner is 1 to 4; anything else draws as blue.
+        const game::PlayerKind* owner = game::playerKind(playerOwnershipID);
+        canEnPassantGroup =
+            game::newEnPassantBadge(display, topGroup, s, owner ? *owner : game::kPlayerKinds[3],
+                                    services_.readableTextGameFont);
     }
     piece = display.newGroup(topGroup);
     pieceSquare = display.newImageRect(piece, texture, s, s);
     // Under the picture, as in the game, so that a cooling black piece still reads as black.
     coolDownGroup = display.newGroup(topGroup);
     topGroup.insert(piece.indexInParent(), coolDownGroup);
-    // Stands on the bottom of the square, so shrinking its height lowers its top only.
-    pieceTimeRect = display.newRect(coolDownGroup, 0, (s - 3) / 2, s - 3, s - 3);
-    pieceTimeRect.setAnchor(0.5, 1);
-    pieceTimeRect.setPosition(0, (s - 3) / 2);
-    pieceTimeRect.setFillColor(1, 1, 1);
-    pieceTimeRect.setAlpha(0);
+    pieceTimeRect = game::newCoolDownBar(display, coolDownGroup, s);
 
     bottomGroup = display.newGroup(params.layers.lower);
     killKingLine = display.newLine(bottomGroup, 0, 0, 0, s);
@@ -103,11 +76,10 @@ LogPiece::LogPiece(const LogPieceServices& services, const CreateParams& params)
     currentSquare.setVisible(false);
 
     bubbleGroup = display.newGroup(params.layers.bubbles);
-    queuePositionCircle2 = display.newCircle(bubbleGroup, 0, 0, 0.2 * s);
-    queuePositionText2 = display.newText(bubbleGroup, {.text = "1",
-                                                       .font = services_.readableTextGameFont,
-                                                       .fontSize = 0.5 * s,
-                                                       .align = platform::TextAlign::center});
+    const game::QueueBubble bubble =
+        game::newQueueBubble(display, bubbleGroup, s, services_.readableTextGameFont);
+    queuePositionCircle2 = bubble.circle;
+    queuePositionText2 = bubble.text;
     newArrow->setQueuePositionBubble(queuePositionCircle2, queuePositionText2);
     bubbleGroup.insert(queuePositionCircle2);
     bubbleGroup.insert(queuePositionText2);

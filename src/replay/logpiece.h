@@ -15,7 +15,7 @@
 #include <string>
 
 #include "game/chesspiece.h"
-#include "game/logs.h"
+#include "game/replaylog.h"
 #include "platform/display.h"
 #include "replay/arrowtrans.h"
 

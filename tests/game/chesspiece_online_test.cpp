@@ -9,6 +9,7 @@
 
 #include "game/chesspiece.h"
 #include "game/movequeue.h"
+#include "game/pieceview.h"
 #include "online/movesender.h"
 #include "online/multiplayer.h"
 #include "support/appfixture.h"
@@ -127,7 +128,7 @@ TEST(PieceOnline, ARequestChangesNothingUntilTheRoomDeliversIt) {
     ChessPiece& pawn = g.host.at(sq('e', 2));
     g.host.f.drag(sq('e', 2), sq('e', 4));
     // The grey pending line shows at once; the queue and the board wait for the room.
-    EXPECT_TRUE(pawn.onlineQueueLine.isVisible());
+    EXPECT_TRUE(pawn.view()->onlineQueueLine().isVisible());
     EXPECT_TRUE(pawn.processingOnlineQueueRequest);
     EXPECT_FALSE(pawn.moveQueued);
     EXPECT_TRUE(g.host.f.app.movequeue.queue().empty());
@@ -138,7 +139,7 @@ TEST(PieceOnline, ARequestChangesNothingUntilTheRoomDeliversIt) {
     EXPECT_EQ(g.host.f.at(sq('e', 4)), &pawn);
     ASSERT_TRUE(g.guest.f.at(sq('e', 4)));
     EXPECT_EQ(g.guest.f.at(sq('e', 4))->chessPieceID, pawn.chessPieceID);
-    EXPECT_FALSE(pawn.onlineQueueLine.isVisible());
+    EXPECT_FALSE(pawn.view()->onlineQueueLine().isVisible());
     // The host orders the execution; the other device dequeues the executed move.
     EXPECT_EQ(g.sentBy("host", '2'), 1);
     EXPECT_EQ(g.sentBy("guest", '2'), 0);

@@ -9,6 +9,7 @@
 #include "game/chesspiece.h"
 #include "game/logs.h"
 #include "game/movequeue.h"
+#include "game/pieceview.h"
 #include "support/pieceplay.h"
 #include "support/positions.h"
 
@@ -32,14 +33,14 @@ TEST(PiecePlay, DragToALegalSquareQueuesExecutesSlidesAndCoolsDown) {
 
     f.press(sq('e', 2));
     EXPECT_TRUE(pawn->selected);
-    EXPECT_TRUE(pawn->currentSquare.isVisible());
+    EXPECT_TRUE(pawn->view()->currentSquare().isVisible());
     f.moveTo(sq('e', 4));
-    EXPECT_TRUE(pawn->hoverSquare.isVisible());
+    EXPECT_TRUE(pawn->view()->hoverSquare().isVisible());
     f.release(sq('e', 4));
 
     // Rested and legal: it executes within the request.
     EXPECT_FALSE(pawn->selected);
-    EXPECT_FALSE(pawn->currentSquare.isVisible());
+    EXPECT_FALSE(pawn->view()->currentSquare().isVisible());
     EXPECT_EQ(f.at(sq('e', 4)), pawn);
     EXPECT_EQ(f.at(sq('e', 2)), nullptr);
     EXPECT_EQ(pawn->pos, sq('e', 4));
@@ -50,13 +51,13 @@ TEST(PiecePlay, DragToALegalSquareQueuesExecutesSlidesAndCoolsDown) {
 
     // The slide takes 70 x 5 + 50 ms; the bar shows when it ends.
     const double toY = pawn->boardPositionToGamePosition(sq('e', 4)).y;
-    EXPECT_FALSE(pawn->pieceTimeRect.isVisible());
+    EXPECT_FALSE(pawn->view()->pieceTimeRect().isVisible());
     f.run(200);
     EXPECT_LT(start.y(), fromY);
     EXPECT_GT(start.y(), toY);
     f.run(250);
     EXPECT_DOUBLE_EQ(start.y(), toY);
-    EXPECT_TRUE(pawn->pieceTimeRect.isVisible());
+    EXPECT_TRUE(pawn->view()->pieceTimeRect().isVisible());
     // Lifted at once, settled from 380 ms over 400 ms.
     EXPECT_GT(start.xScale(), 1);
     f.run(400);
@@ -66,10 +67,10 @@ TEST(PiecePlay, DragToALegalSquareQueuesExecutesSlidesAndCoolsDown) {
     // The cool-down runs down on the clock and the bar with it.
     f.run(1600);
     EXPECT_NEAR(pawn->coolDownTime, 2.6, 0.1);
-    EXPECT_LT(pawn->pieceTimeRect.yScale(), 0.6);
+    EXPECT_LT(pawn->view()->pieceTimeRect().yScale(), 0.6);
     f.run(2600);
     EXPECT_EQ(pawn->coolDownTime, 0);
-    EXPECT_EQ(pawn->pieceTimeRect.alpha(), 0);
+    EXPECT_EQ(pawn->view()->pieceTimeRect().alpha(), 0);
 
     // The record holds the set-up placement and the move.
     ASSERT_EQ(pawn->moveData->moves.size(), 2u);
@@ -85,7 +86,7 @@ TEST(PiecePlay, DragsLandOnTheRightSquareOnATurnedBoard) {
     f.press(sq('e', 2));
     f.moveTo(sq('e', 3));
     // The marker sits one square up the board, which is down the screen.
-    EXPECT_DOUBLE_EQ(pawn->hoverSquare.y(), -PieceFixture::kSquare);
+    EXPECT_DOUBLE_EQ(pawn->view()->hoverSquare().y(), -PieceFixture::kSquare);
     EXPECT_GT(f.screenOf(sq('e', 3)).y, f.screenOf(sq('e', 2)).y);
     f.moveTo(sq('e', 4));
     f.release(sq('e', 4));
@@ -97,7 +98,7 @@ TEST(PiecePlay, ADragToASquareThePieceCannotReachIsRefused) {
     ChessPiece* pawn = f.at(sq('e', 2));
     f.press(sq('e', 2));
     f.moveTo(sq('e', 5));
-    EXPECT_FALSE(pawn->hoverSquare.isVisible());
+    EXPECT_FALSE(pawn->view()->hoverSquare().isVisible());
     f.release(sq('e', 5));
     EXPECT_EQ(f.at(sq('e', 2)), pawn);
     EXPECT_FALSE(pawn->moveQueued);
@@ -117,10 +118,10 @@ TEST(PiecePlay, QueuedMovesSwitchDecidesWhetherABlockedMoveWaits) {
         // The knight stands in the way: not legal now, possibly legal later.
         f.press(sq('a', 1));
         f.moveTo(sq('a', 4));
-        EXPECT_EQ(rook->hoverSquare.isVisible(), queueMoves);
+        EXPECT_EQ(rook->view()->hoverSquare().isVisible(), queueMoves);
         if (queueMoves) {
-            EXPECT_EQ(rook->hoverSquare.fillColor(), (platform::Color{1, 1, 0, 1}));
-            EXPECT_EQ(rook->hoverLine.strokeColor(), (platform::Color{0.75, 0.75, 0, 1}));
+            EXPECT_EQ(rook->view()->hoverSquare().fillColor(), (platform::Color{1, 1, 0, 1}));
+            EXPECT_EQ(rook->view()->hoverLine().strokeColor(), (platform::Color{0.75, 0.75, 0, 1}));
         }
         f.release(sq('a', 4));
         EXPECT_EQ(rook->moveQueued.has_value(), queueMoves);
@@ -128,7 +129,7 @@ TEST(PiecePlay, QueuedMovesSwitchDecidesWhetherABlockedMoveWaits) {
         EXPECT_EQ(f.at(sq('a', 1)), rook);
         f.run(1000);
         if (queueMoves) {
-            EXPECT_GT(rook->arrow->line.alpha(), 0.9);
+            EXPECT_GT(rook->view()->arrow().line.alpha(), 0.9);
         }
 
         // The knight leaves; the waiting rook goes at the queue's next pass.
@@ -165,17 +166,17 @@ TEST(PiecePlay, PremovesSwitchDecidesWhatACoolingPieceAccepts) {
         f.app.platform->frame();
         if (!premoves) {
             // The do-not feedback, on every touch event.
-            EXPECT_DOUBLE_EQ(pawn->piece.alpha(), 0.5);
-            EXPECT_GT(pawn->doNot.alpha(), 0);
-            EXPECT_DOUBLE_EQ(pawn->pieceTimeRect.strokeWidth(), 2);
+            EXPECT_DOUBLE_EQ(pawn->view()->piece().alpha(), 0.5);
+            EXPECT_GT(pawn->view()->doNot().alpha(), 0);
+            EXPECT_DOUBLE_EQ(pawn->view()->pieceTimeRect().strokeWidth(), 2);
         }
         f.moveTo(sq('e', 5));
         f.release(sq('e', 5));
         EXPECT_EQ(pawn->moveQueued.has_value(), premoves);
         EXPECT_EQ(f.at(sq('e', 4)), pawn);
         f.run(300);
-        EXPECT_DOUBLE_EQ(pawn->piece.alpha(), 1);
-        EXPECT_EQ(pawn->doNot.alpha(), 0);
+        EXPECT_DOUBLE_EQ(pawn->view()->piece().alpha(), 1);
+        EXPECT_EQ(pawn->view()->doNot().alpha(), 0);
 
         // The premove waits for the end of the cool-down and goes at once.
         while (pawn->coolDownTime > 0) f.app.platform->frame();
@@ -257,8 +258,8 @@ TEST(PiecePlay, ADragIsAbandonedWhenThePieceStartsCoolingMidDrag) {
     f.run(200);
     ASSERT_EQ(f.at(sq('a', 4)), rook);
     EXPECT_FALSE(rook->selected);
-    EXPECT_FALSE(rook->currentSquare.isVisible());
-    EXPECT_FALSE(rook->hoverSquare.isVisible());
+    EXPECT_FALSE(rook->view()->currentSquare().isVisible());
+    EXPECT_FALSE(rook->view()->hoverSquare().isVisible());
     EXPECT_FALSE(focused(f));
     f.release(sq('b', 1));
     EXPECT_FALSE(rook->moveQueued);
@@ -285,7 +286,7 @@ TEST(PiecePlay, ADragIsAbandonedWhenTheGameEndsMidDrag) {
     ASSERT_TRUE(f.board.gameOver);
     ASSERT_EQ(f.kingCaptures.size(), 1u);
     EXPECT_FALSE(pawn->selected);
-    EXPECT_FALSE(pawn->currentSquare.isVisible());
+    EXPECT_FALSE(pawn->view()->currentSquare().isVisible());
     EXPECT_FALSE(focused(f));
     f.release(sq('e', 3));
     EXPECT_FALSE(pawn->moveQueued);
@@ -330,7 +331,7 @@ TEST(PiecePlay, DestroyedPiecesStopActing) {
     EXPECT_FALSE(f.app.movequeue.contains(*black));
     f.run(6000);
     EXPECT_EQ(f.at(sq('d', 4)), nullptr);
-    EXPECT_FALSE(black->currentSquare.isValid());
+    EXPECT_FALSE(black->view()->currentSquare().isValid());
 
     // The teardown: every piece goes at once and records it.
     std::vector<ChessPiece*> standing;
@@ -349,19 +350,19 @@ TEST(PiecePlay, HoverShowsLegalAndPossibleMovesAndAReleaseOnTheOwnSquareSelects)
     SmallGame f({.queueMoves = true});
     ChessPiece* rook = f.at(sq('a', 1));
     f.press(sq('a', 1));
-    EXPECT_FALSE(rook->hoverSquare.isVisible());
+    EXPECT_FALSE(rook->view()->hoverSquare().isVisible());
     f.moveTo(sq('c', 1));
-    EXPECT_TRUE(rook->hoverSquare.isVisible());
-    EXPECT_EQ(rook->hoverSquare.fillColor(), (platform::Color{0.6f, 1, 0, 1}));
-    EXPECT_GT(rook->hoverLine.strokeWidth(), 10);
-    EXPECT_DOUBLE_EQ(rook->hoverLine.yScale(), 2);
-    EXPECT_DOUBLE_EQ(rook->hoverLine.rotation(), 90);
+    EXPECT_TRUE(rook->view()->hoverSquare().isVisible());
+    EXPECT_EQ(rook->view()->hoverSquare().fillColor(), (platform::Color{0.6f, 1, 0, 1}));
+    EXPECT_GT(rook->view()->hoverLine().strokeWidth(), 10);
+    EXPECT_DOUBLE_EQ(rook->view()->hoverLine().yScale(), 2);
+    EXPECT_DOUBLE_EQ(rook->view()->hoverLine().rotation(), 90);
     f.moveTo(sq('a', 4));
-    EXPECT_EQ(rook->hoverSquare.fillColor(), (platform::Color{1, 1, 0, 1}));
+    EXPECT_EQ(rook->view()->hoverSquare().fillColor(), (platform::Color{1, 1, 0, 1}));
     f.moveTo(sq('b', 3));
-    EXPECT_FALSE(rook->hoverSquare.isVisible());
+    EXPECT_FALSE(rook->view()->hoverSquare().isVisible());
     f.moveTo({0, 8});
-    EXPECT_FALSE(rook->hoverSquare.isVisible());
+    EXPECT_FALSE(rook->view()->hoverSquare().isVisible());
     f.moveTo(sq('a', 1));
     f.release(sq('a', 1));
     ASSERT_EQ(f.tapped.size(), 1u);
@@ -410,12 +411,12 @@ TEST(PiecePlay, CheckWarningsFlashTheSquareAndTheKillLine) {
         f.run(s.at - t);
         t = s.at;
         SCOPED_TRACE(s.at);
-        EXPECT_EQ(king->currentSquare.isVisible(), s.shown);
-        EXPECT_EQ(king->currentSquare.fillColor() == red, s.shown);
-        EXPECT_EQ(rook->killKingLine.isVisible(), s.shown);
+        EXPECT_EQ(king->view()->currentSquare().isVisible(), s.shown);
+        EXPECT_EQ(king->view()->currentSquare().fillColor() == red, s.shown);
+        EXPECT_EQ(rook->view()->killKingLine().isVisible(), s.shown);
     }
-    EXPECT_DOUBLE_EQ(rook->killKingLine.yScale(), 7);
-    EXPECT_DOUBLE_EQ(rook->killKingLine.rotation(), 90);
+    EXPECT_DOUBLE_EQ(rook->view()->killKingLine().yScale(), 7);
+    EXPECT_DOUBLE_EQ(rook->view()->killKingLine().rotation(), 90);
 
     king->logFreakOut(sq('a', 8), true);
     rook->logFreakOut(sq('a', 8));
@@ -433,9 +434,9 @@ TEST(PiecePlay, PiecesStayUprightWhenTheBoardTurns) {
     for (const auto& c : cases) {
         f.gameGroup.group.setRotation(c.board);
         pawn->enterframe();
-        EXPECT_DOUBLE_EQ(pawn->piece.rotation(), -c.board);
-        EXPECT_DOUBLE_EQ(pawn->queuePositionText.rotation(), -c.board);
-        EXPECT_DOUBLE_EQ(pawn->coolDownGroup.rotation(), c.bar) << c.board;
+        EXPECT_DOUBLE_EQ(pawn->view()->piece().rotation(), -c.board);
+        EXPECT_DOUBLE_EQ(pawn->view()->queuePositionText().rotation(), -c.board);
+        EXPECT_DOUBLE_EQ(pawn->view()->coolDownGroup().rotation(), c.bar) << c.board;
     }
 }
 
@@ -444,18 +445,18 @@ TEST(PiecePlay, TheBubbleNumbersQueuedMovesAndGroupThreeUnlocksQueueMaster) {
     ChessPiece* rook = f.at(sq('a', 1));
     rook->requestQueueMove(sq('a', 4));
     rook->setBubbleText(2, 3, colors[2]);
-    EXPECT_EQ(rook->queuePositionText.text(), "2");
-    EXPECT_EQ(rook->relativeQueuePlace, 2);
-    EXPECT_EQ(rook->arrow->color, colors[2]);
-    EXPECT_DOUBLE_EQ(rook->arrow->number, -0.2);
+    EXPECT_EQ(rook->view()->queuePositionText().text(), "2");
+    EXPECT_EQ(rook->relativeQueuePlace(), 2);
+    EXPECT_EQ(rook->view()->arrow().color, colors[2]);
+    EXPECT_DOUBLE_EQ(rook->view()->arrow().number, -0.2);
     EXPECT_EQ(f.unlocked, std::vector<std::string>{"Queue-Master"});
     f.run(1000);
-    EXPECT_DOUBLE_EQ(rook->queuePositionCircle.alpha(), 1);
+    EXPECT_DOUBLE_EQ(rook->view()->queuePositionCircle().alpha(), 1);
 
     rook->setBubbleText(1, 1, Rgb{1, 1, 1});
     f.run(1000);
-    EXPECT_DOUBLE_EQ(rook->queuePositionCircle.alpha(), 0);
-    EXPECT_DOUBLE_EQ(rook->arrow->line.alpha(), 1);
+    EXPECT_DOUBLE_EQ(rook->view()->queuePositionCircle().alpha(), 0);
+    EXPECT_DOUBLE_EQ(rook->view()->arrow().line.alpha(), 1);
 
     // The computer's pieces earn nothing.
     ChessPiece* black = f.at(sq('h', 8));
@@ -472,9 +473,9 @@ TEST(PiecePlay, ARestoredCoolDownContinuesWhereItStood) {
              ". . . . . . . .", ". . . . . . . .", ". . . . . . . .", ". . . . 5 . 2 ."});
     ChessPiece* rook = f.at(sq('g', 1));
     EXPECT_NEAR(rook->coolDownTime, 2, 1e-9);
-    EXPECT_NEAR(rook->pieceTimeRect.yScale(), 0.406, 1e-9);
-    EXPECT_NEAR(rook->pieceTimeRect.alpha(), 0.55, 1e-9);
-    EXPECT_TRUE(rook->pieceTimeRect.isVisible());
+    EXPECT_NEAR(rook->view()->pieceTimeRect().yScale(), 0.406, 1e-9);
+    EXPECT_NEAR(rook->view()->pieceTimeRect().alpha(), 0.55, 1e-9);
+    EXPECT_TRUE(rook->view()->pieceTimeRect().isVisible());
     EXPECT_EQ(f.at(sq('e', 8))->coolDownTime, 0);
     EXPECT_NEAR(f.at(sq('e', 1))->coolDownTime, 5, 1e-9);
     f.run(1950);
@@ -514,10 +515,10 @@ TEST(PiecePlay, TheEnPassantBadgeIsLitOrDimByWhatStandsAheadInTheQueue) {
         const EnPassantEntry last = pawn->moveData->enPassant->back();
         EXPECT_TRUE(last.canEnPassant);
         EXPECT_EQ(last.isLit, !knightAhead);
-        EXPECT_DOUBLE_EQ(pawn->canEnPassantGroup.alpha(), knightAhead ? 0.35 : 1);
+        EXPECT_DOUBLE_EQ(pawn->view()->canEnPassantGroup().alpha(), knightAhead ? 0.35 : 1);
         // Leaving the queue puts the badge out.
         pawn->dequeueMove();
-        EXPECT_EQ(pawn->canEnPassantGroup.alpha(), 0);
+        EXPECT_EQ(pawn->view()->canEnPassantGroup().alpha(), 0);
         EXPECT_FALSE(pawn->moveData->enPassant->back().canEnPassant);
     }
 }
@@ -541,7 +542,7 @@ TEST(PiecePlay, InTheSandboxAMovedPieceRestsAtOnceAndKingsOnlyVanish) {
     EXPECT_EQ(queen->coolDownTime, 0);
     f.run(60);
     EXPECT_DOUBLE_EQ(queen->getTopGroup().y(), queen->boardPositionToGamePosition(sq('d', 4)).y);
-    EXPECT_EQ(queen->pieceTimeRect.alpha(), 0);
+    EXPECT_EQ(queen->view()->pieceTimeRect().alpha(), 0);
 
     ChessPiece* king = f.at(sq('d', 8));
     f.drag(sq('d', 4), sq('d', 8));

@@ -199,20 +199,20 @@ TEST(ChessPiece, LineCandidatesForBishopAndQueen) {
         ". . . . . . . .",
         ". . . . . bn . .",
         ". . . . . . . .",
-        ". . . wq . . . .",
+        ". . . wb . . . .",
         ". . . . . . . .",
         ". wp . . . . . .",
         ". . . . . . . .",
     });
-    ChessPiece& queen = *f.at({4, 5});
-    queen.pieceType = PieceType::Bishop;
+    ChessPiece& bishop = *f.at({4, 5});
     // Diagonals (+1, +1), (-1, -1), (+1, -1), (-1, +1).
-    EXPECT_EQ(queen.getPossiblyValidMoves(),
+    EXPECT_EQ(bishop.getPossiblyValidMoves(),
               (Squares{{5, 6}, {6, 7}, {7, 8}, {3, 4}, {2, 3}, {1, 2}, {5, 4}, {3, 6}}));
     EXPECT_EQ(
-        queen.getPossiblyValidAttackMoves(),
+        bishop.getPossiblyValidAttackMoves(),
         (Squares{{5, 6}, {6, 7}, {7, 8}, {3, 4}, {2, 3}, {1, 2}, {5, 4}, {6, 3}, {3, 6}, {2, 7}}));
-    queen.pieceType = PieceType::Queen;
+    f.board.board.put({4, 5}, nullptr);
+    ChessPiece& queen = f.place(1, 'q', {4, 5});
     Squares moves = queen.getPossiblyValidMoves();
     ASSERT_EQ(moves.size(), 14u + 8u);
     EXPECT_EQ(moves.front(), (Square{5, 5}));  // the rook's rays first

@@ -172,19 +172,19 @@ TEST_F(GameLogTest, SquareTextOnBothBoards) {
 TEST_F(GameLogTest, ReplayTickerFollowsTheReplayTimeBothWays) {
     const MoveDescriptionHistory h{{"Game start", 0}, {"one", 60}, {"two", 120}, {"three", 300}};
     f.logs.newLogFake(text, background);
-    EXPECT_EQ(f.logs.fakeLocation, 1);
+    EXPECT_EQ(f.logs.fakeLocation(), 1);
     EXPECT_EQ(text.text(), "Game start");
     f.logs.updateFakeLog(h, 400);
-    EXPECT_EQ(f.logs.fakeLocation, 4);
+    EXPECT_EQ(f.logs.fakeLocation(), 4);
     EXPECT_EQ(text.text(), "Game start, one, two, three");
     // Scrubbing back shows at once the latest description not later than the new time.
     f.logs.updateFakeLog(h, 119);
-    EXPECT_EQ(f.logs.fakeLocation, 2);
+    EXPECT_EQ(f.logs.fakeLocation(), 2);
     EXPECT_EQ(text.text(), "Game start, one");
     f.logs.updateFakeLog(h, 0);
-    EXPECT_EQ(f.logs.fakeLocation, 1);
+    EXPECT_EQ(f.logs.fakeLocation(), 1);
     f.logs.updateFakeLog(h, 120);
-    EXPECT_EQ(f.logs.fakeLocation, 3);
+    EXPECT_EQ(f.logs.fakeLocation(), 3);
 
     // 15 ticks (250 ms) into the slide of "two": the text is halfway home, measured on "one".
     f.logs.updateFakeLog(h, 135);

@@ -257,6 +257,10 @@ TEST(Display, NamedPropertiesReachTheirFieldsInRange) {
     text.setProperty("size", 20);
     EXPECT_EQ(text.fontSize(), 20);
     EXPECT_GT(text.height(), tall);
+    // A line measured in a text's own style is as wide as the text showing it.
+    text.setFont("fonts/Roboto-Bold.ttf");
+    EXPECT_EQ(text.font(), "fonts/Roboto-Bold.ttf");
+    EXPECT_DOUBLE_EQ(h.p.display.measureText(text.font(), text.fontSize(), "Hello"), text.width());
     auto rect = h.p.display.newRect(g, 0, 0, 10, 10);
     rect.setProperty("fontSize", 20);
     EXPECT_EQ(rect.property("fontSize"), 14);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/logs.h"
+#include "game/replaylog.h"
 #include "replay/logbuilders.h"
 #include "replay/logpiece.h"
 #include "support/appfixture.h"

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/gamefixture.h"
+#include "game/pieceview.h"
 #include "scenes/popup.h"
+#include "support/gamefixture.h"
 
 namespace tarvenon::testing {
 namespace {
@@ -68,10 +69,10 @@ TEST(GameSceneTest, ADragHeldThroughThePauseDialogPlaysNothing) {
     const platform::Point e2 = f.at({5, 7}), e4 = f.at({5, 5});
     f.hb.touchBegan(e2.x, e2.y, 1);
     f.frames(1);
-    ASSERT_TRUE(pawn->currentSquare.isVisible());  // dragging
+    ASSERT_TRUE(pawn->view()->currentSquare().isVisible());  // dragging
     f.fixture.tapObject(f.game().exitButton().face(), 2);
     ASSERT_EQ(f.overlay(), scenes::kPopupScene);
-    EXPECT_FALSE(pawn->currentSquare.isVisible());  // the drag is over
+    EXPECT_FALSE(pawn->view()->currentSquare().isVisible());  // the drag is over
     EXPECT_EQ(f.game().gameGroup().pieceSelected, pawn);
     f.runFor(300);
     f.fixture.tapObject(f.findText("Resume"), 2);

@@ -29,9 +29,8 @@ QueueFixture::QueueFixture(int players) : BoardFixture(players) {
         record(p)->addQueueToLogData(e, p.pos, board.getGameTime());
     };
     logs.hooks.storeInLog = [this](ChessPiece& p) {
-        if (p.storedInLog) return;
+        if (!stored_.insert(&p).second) return;
         logs.addPieceMoveDataToGameReplayLog(record(p));
-        p.storedInLog = true;
     };
     logs.hooks.unlockAchievement = [this](const std::string& name) { unlocked.push_back(name); };
 }
@@ -102,7 +101,7 @@ bool QueueFixture::execute(ChessPiece& p) {
     // A taken piece (or a pawn replaced by its queen) leaves the queue and stores its record.
     for (auto& owned : board.chessPiecesByID) {
         ChessPiece* q = owned.get();
-        if (!q->dying || q->storedInLog) continue;
+        if (!q->dying || stored_.count(q)) continue;
         if (q->moveQueued) {
             q->moveQueued.reset();
             queue.remove(*q);

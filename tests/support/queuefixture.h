@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ class QueueFixture : public BoardFixture {
     bool execute(ChessPiece& piece);
     void place(ChessPiece& piece, Square to);
     std::map<const ChessPiece*, std::shared_ptr<MoveData>> records_;
+    // Pieces whose record is in the log (the live pieces' storeInLog keeps that itself).
+    std::set<const ChessPiece*> stored_;
 };
 
 }  // namespace tarvenon::testing

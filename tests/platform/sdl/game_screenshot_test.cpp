@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "game/pieceview.h"
 #include "scenes/game.h"
 #include "sdlappfixture.h"
 
@@ -148,7 +149,7 @@ TEST(GameScreenshotTest, BothColoursStayLegibleWhileCooling) {
     ASSERT_EQ(board.board.at({6, 3}), black);
     app.platform->runFor(450);  // landed; the bars are at their brightest
     ASSERT_GT(black->coolDownTime, 4);
-    ASSERT_GT(black->pieceTimeRect.alpha(), 0.7);
+    ASSERT_GT(black->view()->pieceTimeRect().alpha(), 0.7);
     shot("cooling.png");
     const auto whiteCooling = body(*white), blackCooling = body(*black);
     EXPECT_LT(blackCooling.first, 0.3);

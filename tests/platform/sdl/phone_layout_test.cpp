@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/logs.h"
+#include "game/replaylog.h"
 #include "phonelayout.h"
 #include "replay/logbuilders.h"
 #include "scenes/classiclevel.h"
