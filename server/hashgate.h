@@ -38,6 +38,11 @@ class HashGate {
 
     // A permit for one hash for that address, or nothing when it is over the bounds.
     std::optional<Permit> enter(const std::string& address);
+    // How many wait for their turn now.
+    int waiting() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return waiting_;
+    }
 
   private:
     struct Use {
@@ -52,7 +57,7 @@ class HashGate {
     const int inTotal_;
     const int waitingAtMost_;
     const std::chrono::milliseconds longestWait_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable turn_;
     int running_ = 0;
     int waiting_ = 0;

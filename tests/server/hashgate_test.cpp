@@ -32,7 +32,8 @@ TEST(HashGate, RunsWithinBothBoundsWaitsBrieflyAndRefusesBeyond) {
     auto first = slow.enter("a");
     ASSERT_TRUE(first);
     auto waiter = std::async(std::launch::async, [&] { return slow.enter("b").has_value(); });
-    std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 5000 && slow.waiting() == 0; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(slow.waiting(), 1);
     // The one waiting place is in use: a third is refused at once.
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(slow.enter("c"));
