@@ -246,7 +246,7 @@ TEST(StartUp, ScreenMetricsFollowAResizedWindow) {
     EXPECT_DOUBLE_EQ(a.screenCX, 160);
     // Following a resize adds no listener: a window dragged for a while stays as quick.
     const std::size_t listeners = a.platform->runtime.resizeListenerCount();
-    for (int w : {500, 520, 540}) {
+    for (double w : {500.0, 520.0, 540.0}) {
         f.hb.setScreen({320, 480, w, 600, 0, {}});
         f.app.platform->frame();
     }
