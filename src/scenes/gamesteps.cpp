@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/gamemodel.h"
+
 namespace tarvenon::scenes {
 
 BoardFit fitBoard(const BoardFitInput& in) {
@@ -32,7 +34,7 @@ BoardSetUp chooseBoardSetUp(bool tutorial, const std::string& mode, bool hasCust
                             int playerNum) {
     if (tutorial) return BoardSetUp::tutorial;
     if (hasCustomLevel) return BoardSetUp::custom;
-    if (mode == "classic" || playerNum == 2) return BoardSetUp::standard;
+    if (mode == game::gamemode::classic || playerNum == 2) return BoardSetUp::standard;
     return BoardSetUp::rotated;
 }
 
@@ -54,7 +56,7 @@ std::string campaignClockText(int seconds) {
 }
 
 ClockTick campaignClockTick(const std::string& mode, int time) {
-    return {mode == "classic", time + 1};
+    return {mode == game::gamemode::classic, time + 1};
 }
 
 CampaignStanding campaignStandingAfter(CampaignStanding before, bool won) {
@@ -90,15 +92,15 @@ double bannerRestY(double screenT, double screenCY, double stripTop, double half
                     std::min(0.35 * (screenT + screenCY), stripTop - halfHeight - 2));
 }
 
-ExitDialog chooseExitDialog(const std::string& roomState, const std::string& mode) {
+ExitDialog chooseExitDialog(bool roomOnline, const std::string& mode) {
     // An online game is never a single-player one, whatever became of its connection.
-    if (roomState != "offline" || mode == "online") {
+    if (roomOnline || mode == game::gamemode::online) {
         return ExitDialog::onlineQuit;
     }
-    if (mode == "classic") {
+    if (mode == game::gamemode::classic) {
         return ExitDialog::classicPause;
     }
-    if (mode == "sandbox") {
+    if (mode == game::gamemode::sandbox) {
         return ExitDialog::sandboxQuit;
     }
     return ExitDialog::gameQuit;

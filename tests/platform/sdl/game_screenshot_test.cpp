@@ -8,6 +8,7 @@
 
 #include "scenes/game.h"
 #include "sdlappfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 namespace {
@@ -30,8 +31,7 @@ TEST(GameScreenshotTest, GameInProgressWithQueuedArrows) {
     scenes::registerGameScene(app);
     scenes::startLocalGame(app);
     app.platform->frames(30);
-    auto* game =
-        dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(scenes::kGameSceneName));
+    auto* game = dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(ui::kGameScene));
     ASSERT_NE(game, nullptr);
     app.gameModel.queueMoves = true;
 
@@ -107,8 +107,7 @@ TEST(GameScreenshotTest, BothColoursStayLegibleWhileCooling) {
     scenes::registerGameScene(app);
     scenes::startLocalGame(app);
     app.platform->frames(30);
-    auto* game =
-        dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(scenes::kGameSceneName));
+    auto* game = dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(ui::kGameScene));
     ASSERT_NE(game, nullptr);
     // The darkest and the lightest of a few points on the piece's body.
     auto body = [&](game::ChessPiece& p) {
