@@ -13,8 +13,10 @@
 #include "../tests/support/owncomputer.h"
 #include "app/app.h"
 #include "app/startup.h"
+#include "game/gamemodel.h"
 #include "scenes/game.h"
 #include "support/headlessapp.h"
+#include "ui/scenenames.h"
 
 namespace {
 
@@ -56,13 +58,13 @@ std::unique_ptr<tarvenon::testing::HeadlessApp> newGame(
     app->platform->frames(2);
     auto& m = app->gameModel;
     m.startWithGameDefault();
-    m.mode = "standard";
+    m.mode = tarvenon::game::gamemode::standard;
     m.playerNum = 2;
     m.boardWidth = m.boardHeight = 8;
     m.squareSize = 40;
     m.controls = {9, 9, -1, -1};
     m.visiblePlayers = {true, true, false, false};
-    app->platform->composer.gotoScene(tarvenon::scenes::kGameSceneName);
+    app->platform->composer.gotoScene(tarvenon::ui::kGameScene);
     return app;
 }
 

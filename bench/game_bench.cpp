@@ -9,8 +9,10 @@
 
 #include "app/app.h"
 #include "data/classicmodedata.h"
+#include "game/gamemodel.h"
 #include "scenes/game.h"
 #include "support/headlessapp.h"
+#include "ui/scenenames.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ void BM_GameSceneFrame(benchmark::State& state) {
     scenes::registerGameScene(app);
     auto& m = app.gameModel;
     m.startWithGameDefault();
-    m.mode = "standard";
+    m.mode = tarvenon::game::gamemode::standard;
     m.playerNum = 2;
     m.boardWidth = m.boardHeight = 8;
     m.squareSize = 40;
@@ -56,10 +58,10 @@ void BM_GameSceneFrame(benchmark::State& state) {
     auto params = std::make_shared<tarvenon::platform::Params>();
     params->set(scenes::kCustomLevelKey, tarvenon::data::standardSetup());
     params->set(scenes::kCustomCoolDownsKey, cool);
-    app.platform->composer.gotoScene(scenes::kGameSceneName, {.params = params});
+    app.platform->composer.gotoScene(tarvenon::ui::kGameScene, {.params = params});
     app.platform->frames(2);
     auto* game =
-        dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(scenes::kGameSceneName));
+        dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(tarvenon::ui::kGameScene));
     if (!game) {
         state.SkipWithError("no game scene");
         return;

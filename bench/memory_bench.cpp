@@ -14,9 +14,11 @@
 #include "../tests/support/owncomputer.h"
 #include "app/app.h"
 #include "app/startup.h"
+#include "game/gamemodel.h"
 #include "scenes/game.h"
 #include "scenes/restart.h"
 #include "support/headlessapp.h"
+#include "ui/scenenames.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ double residentMegabytes() {
 
 scenes::GameScene* gameScene(App& app) {
     return dynamic_cast<scenes::GameScene*>(
-        app.platform->composer.getScene(scenes::kGameSceneName));
+        app.platform->composer.getScene(tarvenon::ui::kGameScene));
 }
 
 // Runs frames until the condition holds; false when the frames ran out first.
@@ -62,14 +64,14 @@ void BM_ResidentMemoryOverGames(benchmark::State& state) {
     app.platform->frames(2);
     auto& m = app.gameModel;
     m.startWithGameDefault();
-    m.mode = "standard";
+    m.mode = tarvenon::game::gamemode::standard;
     m.playerNum = 2;
     m.boardWidth = m.boardHeight = 8;
     m.squareSize = 40;
     m.coolDownTime = 0.25;
     m.controls = {1, 1, -1, -1};
     m.visiblePlayers = {true, true, false, false};
-    app.platform->composer.gotoScene(scenes::kGameSceneName);
+    app.platform->composer.gotoScene(tarvenon::ui::kGameScene);
     app.platform->frames(2);
 
     const auto start = std::chrono::steady_clock::now();
@@ -88,12 +90,12 @@ void BM_ResidentMemoryOverGames(benchmark::State& state) {
             app.platform->runFor(1500);  // the banner drops and the result popup opens
             // Play Again: the restart scene removes this game and builds the next.
             app.platform->composer.gotoScene(
-                scenes::kRestartScene,
+                tarvenon::ui::kRestartScene,
                 {.effect = tarvenon::platform::Effect::fade,
                  .time = 100,
-                 .params = scenes::restartParams({.goBackToThisScene = scenes::kGameSceneName})});
+                 .params = scenes::restartParams({.goBackToThisScene = tarvenon::ui::kGameScene})});
             if (!framesUntil(app, 600, [&] {
-                    return app.platform->composer.currentSceneName() == scenes::kGameSceneName &&
+                    return app.platform->composer.currentSceneName() == tarvenon::ui::kGameScene &&
                            gameScene(app) && !app.chessboard.gameOver;
                 })) {
                 state.SkipWithError("the next game was not built");

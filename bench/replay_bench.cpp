@@ -11,6 +11,7 @@
 #include "scenes/game.h"
 #include "scenes/replay.h"
 #include "support/headlessapp.h"
+#include "ui/scenenames.h"
 
 namespace {
 
@@ -55,10 +56,10 @@ scenes::ReplayScene* openViewer(tarvenon::App& app) {
     scenes::registerReplayScene(app);
     auto params = std::make_shared<tarvenon::platform::Params>();
     params->set(scenes::kLogKey, busyLog());
-    app.platform->composer.gotoScene(scenes::kReplayScene, {.params = params});
+    app.platform->composer.gotoScene(tarvenon::ui::kReplayScene, {.params = params});
     app.platform->frames(70);
     return dynamic_cast<scenes::ReplayScene*>(
-        app.platform->composer.getScene(scenes::kReplayScene));
+        app.platform->composer.getScene(tarvenon::ui::kReplayScene));
 }
 
 void BM_ReplayFramePlaying(benchmark::State& state) {

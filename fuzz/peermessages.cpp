@@ -13,11 +13,13 @@
 
 #include "app.h"
 #include "game/chessboard.h"
+#include "game/gamesettings.h"
 #include "game/movequeue.h"
 #include "online/multiplayer.h"
 #include "scenes/game.h"
 #include "support.h"
 #include "support/fakeroom.h"
+#include "ui/scenenames.h"
 
 namespace {
 
@@ -30,8 +32,8 @@ const std::string kGuest = "bob";
 struct Device {
     Device(int n, testing::FakeRoom& room) : number(n), f(fuzz::startApp()), app(f->app) {
         app.gameSettings->setUserName(number == 1 ? kHost : kGuest);
-        app.gameSettings->setData("premoves", true);
-        app.gameSettings->setData("queueMoves", true);
+        app.gameSettings->setData(game::settingskey::premoves, true);
+        app.gameSettings->setData(game::settingskey::queueMoves, true);
         scenes::registerGameScene(app);
         room.join(*app.roomClient, number == 1 ? kHost : kGuest);
         pair();
@@ -52,7 +54,7 @@ struct Device {
     }
     online::MultiplayerModule& module() { return *app.multiplayerModule; }
     bool inGame() {
-        return app.platform->composer.currentSceneName() == scenes::kGameSceneName &&
+        return app.platform->composer.currentSceneName() == ui::kGameScene &&
                !app.platform->composer.isChanging();
     }
     int number;
@@ -118,7 +120,7 @@ struct Match {
             auto params = std::make_shared<platform::Params>();
             params->set("chessboard", std::string("default"));
             params->set(scenes::kCustomLevelKey, d->app.levelData.standardSetup);
-            d->app.platform->composer.gotoScene(scenes::kGameSceneName, {.params = params});
+            d->app.platform->composer.gotoScene(ui::kGameScene, {.params = params});
         }
         frames(2);
         // The goIdle frames left the two clocks apart; the later one waits for the other.

@@ -13,12 +13,14 @@
 #include "app.h"
 #include "data/classicmodedata.h"
 #include "game/gamedatastore.h"
+#include "game/gamesettings.h"
 #include "scenes/classiclevel.h"
 #include "scenes/classicmodesetup.h"
 #include "scenes/game.h"
 #include "services/notificationmanager.h"
 #include "services/storemanager.h"
 #include "support.h"
+#include "ui/scenenames.h"
 
 namespace {
 
@@ -98,12 +100,12 @@ testing::AppFixture& app() {
 void resumeCampaign(testing::AppFixture& f) {
     App& a = f.app;
     auto& composer = a.platform->composer;
-    a.gameSettings->setData("currentDifficultySelectedClassic", 1);
-    a.gameSettings->setData("currentSpeedSelectedClassic", 2);
-    a.analytics->showOverlayTracked(scenes::kClassicLevelScene, {.isModal = true});
+    a.gameSettings->setData(game::settingskey::currentDifficultySelectedClassic, 1);
+    a.gameSettings->setData(game::settingskey::currentSpeedSelectedClassic, 2);
+    a.analytics->showOverlayTracked(ui::kClassicLevelScene, {.isModal = true});
     a.platform->frames(3);
     auto* level =
-        dynamic_cast<scenes::ClassicLevelScene*>(composer.getScene(scenes::kClassicLevelScene));
+        dynamic_cast<scenes::ClassicLevelScene*>(composer.getScene(ui::kClassicLevelScene));
     require(level != nullptr, "the campaign's level screen did not open");
     // The resume button shows for a record the screen can read; a tap on it then leads on.
     if (level->resumeButton().view().isShownOnStage()) f.tapObject(level->resumeButton().view());
@@ -112,7 +114,7 @@ void resumeCampaign(testing::AppFixture& f) {
     a.platform->frames(2);
     const json* record = a.gameDataStore->getData(data::ClassicModeData::autoSaveKey(1, 2));
     if (!record || !record->is_object()) return;
-    require(composer.currentSceneName() == scenes::kClassicModeSetupScene,
+    require(composer.currentSceneName() == ui::kClassicModeSetupScene,
             "an autosave did not lead to the campaign's start");
     // The game on the resumed board, as the start passes it once the player taps.
     auto params = std::make_shared<platform::Params>();
@@ -120,7 +122,7 @@ void resumeCampaign(testing::AppFixture& f) {
     params->set(scenes::kCustomLevelKey,
                 data::savedBoard(*record).value_or(data::ClassicModeData::variant(1, 1).board));
     params->set(scenes::kCustomCoolDownsKey, data::savedCoolDowns(*record));
-    composer.gotoScene(scenes::kGameSceneName, {.params = params});
+    composer.gotoScene(ui::kGameScene, {.params = params});
     a.platform->frames(30);
 }
 

@@ -12,6 +12,7 @@
 #include "scenes/game.h"
 #include "scenes/replay.h"
 #include "support.h"
+#include "ui/scenenames.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ void view(const std::shared_ptr<game::ReplayLog>& log) {
     auto& composer = app.platform->composer;
     auto params = std::make_shared<platform::Params>();
     params->set(scenes::kLogKey, log);
-    composer.gotoScene(scenes::kReplayScene, {.params = params});
+    composer.gotoScene(ui::kReplayScene, {.params = params});
     app.platform->frames(2);
-    auto* viewer = dynamic_cast<scenes::ReplayScene*>(composer.getScene(scenes::kReplayScene));
+    auto* viewer = dynamic_cast<scenes::ReplayScene*>(composer.getScene(ui::kReplayScene));
     require(viewer != nullptr, "the replay scene did not open");
     require(viewer->errorMessage().empty(),
             "the viewer refused a log the check accepted: " + viewer->errorMessage());

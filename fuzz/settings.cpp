@@ -8,8 +8,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app.h"
 #include "ai/enginebridge.h"
+#include "app.h"
 #include "game/gamesettings.h"
 #include "scenes/classiclevel.h"
 #include "scenes/classicmodesetup.h"
@@ -18,6 +18,7 @@
 #include "scenes/standardlevel.h"
 #include "scenes/survivallevel.h"
 #include "support.h"
+#include "ui/scenenames.h"
 
 namespace {
 
@@ -92,21 +93,21 @@ void drive(const std::string& text) {
     readEverything(*a.gameSettings);
     (void)scenes::storedPracticeDifficulty(a);
 
-    a.analytics->gotoSceneTracked(scenes::kMenuScene);
+    a.analytics->gotoSceneTracked(ui::kMenuScene);
     a.platform->frames(2);
     if (auto* menu =
-            dynamic_cast<scenes::MenuScene*>(a.platform->composer.getScene(scenes::kMenuScene))) {
-        for (const char* page : {"start", "more", "start"}) {
+            dynamic_cast<scenes::MenuScene*>(a.platform->composer.getScene(ui::kMenuScene))) {
+        for (ui::MenuPage page : {ui::MenuPage::start, ui::MenuPage::more, ui::MenuPage::start}) {
             menu->switchPage(page);
             a.platform->frames(40);
         }
     }
-    for (const char* name : {scenes::kStandardLevelScene, scenes::kSurvivalLevelScene,
-                             scenes::kPuzzleLevelScene, scenes::kClassicLevelScene})
+    for (const char* name : {ui::kStandardLevelScene, ui::kSurvivalLevelScene,
+                             ui::kPuzzleLevelScene, ui::kClassicLevelScene})
         overlay(a, name);
     auto params = std::make_shared<platform::Params>();
     params->set("init", true);
-    a.analytics->gotoSceneTracked(scenes::kClassicModeSetupScene, {.params = params});
+    a.analytics->gotoSceneTracked(ui::kClassicModeSetupScene, {.params = params});
     a.platform->frames(2);
     fuzz::goIdle(a);
 }

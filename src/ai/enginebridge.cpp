@@ -165,14 +165,15 @@ std::optional<int> storedBenchmark(int storedValue, bool measuredFlag) {
 }
 
 std::optional<int> readDeviceBenchmark(const game::GameSettings& settings) {
-    return storedBenchmark(settings.getDeviceBenchmark(),
-                           settings.isTrue(kStoredBenchmarkMeasuredKey));
+    return storedBenchmark(
+        settings.getDeviceBenchmark(),
+        settings.isTrue(game::settingskey::highestDifficultyForBenchmarkMeasured));
 }
 
 void storeDeviceBenchmark(game::GameSettings& settings, int highestDifficulty) {
     // The value first: should the mark not be written, a measured 0 is only measured again.
     settings.setDeviceBenchmark(highestDifficulty);
-    settings.setData(kStoredBenchmarkMeasuredKey, true);
+    settings.setData(game::settingskey::highestDifficultyForBenchmarkMeasured, true);
 }
 
 }  // namespace tarvenon::ai

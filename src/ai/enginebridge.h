@@ -88,11 +88,10 @@ class EngineBridge {
     BridgeHooks hooks_;
 };
 
-// The stored benchmark (settings key "highestDifficultyForBenchmark") keeps 0 for "never
-// measured", yet a device that fails difficulty 4 measures 0. The extra key marks a stored
-// value as measured, so such a device is not measured again at every start.
-inline constexpr const char* kStoredBenchmarkKey = "highestDifficultyForBenchmark";
-inline constexpr const char* kStoredBenchmarkMeasuredKey = "highestDifficultyForBenchmarkMeasured";
+// The stored benchmark (settings key `highestDifficultyForBenchmark`) keeps 0 for "never
+// measured", yet a device that fails difficulty 4 measures 0. The extra key
+// `highestDifficultyForBenchmarkMeasured` marks a stored value as measured, so such a device is
+// not measured again at every start.
 
 // The stored value as a measurement: none when never measured.
 std::optional<int> storedBenchmark(int storedValue, bool measuredFlag);

@@ -4,8 +4,10 @@
 #include <random>
 
 #include "app/app.h"
+#include "game/gamesettings.h"
 #include "platform/native.h"
 #include "ui/popupparams.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::app {
 
@@ -95,7 +97,7 @@ std::string Analytics::makeUserId(int random7Digits, long long unixSeconds) {
 std::string Analytics::classFor(const std::string& name,
                                 const platform::SceneOptions& options) const {
     const std::string cls = sceneClass(name);
-    if (cls == "popup" && options.params) {
+    if (cls == ui::kPopupScene && options.params) {
         if (auto* pp = options.params->get<ui::PopupParams>(ui::kPopupParamsKey))
             return popupClass(pp->titleText);
     }
@@ -188,13 +190,13 @@ void Analytics::reportRuntimeError(const platform::ErrorEvent& event) {
 
 void Analytics::setUpUser(game::GameSettings& settings, unsigned seed) {
     service_->init();
-    const nlohmann::json* stored = settings.getData(kUserIdKey);
+    const nlohmann::json* stored = settings.getData(game::settingskey::userIdForAnalytics);
     if (!stored || !stored->is_string() || stored->get<std::string>().empty()) {
         std::mt19937 rng(seed);
         const int digits = std::uniform_int_distribution<int>(1000000, 9999999)(rng);
         const auto now = static_cast<long long>(app_.platform->runtime.calendarTime());
-        settings.setData(kUserIdKey, makeUserId(digits, now));
-        stored = settings.getData(kUserIdKey);
+        settings.setData(game::settingskey::userIdForAnalytics, makeUserId(digits, now));
+        stored = settings.getData(game::settingskey::userIdForAnalytics);
     }
     service_->setUserId(stored->get<std::string>());
 }

@@ -53,7 +53,6 @@ class NativeAnalyticsService : public AnalyticsService {
 
 class Analytics {
   public:
-    static constexpr const char* kUserIdKey = "userIdForAnalytics";
     static constexpr std::size_t kAlertExcerptBytes = 35;
 
     using ButtonFactory = std::function<platform::Button(platform::DisplayObject parent,

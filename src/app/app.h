@@ -37,6 +37,7 @@
 #include "ui/buttonlook.h"
 #include "ui/chesstransition.h"
 #include "ui/menubutton.h"
+#include "ui/scenenames.h"
 #include "ui/screenmetrics.h"
 #include "ui/uicontext.h"
 
@@ -128,7 +129,7 @@ struct App : ui::ScreenMetrics {
     std::unique_ptr<app::Analytics> analytics;
     std::unique_ptr<ui::AlertPopup> alertPopup;  // showAlert2 is defined once this is set
     std::unique_ptr<services::StoreManager> storeManager;
-    std::string currentScreen;
+    ui::MenuPage currentScreen = ui::MenuPage::main;  // the menu's page on show
     // Draws of the scenes that need a random number (room names).
     std::mt19937 random{std::random_device{}()};
     // What the profile overlay's opener runs after the account has been deleted.

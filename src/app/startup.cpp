@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "game/gamesettings.h"
+#include "net/loop.h"
 #include "online/movesender.h"
 #include "scenes/campaignui.h"
 #include "scenes/menu.h"
@@ -12,8 +14,8 @@
 #include "scenes/replay.h"
 #include "scenes/restart.h"
 #include "scenes/standin.h"
-#include "net/loop.h"
 #include "services/serveraddress.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 
@@ -45,16 +47,18 @@ void installSuspendHandler(App& app) {
     App* a = &app;
     app.platform->setSystemListener([a](const platform::SystemEvent& e) {
         if (e.type != platform::SystemEventType::suspend) return;
+        namespace gm = game::gamemode;
         const std::string& mode = a->gameModel.mode;
-        if (mode == "sandbox" || mode == "replay" || mode == "classic" || mode == "standard")
+        if (mode == gm::sandbox || mode == gm::replay || mode == gm::classic ||
+            mode == gm::standard)
             return;
         if (!a->gameModel.gameIsActive) return;
-        if (a->platform->composer.currentSceneName() != kGameScene) return;
+        if (a->platform->composer.currentSceneName() != ui::kGameScene) return;
         auto params = std::make_shared<platform::Params>();
         params->set("showYouCantLeaveGameLikeThat", true);
         a->analytics->hideOverlayTracked();
         a->analytics->gotoSceneTracked(
-            kMenuScene, {.effect = platform::Effect::fade, .time = 100, .params = params});
+            ui::kMenuScene, {.effect = platform::Effect::fade, .time = 100, .params = params});
     });
 }
 
@@ -206,9 +210,14 @@ void startUp(App& app, StartUpOptions options) {
              [a] {
                  return game::ScreenArea{a->screenAW, a->screenAH};
              },
-         .premovesSetting = [a] { return a->gameSettings && a->gameSettings->isTrue("premoves"); },
+         .premovesSetting =
+             [a] {
+                 return a->gameSettings && a->gameSettings->isTrue(game::settingskey::premoves);
+             },
          .queueMovesSetting =
-             [a] { return a->gameSettings && a->gameSettings->isTrue("queueMoves"); }});
+             [a] {
+                 return a->gameSettings && a->gameSettings->isTrue(game::settingskey::queueMoves);
+             }});
     app.gameModel.mode.clear();
     app.gameModel.startWithGameDefault();
     app.gameModel.highestDifficulty = 1;
@@ -232,10 +241,10 @@ void startUp(App& app, StartUpOptions options) {
     app.storeManager = std::make_unique<services::StoreManager>(
         *app.gameDataStore, [runtime] { return runtime->calendarTime(); }, console, timing);
     app.storeManager->init();
-    app.currentScreen = "main";
+    app.currentScreen = ui::MenuPage::main;
 
-    const bool haveLoading = p.composer.isRegistered(kLoadingScene);
-    app.analytics->gotoSceneTracked(haveLoading ? kLoadingScene : scenes::kStandInScene,
+    const bool haveLoading = p.composer.isRegistered(ui::kLoadingScene);
+    app.analytics->gotoSceneTracked(haveLoading ? ui::kLoadingScene : ui::kStandInScene,
                                     {.effect = platform::Effect::none});
 }
 

@@ -25,11 +25,6 @@ struct StartUpOptions {
     std::optional<std::string> server{};
 };
 
-// The first scene start-up enters: the loading scene once it is registered.
-inline constexpr const char* kLoadingScene = "loading";
-inline constexpr const char* kGameScene = "game";
-inline constexpr const char* kMenuScene = "menu";
-
 void startUp(App& app, StartUpOptions options = {});
 
 // The handlers start-up installs, callable on their own for tests.

@@ -11,6 +11,16 @@ class GameSettings;
 
 namespace tarvenon::data {
 
+// The unlock cards' keys, in the order the campaign shows them.
+namespace unlockkey {
+inline constexpr const char* premoves = "premoves";
+inline constexpr const char* queueMoves = "queueMoves";
+inline constexpr const char* standardMode = "standardMode";
+inline constexpr const char* onlineMode = "onlineMode";
+inline constexpr const char* sandboxMode = "sandboxUnlocked";
+inline constexpr const char* moreClassicModes = "moreClassicModes";
+}  // namespace unlockkey
+
 struct Unlockable {
     std::string key;
     std::string title;

@@ -67,7 +67,7 @@ void ChessPiece::kill() {
         for (auto& king : board_->kings) {
             if (king == this) king = nullptr;
         }
-        if (board_->gameModel().mode != "sandbox") {
+        if (board_->gameModel().mode != gamemode::sandbox) {
             board_->gameOver = true;
             endsGame = true;
         }

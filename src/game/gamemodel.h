@@ -11,6 +11,16 @@
 
 namespace tarvenon::game {
 
+// The game modes (`GameModel::mode`); an empty mode is none, as while the menu is up.
+// Analytics reports the mode by these texts.
+namespace gamemode {
+inline constexpr const char* classic = "classic";
+inline constexpr const char* standard = "standard";
+inline constexpr const char* sandbox = "sandbox";
+inline constexpr const char* online = "online";
+inline constexpr const char* replay = "replay";
+}  // namespace gamemode
+
 // A record the online match module hands to the game scene: {type "text", content} or
 // {type "init", color 0 for white, 1 for black}.
 struct MultiplayerUpdate {
@@ -61,7 +71,7 @@ class GameModel {
     // Whether a player's queued moves are drawn; false outside 1..4.
     bool isPlayerVisible(int player) const;
 
-    std::string mode;
+    std::string mode;  // one of `gamemode`, or empty
     std::function<void(const MultiplayerUpdate&)> multiplayerUpdateHandler;
     double largestBoardSize = 0;
     int playerNum = 4;

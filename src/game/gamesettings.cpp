@@ -9,35 +9,36 @@ GameSettings::GameSettings(platform::Files& files, ConsoleFn print)
 
 json GameSettings::defaults() {
     return json{
-        {"standardLevelsUnlocked", {true, true, true, true, true, true, false, false, false}},
-        {"classicLevelsUnlocked", {true, false, false}},
-        {"highestDifficultyForBenchmark", 0},
-        {"userName", ""},
-        {"hasBeenOnlineBefore", false},
-        {"hasBeenToStoreBefore", false},
-        {"standardUnlocked", false},
-        {"sandboxUnlocked", false},
-        {"puzzleUnlocked", false},
-        {"replayUnlocked", false},
-        {"onlineUnlocked", false},
-        {"survivalUnlocked", false},
-        {"dragEasterEggUnlocked", false},
-        {"tapEasterEggUnlocked", false},
-        {"currentPracticeSpeed", 2},
-        {"currentPracticeDifficulty", 3},
-        {"currentPieceSelectedSurvival", 3},
-        {"currentDifficultySelectedClassic", 1},
-        {"currentSpeedSelectedClassic", 2},
-        {"pendingFriendRequests", json::array()},
-        {"currentSpeedQuickMatch", 2},
-        {"currentIsRatedQuickMatch", true},
-        {"otherSpeedsUnlockedInClassicMode", false},
-        {"hasPlayedAGameBefore", false},
-        {"wasToldAboutAutoSaveInClassic", false},
-        {"classicAutoSaves", json::array()},
-        {"hasGivenFeedbackForVersion", 0},
-        {"premoves", false},
-        {"queueMoves", false},
+        {settingskey::standardLevelsUnlocked,
+         {true, true, true, true, true, true, false, false, false}},
+        {settingskey::classicLevelsUnlocked, {true, false, false}},
+        {settingskey::highestDifficultyForBenchmark, 0},
+        {settingskey::userName, ""},
+        {settingskey::hasBeenOnlineBefore, false},
+        {settingskey::hasBeenToStoreBefore, false},
+        {settingskey::standardUnlocked, false},
+        {settingskey::sandboxUnlocked, false},
+        {settingskey::puzzleUnlocked, false},
+        {settingskey::replayUnlocked, false},
+        {settingskey::onlineUnlocked, false},
+        {settingskey::survivalUnlocked, false},
+        {settingskey::dragEasterEggUnlocked, false},
+        {settingskey::tapEasterEggUnlocked, false},
+        {settingskey::currentPracticeSpeed, 2},
+        {settingskey::currentPracticeDifficulty, 3},
+        {settingskey::currentPieceSelectedSurvival, 3},
+        {settingskey::currentDifficultySelectedClassic, 1},
+        {settingskey::currentSpeedSelectedClassic, 2},
+        {settingskey::pendingFriendRequests, json::array()},
+        {settingskey::currentSpeedQuickMatch, 2},
+        {settingskey::currentIsRatedQuickMatch, true},
+        {settingskey::otherSpeedsUnlockedInClassicMode, false},
+        {settingskey::hasPlayedAGameBefore, false},
+        {settingskey::wasToldAboutAutoSaveInClassic, false},
+        {settingskey::classicAutoSaves, json::array()},
+        {settingskey::hasGivenFeedbackForVersion, 0},
+        {settingskey::premoves, false},
+        {settingskey::queueMoves, false},
     };
 }
 
@@ -81,7 +82,7 @@ void GameSettings::setData(const std::string& key, std::optional<json> value) {
 }
 
 std::optional<bool> GameSettings::isThisStandardLevelUnlocked(int level) const {
-    auto list = getData("standardLevelsUnlocked");
+    auto list = getData(settingskey::standardLevelsUnlocked);
     if (!list || !list->is_array() || level < 1 || level > static_cast<int>(list->size()))
         return std::nullopt;
     const json& v = (*list)[level - 1];
@@ -91,7 +92,7 @@ std::optional<bool> GameSettings::isThisStandardLevelUnlocked(int level) const {
 
 void GameSettings::unlockThisStandardLevel(int level) {
     if (level < 1) return;
-    json& list = data_["standardLevelsUnlocked"];
+    json& list = data_[settingskey::standardLevelsUnlocked];
     if (!list.is_array()) list = json::array();
     while (static_cast<int>(list.size()) < level) list.push_back(false);
     list[level - 1] = true;
@@ -99,32 +100,32 @@ void GameSettings::unlockThisStandardLevel(int level) {
 }
 
 int GameSettings::getDeviceBenchmark() const {
-    return numberOr(getData("highestDifficultyForBenchmark"), 0);
+    return numberOr(getData(settingskey::highestDifficultyForBenchmark), 0);
 }
 
 void GameSettings::setDeviceBenchmark(int value) {
-    data_["highestDifficultyForBenchmark"] = value;
+    data_[settingskey::highestDifficultyForBenchmark] = value;
     save();
 }
 
 std::optional<std::string> GameSettings::getUserName() const {
-    auto v = getData("userName");
+    auto v = getData(settingskey::userName);
     if (!v || !v->is_string()) return std::nullopt;
     return v->get<std::string>();
 }
 
 void GameSettings::setUserName(std::optional<std::string> name) {
     if (name)
-        data_["userName"] = *name;
+        data_[settingskey::userName] = *name;
     else
-        data_.erase("userName");
+        data_.erase(settingskey::userName);
     save();
     if (print_) print_("UserName set to " + name.value_or("") + ". Settings data saved.");
 }
 
 void GameSettings::logout() {
-    setData("pendingFriendRequests", json::array());
-    setData("userName", std::nullopt);
+    setData(settingskey::pendingFriendRequests, json::array());
+    setData(settingskey::userName, std::nullopt);
 }
 
 void GameSettings::save() {

@@ -11,6 +11,44 @@
 
 namespace tarvenon::game {
 
+// The keys of the settings record, spelled as the file stores them.
+namespace settingskey {
+inline constexpr const char* standardLevelsUnlocked = "standardLevelsUnlocked";
+inline constexpr const char* classicLevelsUnlocked = "classicLevelsUnlocked";
+inline constexpr const char* highestDifficultyForBenchmark = "highestDifficultyForBenchmark";
+inline constexpr const char* userName = "userName";
+inline constexpr const char* hasBeenOnlineBefore = "hasBeenOnlineBefore";
+inline constexpr const char* hasBeenToStoreBefore = "hasBeenToStoreBefore";
+inline constexpr const char* standardUnlocked = "standardUnlocked";
+inline constexpr const char* sandboxUnlocked = "sandboxUnlocked";
+inline constexpr const char* puzzleUnlocked = "puzzleUnlocked";
+inline constexpr const char* replayUnlocked = "replayUnlocked";
+inline constexpr const char* onlineUnlocked = "onlineUnlocked";
+inline constexpr const char* survivalUnlocked = "survivalUnlocked";
+inline constexpr const char* dragEasterEggUnlocked = "dragEasterEggUnlocked";
+inline constexpr const char* tapEasterEggUnlocked = "tapEasterEggUnlocked";
+inline constexpr const char* currentPracticeSpeed = "currentPracticeSpeed";
+inline constexpr const char* currentPracticeDifficulty = "currentPracticeDifficulty";
+inline constexpr const char* currentPieceSelectedSurvival = "currentPieceSelectedSurvival";
+inline constexpr const char* currentDifficultySelectedClassic = "currentDifficultySelectedClassic";
+inline constexpr const char* currentSpeedSelectedClassic = "currentSpeedSelectedClassic";
+inline constexpr const char* pendingFriendRequests = "pendingFriendRequests";
+inline constexpr const char* currentSpeedQuickMatch = "currentSpeedQuickMatch";
+inline constexpr const char* currentIsRatedQuickMatch = "currentIsRatedQuickMatch";
+inline constexpr const char* otherSpeedsUnlockedInClassicMode = "otherSpeedsUnlockedInClassicMode";
+inline constexpr const char* hasPlayedAGameBefore = "hasPlayedAGameBefore";
+inline constexpr const char* wasToldAboutAutoSaveInClassic = "wasToldAboutAutoSaveInClassic";
+inline constexpr const char* classicAutoSaves = "classicAutoSaves";
+inline constexpr const char* hasGivenFeedbackForVersion = "hasGivenFeedbackForVersion";
+inline constexpr const char* premoves = "premoves";
+inline constexpr const char* queueMoves = "queueMoves";
+// Not among the defaults: written once the benchmark has measured, and once the analytics
+// user id is made.
+inline constexpr const char* highestDifficultyForBenchmarkMeasured =
+    "highestDifficultyForBenchmarkMeasured";
+inline constexpr const char* userIdForAnalytics = "userIdForAnalytics";
+}  // namespace settingskey
+
 class GameSettings {
   public:
     static constexpr const char* kFile = "settingsData.json";

@@ -11,7 +11,7 @@ namespace tarvenon::game {
 namespace {
 
 bool achievementMode(const std::string& mode) {
-    return mode == "classic" || mode == "standard" || mode == "online";
+    return mode == gamemode::classic || mode == gamemode::standard || mode == gamemode::online;
 }
 
 std::shared_ptr<MoveDescriptionHistory> freshHistory() {

@@ -285,7 +285,8 @@ bool Moves::requestMoveToSpace(ChessPiece& piece, Square target) {
     // An en passant victim has already gone and does not count here.
     ChessPiece* victim = live.at(target);
     if (victim) {
-        const bool endsGame = gameModel_.mode != "sandbox" && gameModel_.mode != "replay";
+        const bool endsGame =
+            gameModel_.mode != gamemode::sandbox && gameModel_.mode != gamemode::replay;
         if (endsGame && victim->pieceType == PieceType::King) {
             const int result = gameModel_.controlOf(victim->playerOwnershipID) == 0 ? -1 : 1;
             if (hooks.kingCaptured) hooks.kingCaptured(*victim, result);

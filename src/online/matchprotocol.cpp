@@ -19,16 +19,16 @@ void configureQuickMatchGame(game::GameModel& m) {
     m.visiblePlayers = {true, true, true, true};
     m.isOnline = true;
     m.onlineType = "quickMatch";
-    m.mode = "online";
+    m.mode = game::gamemode::online;
 }
 
 void RoomConnection::connect() {
-    if (state != "offline" || !owner_.ctx_.roomClient) return;
+    if (state != RoomState::offline || !owner_.ctx_.roomClient) return;
     owner_.ctx_.roomClient->connect(owner_.ownName());
 }
 
 void RoomConnection::disconnect() {
-    if (state != "online") return;
+    if (state != RoomState::online) return;
     if (owner_.ctx_.roomClient) owner_.ctx_.roomClient->disconnect();
 }
 
@@ -36,7 +36,7 @@ void RoomConnection::startQuickMatch() {
     searching_ = true;
     retry_.cancel();
     auto* room = owner_.ctx_.roomClient;
-    if (state == "offline" || (room && room->isClosing())) {
+    if (state == RoomState::offline || (room && room->isClosing())) {
         owner_.updateUIText("Connecting...");
         finishedConnectingCallback = [this] { startQuickMatch(); };
         // A connection still closing cannot be opened again yet: its disconnect done comes
@@ -85,7 +85,7 @@ void MatchProtocol::registerListeners() {
         auto* room = ctx_.roomClient;
         // A connect refused because one is open or on its way leaves that one's state.
         if (code != services::LinkCode::ok) {
-            if (!room->isConnected()) backend.state = "offline";
+            if (!room->isConnected()) backend.state = RoomState::offline;
             if (code == services::LinkCode::noSession) {
                 // Trying again cannot help: the player has to log in.
                 backend.stopSearching();
@@ -97,7 +97,7 @@ void MatchProtocol::registerListeners() {
                 backend.retryLater("No connection.");
             return;
         }
-        backend.state = "online";
+        backend.state = RoomState::online;
         backend.failures_ = 0;
         if (auto done = std::move(backend.finishedConnectingCallback)) {
             backend.finishedConnectingCallback = nullptr;
@@ -108,7 +108,7 @@ void MatchProtocol::registerListeners() {
     l.onDisconnect = [this](services::LinkCode code) {
         if (auto done = std::exchange(afterDisconnect_, nullptr)) done();
         if (code != services::LinkCode::ok) return;
-        backend.state = "offline";
+        backend.state = RoomState::offline;
         if (backend.searching_) backend.startQuickMatch();
     };
     l.onConnectionLost = [this](const std::string&) { onConnectionLost(); };

@@ -51,14 +51,17 @@ class MatchProtocol;
 // Why a match this device plays cannot go on.
 enum class MatchBreak { connectionLost, opponentLeft };
 
-// The room connection: "offline" until the room service confirms a connection.
+// The room connection's state: offline until the room service confirms a connection.
+enum class RoomState { offline, online };
+
+// The room connection: offline until the room service confirms a connection.
 class RoomConnection {
   public:
     explicit RoomConnection(MatchProtocol& owner) : owner_(owner) {}
     ~RoomConnection() { retry_.cancel(); }
     RoomConnection(const RoomConnection&) = delete;
     RoomConnection& operator=(const RoomConnection&) = delete;
-    std::string state = "offline";
+    RoomState state = RoomState::offline;
     // Run once after the next successful connect.
     std::function<void()> finishedConnectingCallback;
     nlohmann::json quickMatchProperties = nlohmann::json::object();

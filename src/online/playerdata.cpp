@@ -447,23 +447,23 @@ void PlayerData::sendFriendRequest(const std::string& otherUser, const std::stri
                                    PlayerDataCallback cb) {
     backend_.sendFriendRequest(
         loggedInName(), otherUser, message,
-        BackendHandler<BuddyRecord>{[this, cb](const BuddyRecord& sent) {
-                                        if (cb) cb(succeeded());
-                                        if (!settings_) return;
-                                        json list = json::array();
-                                        if (auto* stored =
-                                                settings_->getData("pendingFriendRequests");
-                                            stored && stored->is_array())
-                                            list = *stored;
-                                        list.push_back(sent.buddy);
-                                        settings_->setData("pendingFriendRequests", list);
-                                    },
-                                    [this, cb](const BackendError& e) {
-                                        logFailure(e);
-                                        auto r = failed(e.message);
-                                        r.details = e.details;
-                                        if (cb) cb(r);
-                                    }});
+        BackendHandler<BuddyRecord>{
+            [this, cb](const BuddyRecord& sent) {
+                if (cb) cb(succeeded());
+                if (!settings_) return;
+                json list = json::array();
+                if (auto* stored = settings_->getData(game::settingskey::pendingFriendRequests);
+                    stored && stored->is_array())
+                    list = *stored;
+                list.push_back(sent.buddy);
+                settings_->setData(game::settingskey::pendingFriendRequests, list);
+            },
+            [this, cb](const BackendError& e) {
+                logFailure(e);
+                auto r = failed(e.message);
+                r.details = e.details;
+                if (cb) cb(r);
+            }});
 }
 
 }  // namespace tarvenon::online

@@ -6,6 +6,7 @@
 #include "online/matchprotocol.h"
 #include "platform/platform.h"
 #include "ui/menubutton.h"
+#include "ui/scenenames.h"
 #include "ui/textfit.h"
 
 namespace tarvenon::online {
@@ -100,7 +101,8 @@ void QuickMatchPanel::buildUI() {
         auto b = button(setupView_, labels[i], rowLeft + 0.75 * h + i * 1.6 * h, top + 3.5 * h,
                         1.5 * h, 1.5 * h, 18, [this, i] {
                             if (ctx_.gameSettings)
-                                ctx_.gameSettings->setData("currentSpeedQuickMatch", i + 1);
+                                ctx_.gameSettings->setData(
+                                    game::settingskey::currentSpeedQuickMatch, i + 1);
                             drawSpeedButtons();
                         });
         if (i == 0 || i == 2) b.setEnabled(false);
@@ -114,10 +116,10 @@ void QuickMatchPanel::buildUI() {
         props = {{"numPlayers", 2}};
         auto* settings = ctx_.gameSettings;
         if (settings) {
-            const auto* r = settings->getData("currentIsRatedQuickMatch");
-            if (!r) settings->setData("currentIsRatedQuickMatch", false);
-            props["rated"] = settings->isTrue("currentIsRatedQuickMatch");
-            const auto* sp = settings->getData("currentSpeedQuickMatch");
+            const auto* r = settings->getData(game::settingskey::currentIsRatedQuickMatch);
+            if (!r) settings->setData(game::settingskey::currentIsRatedQuickMatch, false);
+            props["rated"] = settings->isTrue(game::settingskey::currentIsRatedQuickMatch);
+            const auto* sp = settings->getData(game::settingskey::currentSpeedQuickMatch);
             if (sp && sp->is_number_integer() && sp->get<int>() != 4) props["speed"] = *sp;
         }
         startQuickMatchSearch();
@@ -164,7 +166,7 @@ void QuickMatchPanel::buildUI() {
 void QuickMatchPanel::drawSpeedButtons() {
     int chosen = 2;
     if (ctx_.gameSettings)
-        if (const auto* v = ctx_.gameSettings->getData("currentSpeedQuickMatch");
+        if (const auto* v = ctx_.gameSettings->getData(game::settingskey::currentSpeedQuickMatch);
             v && v->is_number_integer())
             chosen = v->get<int>();
     for (std::size_t i = 0; i < speedButtons_.size(); ++i)
@@ -389,10 +391,10 @@ void QuickMatchPanel::foundOppenent(const std::string& name) {
             if (countText_.isValid()) countText_.setText(std::to_string(countdown_));
             if (countdown_ > 0) return;
             const platform::SceneOptions fade{.effect = platform::Effect::fade, .time = 100};
-            if (!ctx_.platform.composer.isRegistered(kReadyScreenScene)) {
+            if (!ctx_.platform.composer.isRegistered(ui::kReadyScreenScene)) {
                 ctx_.print("No ready screen to go to");
             } else {
-                ctx_.gotoScene(kReadyScreenScene, fade);
+                ctx_.gotoScene(ui::kReadyScreenScene, fade);
             }
             hideQuickMatchSearchAndSetup();
         },

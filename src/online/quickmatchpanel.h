@@ -17,9 +17,6 @@ namespace tarvenon::online {
 
 class RoomConnection;
 
-// The ready screen that a found opponent leads to.
-inline constexpr const char* kReadyScreenScene = "onlinetransitionscreen";
-
 class QuickMatchPanel {
   public:
     // The panel starts and cancels searches on the room connection.

@@ -1,6 +1,7 @@
 #include "scenes/accountform.h"
 
 #include "app/app.h"
+#include "game/gamesettings.h"
 #include "protocol/names.h"
 #include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
@@ -130,7 +131,7 @@ void AccountForm::show() {
         f.view().setAlpha(0.8);
     }
     for (auto o : {userLabel_, emailLabel_, passwordLabel_, hint_}) o.setVisible(true);
-    if (a.gameSettings->isTrue("hasBeenOnlineBefore"))
+    if (a.gameSettings->isTrue(game::settingskey::hasBeenOnlineBefore))
         loginMode();
     else
         registerMode();

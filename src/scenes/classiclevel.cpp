@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "game/gamesettings.h"
 #include "platform/easing.h"
 #include "scenes/campaignui.h"
 #include "scenes/classicmodesetup.h"
 #include "scenes/gamesteps.h"
 #include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -57,7 +59,8 @@ ClassicLevelScene::~ClassicLevelScene() {
 }
 
 void ClassicLevelScene::create(platform::SceneEvent&) {
-    withSpeed_ = app_.gameSettings && app_.gameSettings->isTrue("otherSpeedsUnlockedInClassicMode");
+    withSpeed_ = app_.gameSettings &&
+                 app_.gameSettings->isTrue(game::settingskey::otherSpeedsUnlockedInClassicMode);
 
     buildBackdrop();
     const platform::DisplayObject title = buildTitle();
@@ -65,7 +68,8 @@ void ClassicLevelScene::create(platform::SceneEvent&) {
     if (withSpeed_) rowBottom = buildSpeedRow(rowBottom);
     buildDescription(rowBottom);
     buildButtons();
-    if (!(app_.gameSettings && app_.gameSettings->isTrue("standardUnlocked"))) buildArrow();
+    if (!(app_.gameSettings && app_.gameSettings->isTrue(game::settingskey::standardUnlocked)))
+        buildArrow();
     refresh();
 }
 
@@ -216,7 +220,8 @@ void ClassicLevelScene::buildArrow() {
 
 void ClassicLevelScene::placePicture() {
     if (picture_) picture_.removeSelf();
-    const int dIndex = std::clamp(settingInt(app_, "currentDifficultySelectedClassic", 1), 1, 3);
+    const int dIndex =
+        std::clamp(settingInt(app_, game::settingskey::currentDifficultySelectedClassic, 1), 1, 3);
     picture_ = app_.platform->display.newImageRect(view(), kPictures[dIndex - 1], pictureSide_,
                                                    pictureSide_);
     picture_.setPosition(app_.screenCX, pictureY_);
@@ -224,8 +229,8 @@ void ClassicLevelScene::placePicture() {
 }
 
 void ClassicLevelScene::refresh() {
-    const int dIndex = settingInt(app_, "currentDifficultySelectedClassic", 1);
-    const int sIndex = settingInt(app_, "currentSpeedSelectedClassic", 2);
+    const int dIndex = settingInt(app_, game::settingskey::currentDifficultySelectedClassic, 1);
+    const int sIndex = settingInt(app_, game::settingskey::currentSpeedSelectedClassic, 2);
     auto style = [](platform::Button button, bool chosen) {
         if (!button.isValid()) return;
         button.view().setAlpha(chosen ? 1 : 0.75);
@@ -259,12 +264,14 @@ void ClassicLevelScene::refresh() {
 }
 
 void ClassicLevelScene::chooseDifficulty(int index) {
-    if (app_.gameSettings) app_.gameSettings->setData("currentDifficultySelectedClassic", index);
+    if (app_.gameSettings)
+        app_.gameSettings->setData(game::settingskey::currentDifficultySelectedClassic, index);
     refresh();
 }
 
 void ClassicLevelScene::chooseSpeed(int index) {
-    if (app_.gameSettings) app_.gameSettings->setData("currentSpeedSelectedClassic", index);
+    if (app_.gameSettings)
+        app_.gameSettings->setData(game::settingskey::currentSpeedSelectedClassic, index);
     refresh();
 }
 
@@ -275,10 +282,11 @@ void ClassicLevelScene::start() {
         leaving_ = true;
         auto params = std::make_shared<platform::Params>();
         params->set("init", true);
-        app::gotoScene(app_, kClassicModeSetupScene,
+        app::gotoScene(app_, ui::kClassicModeSetupScene,
                        {.effect = platform::Effect::fade, .time = 100, .params = params});
     };
-    if (app_.gameSettings && app_.gameSettings->isTrue("wasToldAboutAutoSaveInClassic")) {
+    if (app_.gameSettings &&
+        app_.gameSettings->isTrue(game::settingskey::wasToldAboutAutoSaveInClassic)) {
         enter();
         return;
     }
@@ -288,15 +296,16 @@ void ClassicLevelScene::start() {
                     "game! Feel free to leave an come back at any point.",
                     std::vector<std::string>{"Start"}, [app, enter](int) {
                         if (app->gameSettings)
-                            app->gameSettings->setData("wasToldAboutAutoSaveInClassic", true);
+                            app->gameSettings->setData(
+                                game::settingskey::wasToldAboutAutoSaveInClassic, true);
                         enter();
                     });
 }
 
 void ClassicLevelScene::resume() {
     if (leaving_) return;
-    const int dIndex = settingInt(app_, "currentDifficultySelectedClassic", 1);
-    const int sIndex = settingInt(app_, "currentSpeedSelectedClassic", 2);
+    const int dIndex = settingInt(app_, game::settingskey::currentDifficultySelectedClassic, 1);
+    const int sIndex = settingInt(app_, game::settingskey::currentSpeedSelectedClassic, 2);
     const nlohmann::json* record =
         app_.gameDataStore
             ? app_.gameDataStore->getData(data::ClassicModeData::autoSaveKey(dIndex, sIndex))
@@ -309,14 +318,14 @@ void ClassicLevelScene::resume() {
     leaving_ = true;
     auto params = std::make_shared<platform::Params>();
     params->set("saveData", *record);
-    app::gotoScene(app_, kClassicModeSetupScene,
+    app::gotoScene(app_, ui::kClassicModeSetupScene,
                    {.effect = platform::Effect::fade, .time = 100, .params = params});
 }
 
 void ClassicLevelScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did) {
         arrowTimer_.cancel();
-        app_.platform->composer.removeScene(kClassicLevelScene);
+        app_.platform->composer.removeScene(ui::kClassicLevelScene);
     }
 }
 
@@ -326,7 +335,7 @@ void ClassicLevelScene::destroy(platform::SceneEvent&) {
 
 void registerClassicLevelScene(App& app) {
     app.platform->composer.registerScene(
-        kClassicLevelScene, [&app] { return std::make_unique<ClassicLevelScene>(app); });
+        ui::kClassicLevelScene, [&app] { return std::make_unique<ClassicLevelScene>(app); });
 }
 
 }  // namespace tarvenon::scenes

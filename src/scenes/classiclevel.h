@@ -16,8 +16,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kClassicLevelScene = "classiclevel";
-
 // The Resume label for a record; the speed label shows only while speeds are unlocked.
 std::string resumeLabel(int difficulty, int speedIndex, bool withSpeed, int level, int time);
 

@@ -4,12 +4,15 @@
 
 #include "app/app.h"
 #include "game/chesspiece.h"
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "platform/easing.h"
 #include "scenes/campaignui.h"
 #include "scenes/game.h"
 #include "scenes/gamesteps.h"
 #include "scenes/restart.h"
 #include "scenes/scenehelpers.h"
+#include "ui/scenenames.h"
 #include "ui/textfit.h"
 
 namespace tarvenon::scenes {
@@ -66,7 +69,8 @@ ClassicModeSetupScene::~ClassicModeSetupScene() {
 }
 
 void ClassicModeSetupScene::create(platform::SceneEvent& event) {
-    const int selectedDiff = settingInt(app_, "currentDifficultySelectedClassic", 1);
+    const int selectedDiff =
+        settingInt(app_, game::settingskey::currentDifficultySelectedClassic, 1);
     const nlohmann::json* saveData = advanceCampaign(event.params, selectedDiff);
     const data::ClassicLevelVariant& v =
         data::ClassicModeData::variant(app_.levelData.classic->level, selectedDiff);
@@ -93,7 +97,7 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
 const nlohmann::json* ClassicModeSetupScene::advanceCampaign(const platform::ParamsRef& params,
                                                              int selectedDiff) {
     data::ClassicModeData& c = *app_.levelData.classic;
-    const int selectedSpeed = settingInt(app_, "currentSpeedSelectedClassic", 2);
+    const int selectedSpeed = settingInt(app_, game::settingskey::currentSpeedSelectedClassic, 2);
     const nlohmann::json* saveData = nullptr;
     auto isSet = [&](const char* key) {
         const bool* b = params ? params->get<bool>(key) : nullptr;
@@ -141,7 +145,7 @@ void ClassicModeSetupScene::setUpGameModel(int computerLevel) {
     m.coolDownTime = m.currentSpeedToCoolDownTime(c.speed).value_or(5);
     m.controls = {0, computerLevel, 0, 0};
     m.visiblePlayers = {true, false, true, true};
-    m.mode = "classic";
+    m.mode = game::gamemode::classic;
 }
 
 void ClassicModeSetupScene::buildBackdrop() {
@@ -375,12 +379,12 @@ void ClassicModeSetupScene::act() {
     }
     auto pass = std::make_shared<platform::Params>();
     pass->set("init", true);
-    app::gotoScene(app_, kRestartScene,
+    app::gotoScene(app_, ui::kRestartScene,
                    {.effect = platform::Effect::fade,
                     .time = 100,
                     .params = restartParams({.title = "Loading...",
-                                             .goBackToThisScene = kClassicModeSetupScene,
-                                             .goToThisScene = kClassicModeSetupScene,
+                                             .goBackToThisScene = ui::kClassicModeSetupScene,
+                                             .goToThisScene = ui::kClassicModeSetupScene,
                                              .passParams = pass})});
 }
 
@@ -395,10 +399,10 @@ void ClassicModeSetupScene::startLevel() {
     params->set("chessboard", std::string("default"));
     params->set(kCustomLevelKey, position_);
     if (coolDowns_) params->set(kCustomCoolDownsKey, *coolDowns_);
-    if (!app_.platform->composer.isRegistered(kGameSceneName)) registerGameScene(app_);
+    if (!app_.platform->composer.isRegistered(ui::kGameScene)) registerGameScene(app_);
     enterTimer_ =
         app_.platform->runtime.performWithDelay(200, [this, params](const platform::TimerEvent&) {
-            app::gotoScene(app_, kGameSceneName,
+            app::gotoScene(app_, ui::kGameScene,
                            {.effect = platform::Effect::crossFade, .time = 400, .params = params});
         });
 }
@@ -420,13 +424,13 @@ void ClassicModeSetupScene::pause() {
             }
             countdownTimer_.cancel();
             acted_ = true;
-            app::gotoScene(app_, kMenuSceneName, {.effect = platform::Effect::fade});
+            app::gotoScene(app_, ui::kMenuScene, {.effect = platform::Effect::fade});
         });
 }
 
 void ClassicModeSetupScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(kClassicModeSetupScene);
+        app_.platform->composer.removeScene(ui::kClassicModeSetupScene);
 }
 
 void ClassicModeSetupScene::destroy(platform::SceneEvent&) {
@@ -435,8 +439,9 @@ void ClassicModeSetupScene::destroy(platform::SceneEvent&) {
 }
 
 void registerClassicModeSetupScene(App& app) {
-    app.platform->composer.registerScene(
-        kClassicModeSetupScene, [&app] { return std::make_unique<ClassicModeSetupScene>(app); });
+    app.platform->composer.registerScene(ui::kClassicModeSetupScene, [&app] {
+        return std::make_unique<ClassicModeSetupScene>(app);
+    });
 }
 
 }  // namespace tarvenon::scenes

@@ -28,8 +28,6 @@ struct ClassicLevelVariant;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kClassicModeSetupScene = "classicmodesetup";
-
 enum class IntroState { ready, freeHeart, gameOver };
 
 // The state for the campaign's lives and free hearts (0 or less counts as none).

@@ -1,6 +1,7 @@
 #include "scenes/credits.h"
 
 #include "app/app.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -65,8 +66,8 @@ void CreditsScene::create(platform::SceneEvent&) {
 
 void registerCreditsScene(App& app) {
     auto& c = app.platform->composer;
-    if (!c.isRegistered(kCreditsScene))
-        c.registerScene(kCreditsScene, [&app] { return std::make_unique<CreditsScene>(app); });
+    if (!c.isRegistered(ui::kCreditsScene))
+        c.registerScene(ui::kCreditsScene, [&app] { return std::make_unique<CreditsScene>(app); });
 }
 
 }  // namespace tarvenon::scenes

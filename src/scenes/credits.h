@@ -13,8 +13,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kCreditsScene = "credits";
-
 // The overlay's text block.
 const std::string& creditsText();
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "game/gamesettings.h"
 #include "scenes/popup.h"
 #include "ui/menubutton.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -123,8 +125,8 @@ void FriendsListScene::create(platform::SceneEvent&) {
                          [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); });
     add_ = bottomButton(a, view(), "Add Friend", a.screenL + w / 4 + 3 * w / 8, 3 * w / 4, [app] {
         auto params = std::make_shared<platform::Params>();
-        params->set(kOverlayToGoBackToKey, std::string(kFriendsListScene));
-        swapOverlay(*app, 400, kAddFriendScene, params);
+        params->set(kOverlayToGoBackToKey, std::string(ui::kFriendsListScene));
+        swapOverlay(*app, 400, ui::kAddFriendScene, params);
     });
     add_.labelObject().setFillColor(0.3f, 1, 0.3f);
     refresh();
@@ -132,7 +134,7 @@ void FriendsListScene::create(platform::SceneEvent&) {
 
 void FriendsListScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(kFriendsListScene);
+        app_.platform->composer.removeScene(ui::kFriendsListScene);
 }
 
 void FriendsListScene::clear(platform::ScrollView area) {
@@ -148,11 +150,12 @@ void FriendsListScene::refresh() {
         auto& s = *app_.gameSettings;
         for (const auto& f : r.buddies) {
             nlohmann::json list = nlohmann::json::array();
-            if (auto* stored = s.getData("pendingFriendRequests"); stored && stored->is_array())
+            if (auto* stored = s.getData(game::settingskey::pendingFriendRequests);
+                stored && stored->is_array())
                 list = *stored;
             auto it = std::find(list.begin(), list.end(), f.buddy);
             if (it != list.end()) list.erase(it);
-            s.setData("pendingFriendRequests", list);
+            s.setData(game::settingskey::pendingFriendRequests, list);
         }
         showFriends(r.buddies);
     });
@@ -219,7 +222,7 @@ void FriendsListScene::showRequests(const std::vector<online::BuddyEntry>& incom
     };
     std::vector<Row> rows;
     for (const auto& r : incoming) rows.push_back({r.buddy, r.message, false});
-    if (auto* stored = a.gameSettings->getData("pendingFriendRequests");
+    if (auto* stored = a.gameSettings->getData(game::settingskey::pendingFriendRequests);
         stored && stored->is_array())
         for (const auto& n : *stored)
             if (n.is_string()) rows.push_back({n.get<std::string>(), kPendingText, true});
@@ -328,7 +331,7 @@ void AddFriendScene::create(platform::SceneEvent& event) {
 
 void AddFriendScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(kAddFriendScene);
+        app_.platform->composer.removeScene(ui::kAddFriendScene);
 }
 
 void AddFriendScene::search(const std::string& text) {
@@ -390,7 +393,7 @@ void AddFriendScene::askToAdd(const std::string& name) {
     auto reopen = [app, goBackTo] {
         auto params = std::make_shared<platform::Params>();
         if (!goBackTo.empty()) params->set(kOverlayToGoBackToKey, goBackTo);
-        swapOverlay(*app, 400, kAddFriendScene, params);
+        swapOverlay(*app, 400, ui::kAddFriendScene, params);
     };
     ui::PopupParams pp;
     pp.titleText = "Add " + name + "?";
@@ -426,11 +429,12 @@ void AddFriendScene::askToAdd(const std::string& name) {
 
 void registerFriendsScenes(App& app) {
     auto& c = app.platform->composer;
-    if (!c.isRegistered(kFriendsListScene))
-        c.registerScene(kFriendsListScene,
+    if (!c.isRegistered(ui::kFriendsListScene))
+        c.registerScene(ui::kFriendsListScene,
                         [&app] { return std::make_unique<FriendsListScene>(app); });
-    if (!c.isRegistered(kAddFriendScene))
-        c.registerScene(kAddFriendScene, [&app] { return std::make_unique<AddFriendScene>(app); });
+    if (!c.isRegistered(ui::kAddFriendScene))
+        c.registerScene(ui::kAddFriendScene,
+                        [&app] { return std::make_unique<AddFriendScene>(app); });
 }
 
 }  // namespace tarvenon::scenes

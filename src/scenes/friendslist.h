@@ -18,8 +18,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kFriendsListScene = "friendslist";
-inline constexpr const char* kAddFriendScene = "addfriend";
 inline constexpr const char* kOverlayToGoBackToKey = "overlayToGoBackTo";
 
 // A name as a row shows it: longer than 17 bytes becomes its first 14 and "...".

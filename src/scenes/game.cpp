@@ -6,7 +6,9 @@
 
 #include "ai/chessai.h"
 #include "app/app.h"
+#include "game/gamemodel.h"
 #include "scenes/campaignui.h"
+#include "ui/scenenames.h"
 #include "ui/textfit.h"
 
 namespace tarvenon::scenes {
@@ -62,7 +64,7 @@ void GameScene::create(platform::SceneEvent& event) {
 
     // The HUD; the Exit button goes on top at the end.
     buildHud(boardH);
-    if (app_.gameModel.mode == "sandbox") buildSandboxControls(boardH);
+    if (app_.gameModel.mode == game::gamemode::sandbox) buildSandboxControls(boardH);
 
     connectBoard();
     setUpBoard(params_);
@@ -106,7 +108,7 @@ double GameScene::buildBoardGroup() {
     background_ = display.newRect(view(), s.screenCX, s.screenCY, s.screenAW, s.screenAH);
     background_.setFillColor(0, 0, 0);
 
-    const bool sandbox = model.mode == "sandbox";
+    const bool sandbox = model.mode == game::gamemode::sandbox;
     const int n = model.playerNum == 2 ? 8 : 14;
     gameGroup_.group = display.newGroup(view());
     gameGroup_.group.setPosition(s.screenCX, s.screenCY);
@@ -176,7 +178,8 @@ void GameScene::setUpBoard(const platform::ParamsRef& params) {
     const auto* cooldowns = params->get<game::CoolDownGrid>(kCustomCoolDownsKey);
     const BoardSetUp setUp =
         chooseBoardSetUp(model.isInTutorialMode, model.mode, level != nullptr, model.playerNum);
-    if (setUp != BoardSetUp::tutorial && model.mode == "classic") buildCampaignClock();
+    if (setUp != BoardSetUp::tutorial && model.mode == game::gamemode::classic)
+        buildCampaignClock();
     switch (setUp) {
         case BoardSetUp::tutorial: {
             board.createTutorialBoard(creator);
@@ -188,8 +191,9 @@ void GameScene::setUpBoard(const platform::ParamsRef& params) {
         }
         case BoardSetUp::custom: {
             // Only the sandbox plays on after a king is taken, so only it may start without one.
-            game::SetupResult r =
-                model.mode == "sandbox" ? game::SetupResult{} : game::requireBothKings(*level);
+            game::SetupResult r = model.mode == game::gamemode::sandbox
+                                      ? game::SetupResult{}
+                                      : game::requireBothKings(*level);
             if (!r.isError) r = board.createStandardBoardFromCustom(creator, *level, cooldowns);
             if (r.isError) {
                 app_.platform->runtime.print("Custom level refused: " + r.message);
@@ -332,7 +336,7 @@ void GameScene::fitPlayersLabel() {
 void GameScene::hide(platform::SceneEvent& event) {
     if (event.phase != platform::ScenePhase::did) return;
     app_.gameModel.multiplayerUpdateHandler = nullptr;
-    app_.platform->composer.removeScene(kGameSceneName);
+    app_.platform->composer.removeScene(ui::kGameScene);
 }
 
 void GameScene::destroy(platform::SceneEvent&) {
@@ -389,12 +393,12 @@ platform::DisplayObject newBoardImage(platform::Display& display, platform::Disp
 
 void registerGameScene(App& app, ComputerFactory computers) {
     app.platform->composer.registerScene(
-        kGameSceneName, [&app, computers] { return std::make_unique<GameScene>(app, computers); });
+        ui::kGameScene, [&app, computers] { return std::make_unique<GameScene>(app, computers); });
 }
 
 void enterGameScene(App& app) {
-    if (!app.platform->composer.isRegistered(kGameSceneName)) registerGameScene(app);
-    app::gotoScene(app, kGameSceneName);
+    if (!app.platform->composer.isRegistered(ui::kGameScene)) registerGameScene(app);
+    app::gotoScene(app, ui::kGameScene);
 }
 
 void startLocalGame(App& app, const std::string& mode) {
@@ -403,7 +407,7 @@ void startLocalGame(App& app, const std::string& mode) {
     model.mode = mode;
     model.controls = {0, 0, -1, -1};
     model.visiblePlayers = {true, true, false, false};
-    if (mode == "sandbox") model.coolDownTime = 0;
+    if (mode == game::gamemode::sandbox) model.coolDownTime = 0;
     enterGameScene(app);
 }
 

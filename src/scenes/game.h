@@ -30,13 +30,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kGameSceneName = "game";
-inline constexpr const char* kMenuSceneName = "menu";
-inline constexpr const char* kReplaySceneName = "replay";
-inline constexpr const char* kUnlockSceneName = "unlock";
-inline constexpr const char* kWinClassicSceneName = "winclassic";
-inline constexpr const char* kClassicSetupSceneName = "classicmodesetup";
-
 // The Exit / Pause button at the top-left corner.
 inline constexpr double kExitButtonWidth = 60;
 

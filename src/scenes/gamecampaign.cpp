@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "game/gamesettings.h"
 #include "scenes/game.h"
 #include "ui/livesleftobject.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -67,12 +69,13 @@ void GameScene::recordCampaignResult(bool won) {
 
 void GameScene::campaignNext(bool won) {
     const data::ClassicModeData* c = app_.levelData.classic.get();
-    UnlockFlags f{.premoves = flag("premoves"),
-                  .queueMoves = flag("queueMoves"),
-                  .standardUnlocked = flag("standardUnlocked"),
-                  .onlineUnlocked = flag("onlineUnlocked"),
-                  .sandboxUnlocked = flag("sandboxUnlocked"),
-                  .otherSpeedsUnlockedInClassicMode = flag("otherSpeedsUnlockedInClassicMode")};
+    UnlockFlags f{.premoves = flag(game::settingskey::premoves),
+                  .queueMoves = flag(game::settingskey::queueMoves),
+                  .standardUnlocked = flag(game::settingskey::standardUnlocked),
+                  .onlineUnlocked = flag(game::settingskey::onlineUnlocked),
+                  .sandboxUnlocked = flag(game::settingskey::sandboxUnlocked),
+                  .otherSpeedsUnlockedInClassicMode =
+                      flag(game::settingskey::otherSpeedsUnlockedInClassicMode)};
     const CampaignNext next = chooseCampaignNext(won, c ? c->level : 1, c ? c->diff : 1, f);
     auto fadeTo = [this](const std::string& name, double ms, platform::ParamsRef p) {
         enter(name, {.effect = platform::Effect::fade, .time = ms, .params = std::move(p)});
@@ -82,19 +85,19 @@ void GameScene::campaignNext(bool won) {
             if (app_.chessTransition) app_.chessTransition->cover();
             after(EndTimeline::kFinalWinDelay, [this, fadeTo] {
                 if (app_.levelData.classic) app_.levelData.classic->removeAutoSave();
-                fadeTo(kWinClassicSceneName, 100, nullptr);
+                fadeTo(ui::kWinClassicScene, 100, nullptr);
             });
             break;
         case CampaignNext::Kind::unlockCard: {
             auto p = std::make_shared<platform::Params>();
             p->set("key", next.unlockKey);
-            p->set("nextScene", std::string(kClassicSetupSceneName));
+            p->set("nextScene", std::string(ui::kClassicModeSetupScene));
             p->set("nextParams", std::make_shared<platform::Params>());
-            fadeTo(kUnlockSceneName, 750, p);
+            fadeTo(ui::kUnlockScene, 750, p);
             break;
         }
         case CampaignNext::Kind::levelIntro:
-            fadeTo(kClassicSetupSceneName, 750, std::make_shared<platform::Params>());
+            fadeTo(ui::kClassicModeSetupScene, 750, std::make_shared<platform::Params>());
             break;
     }
 }

@@ -2,9 +2,11 @@
 // the menu, the restart screen, any other scene (the menu when that one is not there).
 
 #include "app/app.h"
+#include "online/matchprotocol.h"
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/restart.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -26,15 +28,15 @@ void GameScene::enter(const std::string& name, platform::SceneOptions options) {
     std::string target = name;
     if (!composer.isRegistered(target)) {
         app_.print("Scene not available: " + target);
-        if (target == kMenuSceneName || !composer.isRegistered(kMenuSceneName)) return;
-        target = kMenuSceneName;
+        if (target == ui::kMenuScene || !composer.isRegistered(ui::kMenuScene)) return;
+        target = ui::kMenuScene;
         options.params = nullptr;
     }
     app::gotoScene(app_, target, std::move(options));
 }
 
 void GameScene::goMenu() {
-    enter(kMenuSceneName, {.effect = platform::Effect::fade, .time = 100});
+    enter(ui::kMenuScene, {.effect = platform::Effect::fade, .time = 100});
 }
 
 void GameScene::goRestart(const std::string& title, const std::string& goTo,
@@ -46,10 +48,10 @@ void GameScene::goRestart(const std::string& title, const std::string& goTo,
         return;
     }
     const RestartRequest request{.title = title,
-                                 .goBackToThisScene = kGameSceneName,
+                                 .goBackToThisScene = ui::kGameScene,
                                  .goToThisScene = goTo,
                                  .passParams = std::move(passParams)};
-    enter(kRestartScene,
+    enter(ui::kRestartScene,
           {.effect = platform::Effect::fade, .time = 100, .params = restartParams(request)});
 }
 
@@ -79,9 +81,9 @@ void GameScene::resume() {
 void GameScene::onExit() {
     exit_.view().setAlpha(0.5);
     exit_.setEnabled(false);
-    const std::string room =
-        app_.multiplayerModule ? app_.multiplayerModule->backend.state : std::string("offline");
-    const ExitDialog which = chooseExitDialog(room, app_.gameModel.mode);
+    const bool roomOnline = app_.multiplayerModule &&
+                            app_.multiplayerModule->backend.state == online::RoomState::online;
+    const ExitDialog which = chooseExitDialog(roomOnline, app_.gameModel.mode);
     const std::vector<float> green{0.7f, 1, 0.7f};
     const std::vector<float> red{1, 0.7f, 0.7f};
     auto resumeButton = [this](std::vector<float> color) {
@@ -118,7 +120,7 @@ void GameScene::onExit() {
                 closeDialog(true);
                 if (!app_.multiplayerModule) return goMenu();
                 app_.multiplayerModule->disconnect([&app = app_] {
-                    app::gotoScene(app, kMenuSceneName,
+                    app::gotoScene(app, ui::kMenuScene,
                                    {.effect = platform::Effect::fade, .time = 100});
                 });
             });

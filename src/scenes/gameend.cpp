@@ -5,9 +5,12 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/scenehelpers.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -78,10 +81,10 @@ void GameScene::onKingCaptured(ChessPiece&, int result) {
 void GameScene::gameIsOver(int result) {
     auto& model = app_.gameModel;
     const bool won = result == 1;
-    const bool classic = model.mode == "classic";
+    const bool classic = model.mode == game::gamemode::classic;
 
-    if (!flag("hasPlayedAGameBefore") && app_.gameSettings) {
-        app_.gameSettings->setData("hasPlayedAGameBefore", true);
+    if (!flag(game::settingskey::hasPlayedAGameBefore) && app_.gameSettings) {
+        app_.gameSettings->setData(game::settingskey::hasPlayedAGameBefore, true);
     }
     exit_.setEnabled(false);
     model.gameIsActive = false;
@@ -96,7 +99,7 @@ void GameScene::gameIsOver(int result) {
     bannerText_.setText(title);
     bannerShadow_.setText(title);
 
-    if (won && model.mode == "standard") unlockStandardLevels();
+    if (won && model.mode == game::gamemode::standard) unlockStandardLevels();
 
     // The banner drops once the capturing piece has landed; then the log closes and the
     // next screen or the result popup follows.
@@ -112,7 +115,7 @@ void GameScene::gameIsOver(int result) {
 // A standard win unlocks this level and the next two.
 void GameScene::unlockStandardLevels() {
     if (!app_.gameSettings) return;
-    const int n = settingInt(app_, "currentPracticeDifficulty", 1);
+    const int n = settingInt(app_, game::settingskey::currentPracticeDifficulty, 1);
     for (int level : standardLevelsToUnlock(n)) app_.gameSettings->unlockThisStandardLevel(level);
 }
 
@@ -141,7 +144,7 @@ void GameScene::showResultPopup(const std::string& title) {
         closeDialog(false);
         auto pass = std::make_shared<platform::Params>();
         pass->set(kLogKey, app_.logs.getReplayLog());
-        goRestart("Loading...", kReplaySceneName, pass);
+        goRestart("Loading...", ui::kReplayScene, pass);
     });
     openDialog(std::move(popup), platform::Effect::none, 0);
 }
@@ -150,7 +153,7 @@ void GameScene::playAgainOnline() {
     auto& m = *app_.multiplayerModule;
     // Out of the finished match's room; the search connects afresh and joins another.
     m.disconnect();
-    app_.currentScreen = "online";
+    app_.currentScreen = ui::MenuPage::online;
     goMenu();
     m.showQuickMatchUI();
     m.startQuickMatchSearch();

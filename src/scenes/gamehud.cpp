@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "game/gamemodel.h"
 #include "scenes/game.h"
 #include "scenes/scenehelpers.h"
 #include "ui/logstrip.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -28,8 +30,8 @@ void GameScene::buildSelectionInfo() {
     const App& s = app_;
     auto& display = app_.platform->display;
     const auto& model = app_.gameModel;
-    const bool classic = model.mode == "classic";
-    const bool sandbox = model.mode == "sandbox";
+    const bool classic = model.mode == game::gamemode::classic;
+    const bool sandbox = model.mode == game::gamemode::sandbox;
     const double selRight = s.screenR - (classic ? 50 : 20);
     const double selY = s.screenT + (sandbox ? 60 : 20);
     selImage_ = display.newRect(hud_, selRight - 20, selY, 40, 40);
@@ -123,7 +125,7 @@ void GameScene::buildLogStrip(double boardH) {
 // Exit, or Pause in a campaign game.
 void GameScene::buildExitButton() {
     const App& s = app_;
-    const bool classic = app_.gameModel.mode == "classic";
+    const bool classic = app_.gameModel.mode == game::gamemode::classic;
     exit_ = app_.platform->widget.newButton(hud_, {.id = "exit",
                                                    .x = s.screenL + kExitButtonWidth / 2,
                                                    .y = s.screenT + 20,
@@ -163,7 +165,7 @@ void GameScene::buildSandboxControls(double boardH) {
                                                 app_.logs.close();
                                                 auto pass = std::make_shared<platform::Params>();
                                                 pass->set(kLogKey, app_.logs.getReplayLog());
-                                                goRestart("Loading log...", kReplaySceneName, pass);
+                                                goRestart("Loading log...", ui::kReplayScene, pass);
                                             }});
     buildQueueSwitches(boardH);
 }

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "data/unlockables.h"
+#include "game/gamemodel.h"
+
 namespace tarvenon::scenes {
 
 BoardFit fitBoard(const BoardFitInput& in) {
@@ -32,7 +35,7 @@ BoardSetUp chooseBoardSetUp(bool tutorial, const std::string& mode, bool hasCust
                             int playerNum) {
     if (tutorial) return BoardSetUp::tutorial;
     if (hasCustomLevel) return BoardSetUp::custom;
-    if (mode == "classic" || playerNum == 2) return BoardSetUp::standard;
+    if (mode == game::gamemode::classic || playerNum == 2) return BoardSetUp::standard;
     return BoardSetUp::rotated;
 }
 
@@ -54,7 +57,7 @@ std::string campaignClockText(int seconds) {
 }
 
 ClockTick campaignClockTick(const std::string& mode, int time) {
-    return {mode == "classic", time + 1};
+    return {mode == game::gamemode::classic, time + 1};
 }
 
 CampaignStanding campaignStandingAfter(CampaignStanding before, bool won) {
@@ -90,15 +93,15 @@ double bannerRestY(double screenT, double screenCY, double stripTop, double half
                     std::min(0.35 * (screenT + screenCY), stripTop - halfHeight - 2));
 }
 
-ExitDialog chooseExitDialog(const std::string& roomState, const std::string& mode) {
+ExitDialog chooseExitDialog(bool roomOnline, const std::string& mode) {
     // An online game is never a single-player one, whatever became of its connection.
-    if (roomState != "offline" || mode == "online") {
+    if (roomOnline || mode == game::gamemode::online) {
         return ExitDialog::onlineQuit;
     }
-    if (mode == "classic") {
+    if (mode == game::gamemode::classic) {
         return ExitDialog::classicPause;
     }
-    if (mode == "sandbox") {
+    if (mode == game::gamemode::sandbox) {
         return ExitDialog::sandboxQuit;
     }
     return ExitDialog::gameQuit;
@@ -112,13 +115,14 @@ CampaignNext chooseCampaignNext(bool won, int level, int diff, const UnlockFlags
     if (level >= 7) {
         return {K::campaignComplete, {}};
     }
-    if (!f.premoves) return {K::unlockCard, "premoves"};
-    if (!f.queueMoves) return {K::unlockCard, "queueMoves"};
-    if (!f.standardUnlocked) return {K::unlockCard, "standardMode"};
-    if (!f.onlineUnlocked && diff >= 2) return {K::unlockCard, "onlineMode"};
-    if (!f.sandboxUnlocked && diff >= 2) return {K::unlockCard, "sandboxUnlocked"};
+    namespace key = data::unlockkey;
+    if (!f.premoves) return {K::unlockCard, key::premoves};
+    if (!f.queueMoves) return {K::unlockCard, key::queueMoves};
+    if (!f.standardUnlocked) return {K::unlockCard, key::standardMode};
+    if (!f.onlineUnlocked && diff >= 2) return {K::unlockCard, key::onlineMode};
+    if (!f.sandboxUnlocked && diff >= 2) return {K::unlockCard, key::sandboxMode};
     if (!f.otherSpeedsUnlockedInClassicMode && diff >= 3) {
-        return {K::unlockCard, "moreClassicModes"};
+        return {K::unlockCard, key::moreClassicModes};
     }
     return {K::levelIntro, {}};
 }

@@ -99,8 +99,8 @@ double bannerRestY(double screenT, double screenCY, double stripTop, double half
 
 enum class ExitDialog { onlineQuit, classicPause, sandboxQuit, gameQuit };
 
-// The room connection chooses first: while it is not offline, Exit never pauses.
-ExitDialog chooseExitDialog(const std::string& roomState, const std::string& mode);
+// The room connection chooses first: while it is online, Exit never pauses.
+ExitDialog chooseExitDialog(bool roomOnline, const std::string& mode);
 
 // Settings the campaign's unlock chain reads.
 struct UnlockFlags {

@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "engine/position.h"
 #include "platform/easing.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -83,13 +84,14 @@ LoadingServices appLoadingServices(App& app) {
 }
 
 void registerLoadingScene(App& app, LoadingServices services) {
-    app.platform->composer.registerScene(
-        kLoadingScene, [&app, services] { return std::make_unique<LoadingScene>(app, services); });
+    app.platform->composer.registerScene(ui::kLoadingScene, [&app, services] {
+        return std::make_unique<LoadingScene>(app, services);
+    });
 }
 
 void registerLoadingScene(App& app) {
     // Read when the scene is made: the start-up sets the fonts and the settings after this.
-    app.platform->composer.registerScene(kLoadingScene, [&app] {
+    app.platform->composer.registerScene(ui::kLoadingScene, [&app] {
         return std::make_unique<LoadingScene>(app, appLoadingServices(app));
     });
 }
@@ -137,7 +139,7 @@ void LoadingScene::show(platform::SceneEvent& event) {
 
 void LoadingScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(kLoadingScene);
+        app_.platform->composer.removeScene(ui::kLoadingScene);
 }
 
 void LoadingScene::updateProgress(double fraction) {
@@ -183,7 +185,7 @@ void LoadingScene::runStep() {
 void LoadingScene::openMenu() {
     const platform::SceneOptions options{.effect = platform::Effect::crossFade,
                                          .time = kMenuFadeMs};
-    app::gotoScene(app_, kMenuScene, options);
+    app::gotoScene(app_, ui::kMenuScene, options);
 }
 
 void LoadingScene::settleBenchmark() {

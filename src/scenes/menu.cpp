@@ -5,6 +5,8 @@
 
 #include "ai/enginebridge.h"
 #include "app/app.h"
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "online/multiplayer.h"
 #include "scenes/credits.h"
 #include "scenes/friendslist.h"
@@ -17,6 +19,7 @@
 #include "scenes/scenehelpers.h"
 #include "scenes/standardlevel.h"
 #include "ui/menubutton.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -35,8 +38,6 @@ constexpr const char* kSandboxLocked =
 constexpr const char* kOnlineLocked =
     "lets you play rated and unrated games with friends and strangers over the internet. Unlock "
     "this by beating a level of classic mode on medium or hard difficulty.";
-// The campaign's selection overlay, opened by name: it comes with the campaign.
-constexpr const char* kCampaignSelectionScene = "classiclevel";
 constexpr const char* kFeedbackForm = "https://tarvenon.app/feedback?platform=";
 constexpr double kFeedbackGap = 5;
 
@@ -134,33 +135,36 @@ void MenuScene::startEconomy() {
 
 // The menu page the app last showed.
 void MenuScene::enterCurrentPage() {
-    const std::string& page = app_.currentScreen;
-    if (page == "main" || page.empty()) {
-        mainIn();
-    } else if (page == "start") {
-        startIn();
-    } else if (page == "online") {
-        // Back from an online game: the page's own title, as when it came in.
-        auto& tr = app_.platform->transition;
-        pageTitle_.setText("Online Mode");
-        tr.to(pageTitle_,
-              {.time = kPageTime, .transition = outExpo, .props = {{"y", pageTitlePlace_.y}}});
-        tr.to(productTitle_,
-              {.time = kPageTime, .transition = outExpo, .props = {{"y", app_.screenT - 100}}});
-        if (loggedIn())
-            onlineIn();
-        else
-            showAccountForm();
-    } else if (page == "more") {
-        moreIn();
+    const Page page = app_.currentScreen;
+    switch (page) {
+        case Page::start:
+            // A new build has the titles where the start page keeps them.
+            startIn();
+            return;
+        case Page::store:
+        case Page::standard:
+            return;
+        case Page::online: {
+            // Back from an online game: the page's own title, as when it came in.
+            auto& tr = app_.platform->transition;
+            pageTitle_.setText("Online Mode");
+            tr.to(pageTitle_,
+                  {.time = kPageTime, .transition = outExpo, .props = {{"y", pageTitlePlace_.y}}});
+            tr.to(productTitle_,
+                  {.time = kPageTime, .transition = outExpo, .props = {{"y", app_.screenT - 100}}});
+            break;
+        }
+        case Page::main:
+        case Page::more:
+            break;
     }
+    pageIn(page);
 }
 
 void MenuScene::show(platform::SceneEvent& event) {
     auto& a = app_;
     if (event.phase == platform::ScenePhase::will) {
         a.gameModel.mode.clear();
-        if (a.currentScreen.empty()) a.currentScreen = "main";
         refreshStandardLabel();
         if (a.chessTransition) {
             const int count = static_cast<int>(std::ceil(std::sqrt(a.screenAW * a.screenAH) / 13));
@@ -188,7 +192,8 @@ void MenuScene::show(platform::SceneEvent& event) {
 }
 
 void MenuScene::hide(platform::SceneEvent& event) {
-    if (event.phase == platform::ScenePhase::did) app_.platform->composer.removeScene(kMenuScene);
+    if (event.phase == platform::ScenePhase::did)
+        app_.platform->composer.removeScene(ui::kMenuScene);
 }
 
 void MenuScene::destroy(platform::SceneEvent&) {
@@ -269,7 +274,7 @@ void MenuScene::buildMainPage() {
          .height = startH_,
          .fontSize = 32,
          .id = "start",
-         .onRelease = [this](const platform::TouchEvent&) { switchPage("start"); }});
+         .onRelease = [this](const platform::TouchEvent&) { switchPage(Page::start); }});
     auto play = p.display.newImage(start_.view(), "images/icon_play.png");
     play.setPosition(220 * 0.75 - 110, 0);
     const double scale = 0.125 * a.screenAH / (play.width() + 50);
@@ -325,10 +330,19 @@ void MenuScene::buildStartPage() {
     feedbackPlace_ = {left + W - 0.15 * W, a.screenCY + H / 2 + 0.1 * H + kFeedbackGap};
 
     back_ = newGridButton("back", "Back", W / 4, 18, "", [this] {
-        const std::string& page = app_.currentScreen;
-        if (page == "start") switchPage("main");
-        if (page == "online") switchPage("start");
-        if (page == "more") switchPage("start");
+        switch (app_.currentScreen) {
+            case Page::start:
+                switchPage(Page::main);
+                break;
+            case Page::online:
+            case Page::more:
+                switchPage(Page::start);
+                break;
+            case Page::main:
+            case Page::store:
+            case Page::standard:
+                break;
+        }
     });
     classic_ = newGridButton("classic", "\n\n\nClassic", 3 * W / 8, 18, "images/castle.png",
                              [this] { openClassic(); });
@@ -391,38 +405,62 @@ void MenuScene::buildOnlinePage() {
 // ---------------------------------------------------------------------------------------
 // Pages
 
-void MenuScene::switchPage(const std::string& to) {
+void MenuScene::switchPage(Page to) {
     if (debounced_) return;
     debounce();
-    const std::string from = app_.currentScreen;
+    const Page from = app_.currentScreen;
     app_.currentScreen = to;
     pageOut(from, to);
-    if (to == "online") pageTitle_.setText("Online Mode");
+    if (to == Page::online) pageTitle_.setText("Online Mode");
     pageIn(to);
 }
 
-void MenuScene::pageIn(const std::string& page) {
-    if (page == "main") mainIn();
-    if (page == "start") {
-        startIn();
-        titlesForStartPage();
+void MenuScene::pageIn(Page page) {
+    switch (page) {
+        case Page::main:
+            mainIn();
+            break;
+        case Page::start:
+            startIn();
+            titlesForStartPage();
+            break;
+        case Page::online:
+            if (loggedIn())
+                onlineIn();
+            else
+                showAccountForm();
+            break;
+        case Page::more:
+            moreIn();
+            break;
+        case Page::store:
+            storeIn();
+            break;
+        case Page::standard:
+            break;
     }
-    if (page == "online") {
-        if (loggedIn())
-            onlineIn();
-        else
-            showAccountForm();
-    }
-    if (page == "more") moreIn();
-    if (page == "store") storeIn();
 }
 
-void MenuScene::pageOut(const std::string& page, const std::string& next) {
-    if (page == "main") mainOut();
-    if (page == "start") startOut(next);
-    if (page == "online") onlineOut();
-    if (page == "more") moreOut();
-    if (page == "store") storeOut();
+void MenuScene::pageOut(Page page, Page next) {
+    switch (page) {
+        case Page::main:
+            mainOut();
+            break;
+        case Page::start:
+            startOut(next);
+            break;
+        case Page::online:
+            onlineOut();
+            break;
+        case Page::more:
+            moreOut();
+            break;
+        case Page::store:
+            storeOut();
+            break;
+        case Page::standard:
+            break;
+    }
 }
 
 void MenuScene::flyIn(DisplayObject o, Place to, double fromScale, double time, double delay) {
@@ -501,7 +539,7 @@ void MenuScene::titlesForStartPage() {
                           .props = {{"x", productPlace_.x}, {"y", productPlace_.y}}});
 }
 
-void MenuScene::startOut(const std::string& next) {
+void MenuScene::startOut(Page next) {
     auto& tr = app_.platform->transition;
     for (auto* b : {&back_, &classic_, &standard_, &sandbox_, &online_, &benchmark_, &feedback_})
         tr.cancel(b->view());
@@ -510,7 +548,7 @@ void MenuScene::startOut(const std::string& next) {
     flyOut(feedback_.view(), 0.1);
     infoOut();
     economyStartOut();
-    if (next == "main") return;
+    if (next == Page::main) return;
     tr.to(pageTitle_,
           {.time = kPageTime, .transition = outExpo, .props = {{"y", pageTitlePlace_.y}}});
     tr.to(productTitle_,
@@ -519,7 +557,7 @@ void MenuScene::startOut(const std::string& next) {
 
 void MenuScene::onlineIn() {
     pageTitle_.setText("Online Mode");
-    app_.gameSettings->setData("hasBeenOnlineBefore", true);
+    app_.gameSettings->setData(game::settingskey::hasBeenOnlineBefore, true);
     flyIn(back_.view(), backPlace_, 1);
     linksIn();
     flyIn(friends_.view(), friendsPlace_, 0.1);
@@ -541,13 +579,15 @@ void MenuScene::onlineOut() {
 void MenuScene::refreshLockLabels() {
     auto& s = *app_.gameSettings;
     refreshStandardLabel();
-    sandbox_.setLabel(s.isTrue("sandboxUnlocked") ? "\n\n\nSandbox" : "\n\n\nLocked");
-    online_.setLabel(s.isTrue("onlineUnlocked") ? "\n\n\nOnline" : "\n\n\nLocked");
+    sandbox_.setLabel(s.isTrue(game::settingskey::sandboxUnlocked) ? "\n\n\nSandbox"
+                                                                   : "\n\n\nLocked");
+    online_.setLabel(s.isTrue(game::settingskey::onlineUnlocked) ? "\n\n\nOnline" : "\n\n\nLocked");
 }
 
 void MenuScene::refreshStandardLabel() {
-    standard_.setLabel(app_.gameSettings->isTrue("standardUnlocked") ? "\n\n\nStandard"
-                                                                     : "\n\n\nLocked");
+    standard_.setLabel(app_.gameSettings->isTrue(game::settingskey::standardUnlocked)
+                           ? "\n\n\nStandard"
+                           : "\n\n\nLocked");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -556,8 +596,8 @@ void MenuScene::refreshStandardLabel() {
 void MenuScene::openClassic() {
     auto& c = app_.platform->composer;
     // The campaign's selection overlay comes with the campaign; until then Classic waits.
-    if (!c.isRegistered(kCampaignSelectionScene)) return;
-    app::showOverlay(app_, kCampaignSelectionScene,
+    if (!c.isRegistered(ui::kClassicLevelScene)) return;
+    app::showOverlay(app_, ui::kClassicLevelScene,
                      {.effect = platform::Effect::slideUp,
                       .time = 400,
                       .params = std::make_shared<platform::Params>(),
@@ -569,15 +609,15 @@ void MenuScene::openStandardOverlay(platform::Effect effect, double time) {
     App* app = &app_;
     // The menu may be rebuilt meanwhile; the run reaches whichever menu is current.
     params->set<RunDeviceBenchmark>(kRunDeviceBenchmarkKey, [app](const std::string& kind) {
-        auto* menu = dynamic_cast<MenuScene*>(app->platform->composer.getScene(kMenuScene));
+        auto* menu = dynamic_cast<MenuScene*>(app->platform->composer.getScene(ui::kMenuScene));
         if (menu) menu->runDeviceBenchmark(kind);
     });
-    app::showOverlay(app_, kStandardLevelScene,
+    app::showOverlay(app_, ui::kStandardLevelScene,
                      {.effect = effect, .time = time, .params = params, .isModal = true});
 }
 
 void MenuScene::openStandard() {
-    if (!app_.gameSettings->isTrue("standardUnlocked")) {
+    if (!app_.gameSettings->isTrue(game::settingskey::standardUnlocked)) {
         lockPopup("Standard Mode", kStandardLocked);
         return;
     }
@@ -585,7 +625,7 @@ void MenuScene::openStandard() {
 }
 
 void MenuScene::startSandbox() {
-    if (!app_.gameSettings->isTrue("sandboxUnlocked")) {
+    if (!app_.gameSettings->isTrue(game::settingskey::sandboxUnlocked)) {
         lockPopup("Sandbox Mode", kSandboxLocked);
         return;
     }
@@ -594,19 +634,19 @@ void MenuScene::startSandbox() {
     m.coolDownTime = 0;
     m.visiblePlayers = {true, true, true, true};
     m.controls = {0, 0, 0, 0};
-    m.mode = "sandbox";
+    m.mode = game::gamemode::sandbox;
     auto params = std::make_shared<platform::Params>();
     params->set("chessboard", std::string("default"));
-    app::gotoScene(app_, kGameSceneName,
+    app::gotoScene(app_, ui::kGameScene,
                    {.effect = platform::Effect::fade, .time = 100, .params = params});
 }
 
 void MenuScene::openOnline() {
-    if (!app_.gameSettings->isTrue("onlineUnlocked")) {
+    if (!app_.gameSettings->isTrue(game::settingskey::onlineUnlocked)) {
         lockPopup("Online Mode", kOnlineLocked);
         return;
     }
-    switchPage("online");
+    switchPage(Page::online);
 }
 
 void MenuScene::setUpQuickMatch() {
@@ -621,7 +661,7 @@ void MenuScene::showAccountForm() {
             AccountFormHooks{.screen = view(),
                              .pageTitle = pageTitle_,
                              .isDebounced = [this] { return debounced_; },
-                             .back = [this] { switchPage("start"); },
+                             .back = [this] { switchPage(Page::start); },
                              .loggedIn = [this] { onlineIn(); }});
     accountForm_->show();
 }
@@ -634,7 +674,7 @@ void MenuScene::logout() {
         return;
     }
     signOut(app_);
-    switchPage("start");
+    switchPage(Page::start);
 }
 
 bool MenuScene::loggedIn() const {
@@ -642,7 +682,7 @@ bool MenuScene::loggedIn() const {
 }
 
 void MenuScene::showLogInForm() {
-    if (app_.currentScreen != "online" || loggedIn()) return;
+    if (app_.currentScreen != Page::online || loggedIn()) return;
     onlineOut();
     showAccountForm();
 }
@@ -657,7 +697,7 @@ void MenuScene::openFeedback() {
 }
 
 void MenuScene::openPopup(ui::PopupParams params, platform::Effect effect, double time) {
-    if (!app_.platform->composer.isRegistered(kPopupScene)) return;
+    if (!app_.platform->composer.isRegistered(ui::kPopupScene)) return;
     showPopup(app_, std::move(params), effect, time);
 }
 
@@ -715,9 +755,9 @@ void MenuScene::runDeviceBenchmark(const std::string& kind) {
 
 void registerMenuScene(App& app) {
     auto& c = app.platform->composer;
-    if (!c.isRegistered(kMenuScene))
-        c.registerScene(kMenuScene, [&app] { return std::make_unique<MenuScene>(app); });
-    if (!c.isRegistered(kStandardLevelScene)) registerStandardLevelScene(app);
+    if (!c.isRegistered(ui::kMenuScene))
+        c.registerScene(ui::kMenuScene, [&app] { return std::make_unique<MenuScene>(app); });
+    if (!c.isRegistered(ui::kStandardLevelScene)) registerStandardLevelScene(app);
     registerCreditsScene(app);
     registerReplaysScreenScene(app);
     // The friends and profile overlays stand, though no button of the menu opens them yet.

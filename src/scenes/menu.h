@@ -20,6 +20,7 @@
 #include "scenes/store.h"
 #include "ui/crownsobject.h"
 #include "ui/popupparams.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 struct App;
@@ -27,7 +28,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kMenuScene = "menu";
 inline constexpr double kPageTime = 500;
 
 // The score text of the benchmark's result popup for a highest difficulty.
@@ -43,8 +43,9 @@ class MenuScene : public platform::Scene {
     void hide(platform::SceneEvent& event) override;
     void destroy(platform::SceneEvent& event) override;
 
-    // The page switch to "main", "start", "online" or "more"; ignored while debounced.
-    void switchPage(const std::string& to);
+    using Page = ui::MenuPage;
+    // The page switch; ignored while debounced.
+    void switchPage(Page to);
     // Measures the device again and shows its score; kind "practice" returns to the standard
     // selection afterwards.
     void runDeviceBenchmark(const std::string& kind = "");
@@ -115,12 +116,12 @@ class MenuScene : public platform::Scene {
     // Debounced release handlers.
     std::function<void(const platform::TouchEvent&)> debounced(std::function<void()> fn);
 
-    void pageIn(const std::string& page);
-    void pageOut(const std::string& page, const std::string& next);
+    void pageIn(Page page);
+    void pageOut(Page page, Page next);
     void mainIn();
     void mainOut();
     void startIn();
-    void startOut(const std::string& next);
+    void startOut(Page next);
     void onlineIn();
     void onlineOut();
     void flyIn(platform::DisplayObject o, Place to, double fromScale, double time = kPageTime,

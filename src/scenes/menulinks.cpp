@@ -7,11 +7,13 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "game/gamesettings.h"
 #include "scenes/credits.h"
 #include "scenes/menu.h"
 #include "scenes/replaysscreen.h"
 #include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -204,9 +206,9 @@ void MenuScene::moreIn() {
         b.setLabel(unlocked ? std::string("\n\n") + word : "\n\nLocked");
         b.setFillColor(unlocked ? kPlainFill : kLockedFill);
     };
-    lockable(replays_, "replayUnlocked", "Replays");
-    lockable(puzzles_, "puzzleUnlocked", "Puzzles");
-    lockable(survival_, "survivalUnlocked", "Survival");
+    lockable(replays_, game::settingskey::replayUnlocked, "Replays");
+    lockable(puzzles_, game::settingskey::puzzleUnlocked, "Puzzles");
+    lockable(survival_, game::settingskey::survivalUnlocked, "Survival");
     flyIn(replays_.view(), replaysPlace_, 0.1);
     flyIn(moreBenchmark_.view(), moreBenchmarkPlace_, 1);
     flyIn(puzzles_.view(), puzzlesPlace_, 0.1);
@@ -238,8 +240,8 @@ void MenuScene::openMakerAlert() {
 }
 
 void MenuScene::openCredits() {
-    if (!app_.platform->composer.isRegistered(kCreditsScene)) return;
-    app::showOverlay(app_, kCreditsScene,
+    if (!app_.platform->composer.isRegistered(ui::kCreditsScene)) return;
+    app::showOverlay(app_, ui::kCreditsScene,
                      {.effect = platform::Effect::slideUp,
                       .time = 400,
                       .params = std::make_shared<platform::Params>(),
@@ -247,12 +249,12 @@ void MenuScene::openCredits() {
 }
 
 void MenuScene::openReplays() {
-    if (!app_.gameSettings->isTrue("replayUnlocked")) {
+    if (!app_.gameSettings->isTrue(game::settingskey::replayUnlocked)) {
         lockPopup("Replays Mode", kReplaysLocked);
         return;
     }
-    if (!app_.platform->composer.isRegistered(kReplaysScreenScene)) return;
-    app::showOverlay(app_, kReplaysScreenScene,
+    if (!app_.platform->composer.isRegistered(ui::kReplaysScreenScene)) return;
+    app::showOverlay(app_, ui::kReplaysScreenScene,
                      {.effect = platform::Effect::slideUp,
                       .time = 400,
                       .params = std::make_shared<platform::Params>(),

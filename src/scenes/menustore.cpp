@@ -6,9 +6,11 @@
 
 #include "app/app.h"
 #include "app/helpers.h"
+#include "game/gamesettings.h"
 #include "scenes/menu.h"
 #include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
+#include "ui/scenenames.h"
 #include "ui/textfit.h"
 
 namespace tarvenon::scenes {
@@ -48,7 +50,7 @@ void MenuScene::buildEconomy() {
          .width = w,
          .height = h,
          .id = "store",
-         .onRelease = [this](const platform::TouchEvent&) { switchPage("store"); }});
+         .onRelease = [this](const platform::TouchEvent&) { switchPage(Page::store); }});
     storeButton_.view().setAlpha(0);
     storeButton_.view().setVisible(false);
 
@@ -120,7 +122,7 @@ void MenuScene::buildEconomy() {
          .height = 0.15 * gridW_,
          .fontSize = 14,
          .id = "storeBack",
-         .onRelease = [this](const platform::TouchEvent&) { switchPage("start"); }});
+         .onRelease = [this](const platform::TouchEvent&) { switchPage(Page::start); }});
     storeBack_.view().setAlpha(0);
     storeBack_.view().setVisible(false);
     freebieText_ = d.newText(view(), {.text = "",
@@ -147,7 +149,7 @@ void MenuScene::refreshEconomy() {
     const std::string scroll = "Scroll down to\ncollect your freebie!";
     freebieText_.setText(left < 0 ? scroll : scroll + "\n" + app::disp_time(left));
     ui::fitText(freebieText_, 18, freebieWidth_);
-    if (!app_.gameSettings || !app_.gameSettings->isTrue("hasPlayedAGameBefore")) {
+    if (!app_.gameSettings || !app_.gameSettings->isTrue(game::settingskey::hasPlayedAGameBefore)) {
         badge_.setVisible(false);
         return;
     }

@@ -1,7 +1,9 @@
 #include "scenes/onlineends.h"
 
 #include "app/app.h"
+#include "game/gamesettings.h"
 #include "scenes/menu.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -9,8 +11,8 @@ namespace {
 
 MenuScene* shownMenu(App& app) {
     auto& composer = app.platform->composer;
-    if (composer.currentSceneName() != kMenuScene) return nullptr;
-    return dynamic_cast<MenuScene*>(composer.getScene(kMenuScene));
+    if (composer.currentSceneName() != ui::kMenuScene) return nullptr;
+    return dynamic_cast<MenuScene*>(composer.getScene(ui::kMenuScene));
 }
 
 // No search, no countdown and no room connection are left.
@@ -39,12 +41,13 @@ MatchBreakText matchBreakText(online::MatchBreak why) {
 void endBrokenMatch(App& app, online::MatchBreak why) {
     if (app.multiplayerModule) app.multiplayerModule->hideQuickMatchSearchAndSetup();
     app.gameModel.gameIsActive = false;
-    app.currentScreen = "online";
+    app.currentScreen = ui::MenuPage::online;
     const MatchBreakText text = matchBreakText(why);
     app.showAlert2(text.title, text.body, std::vector<std::string>{"OK"});
     auto& composer = app.platform->composer;
-    if (composer.currentSceneName() == kMenuScene || !composer.isRegistered(kMenuScene)) return;
-    app::gotoScene(app, kMenuScene, {.effect = platform::Effect::fade, .time = 100});
+    if (composer.currentSceneName() == ui::kMenuScene || !composer.isRegistered(ui::kMenuScene))
+        return;
+    app::gotoScene(app, ui::kMenuScene, {.effect = platform::Effect::fade, .time = 100});
 }
 
 void askToLogInAgain(App& app) {
@@ -53,7 +56,7 @@ void askToLogInAgain(App& app) {
     signOut(app);
     if (!wasLoggedIn) return;
     // The player has been online before: the form opens for a log-in.
-    app.gameSettings->setData("hasBeenOnlineBefore", true);
+    app.gameSettings->setData(game::settingskey::hasBeenOnlineBefore, true);
     app.showAlert2("Please log in again",
                    "The server no longer accepts your log-in on this device. Log in again to "
                    "play online.",
@@ -65,7 +68,7 @@ void signOut(App& app) {
     if (app.gameSettings) app.gameSettings->logout();
     if (app.backendClient) app.backendClient->endSession();
     closeOnlinePlay(app);
-    if (auto* menu = dynamic_cast<MenuScene*>(app.platform->composer.getScene(kMenuScene)))
+    if (auto* menu = dynamic_cast<MenuScene*>(app.platform->composer.getScene(ui::kMenuScene)))
         if (AccountForm* form = menu->accountForm()) form->clearPassword();
 }
 

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "scenes/campaignui.h"
 #include "scenes/menu.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -111,7 +112,7 @@ void LoginScene::create(platform::SceneEvent&) {
 
 void LoginScene::show(platform::SceneEvent& event) {
     if (event.phase != platform::ScenePhase::did) return;
-    app::gotoScene(app_, kMenuScene, {.effect = platform::Effect::crossFade, .time = 500});
+    app::gotoScene(app_, ui::kMenuScene, {.effect = platform::Effect::crossFade, .time = 500});
 }
 
 void RoomTestScene::create(platform::SceneEvent&) {
@@ -180,9 +181,9 @@ void registerOnlineScenes(App& app) {
     auto& c = app.platform->composer;
     const std::string name =
         "Person " + std::to_string(std::uniform_int_distribution<int>(0, 99999999)(app.random));
-    c.registerScene(kLobbyScene, [&app] { return std::make_unique<LobbyScene>(app); });
-    c.registerScene(kLoginScene, [&app] { return std::make_unique<LoginScene>(app); });
-    c.registerScene(kRoomTestScene,
+    c.registerScene(ui::kLobbyScene, [&app] { return std::make_unique<LobbyScene>(app); });
+    c.registerScene(ui::kLoginScene, [&app] { return std::make_unique<LoginScene>(app); });
+    c.registerScene(ui::kRoomTestScene,
                     [&app, name] { return std::make_unique<RoomTestScene>(app, name); });
 }
 

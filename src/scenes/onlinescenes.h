@@ -14,9 +14,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kLobbyScene = "lobbyscreen";
-inline constexpr const char* kLoginScene = "login";
-inline constexpr const char* kRoomTestScene = "multiplayer";
 inline constexpr const char* kLobbyEmptyText = "Lobby system coming soon.";
 
 // Parameter: "levelChosen" (int, a standard level number).

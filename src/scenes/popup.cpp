@@ -1,6 +1,7 @@
 #include "scenes/popup.h"
 
 #include "app/app.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -110,8 +111,8 @@ void PopupListButtonsScene::show(platform::SceneEvent& event) {
 
 void registerPopupScenes(App& app) {
     auto& c = app.platform->composer;
-    c.registerScene(kPopupScene, [&app] { return std::make_unique<PopupScene>(app); });
-    c.registerScene(kPopupListButtonsScene,
+    c.registerScene(ui::kPopupScene, [&app] { return std::make_unique<PopupScene>(app); });
+    c.registerScene(ui::kPopupListButtonsScene,
                     [&app] { return std::make_unique<PopupListButtonsScene>(app); });
 }
 

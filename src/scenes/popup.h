@@ -10,15 +10,13 @@
 #include "platform/composer.h"
 #include "ui/dialog.h"
 #include "ui/popupparams.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 struct App;
 }
 
 namespace tarvenon::scenes {
-
-inline constexpr const char* kPopupScene = "popup";
-inline constexpr const char* kPopupListButtonsScene = "popuplistbuttons";
 
 class PopupScene : public platform::Scene {
   public:
@@ -54,6 +52,6 @@ void registerPopupScenes(App& app);
 
 // Opens a dialog overlay, modal, with these parameters (through app::showOverlay).
 void showPopup(App& app, ui::PopupParams popup, platform::Effect effect, double time,
-               const std::string& scene = kPopupScene);
+               const std::string& scene = ui::kPopupScene);
 
 }  // namespace tarvenon::scenes

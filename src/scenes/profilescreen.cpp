@@ -5,6 +5,7 @@
 #include "scenes/onlineends.h"
 #include "scenes/popup.h"
 #include "ui/menubutton.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -146,8 +147,8 @@ void ProfileScene::buildButtons() {
     const double addW = w - backW - deleteW - 10;
     add_ = button("Add Friend", a.screenL + backW + 5 + addW / 2, addW, 18, [app] {
         auto params = std::make_shared<platform::Params>();
-        params->set(kOverlayToGoBackToKey, std::string(kProfileScene));
-        swapOverlay(*app, 400, kAddFriendScene, params);
+        params->set(kOverlayToGoBackToKey, std::string(ui::kProfileScene));
+        swapOverlay(*app, 400, ui::kAddFriendScene, params);
     });
     add_.labelObject().setFillColor(0.3f, 1, 0.3f);
     delete_ = button("Delete\nAccount", a.screenR - deleteW / 2, deleteW, 16,
@@ -175,14 +176,14 @@ void ProfileScene::fetchDetails(const std::string& name) {
 
 void ProfileScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(kProfileScene);
+        app_.platform->composer.removeScene(ui::kProfileScene);
 }
 
 void ProfileScene::confirmDeletion() {
     App* app = &app_;
     const std::string name = app->gameSettings->getUserName().value_or("");
     app::hideOverlay(*app, platform::Effect::slideDown, 400);
-    auto backToProfile = [app] { swapOverlay(*app, 400, kProfileScene, profileParams(*app)); };
+    auto backToProfile = [app] { swapOverlay(*app, 400, ui::kProfileScene, profileParams(*app)); };
     ui::PopupParams sure;
     sure.titleText = "Are you sure?";
     sure.bodyText = "You will lose all online data for " + name + ".";
@@ -214,8 +215,8 @@ void ProfileScene::confirmDeletion() {
 
 void registerProfileScene(App& app) {
     auto& c = app.platform->composer;
-    if (!c.isRegistered(kProfileScene))
-        c.registerScene(kProfileScene, [&app] { return std::make_unique<ProfileScene>(app); });
+    if (!c.isRegistered(ui::kProfileScene))
+        c.registerScene(ui::kProfileScene, [&app] { return std::make_unique<ProfileScene>(app); });
 }
 
 }  // namespace tarvenon::scenes

@@ -15,7 +15,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kProfileScene = "profilescreen";
 inline constexpr const char* kOnlineToStartKey = "onlineToStart";
 using OnlineToStart = std::function<void()>;
 

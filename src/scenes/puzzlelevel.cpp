@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "scenes/standardlevel.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -63,7 +64,7 @@ void PuzzleLevelScene::create(platform::SceneEvent& event) {
 
 void PuzzleLevelScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(kPuzzleLevelScene);
+        app_.platform->composer.removeScene(ui::kPuzzleLevelScene);
 }
 
 void PuzzleLevelScene::close() {
@@ -72,7 +73,7 @@ void PuzzleLevelScene::close() {
 
 void registerPuzzleLevelScene(App& app) {
     app.platform->composer.registerScene(
-        kPuzzleLevelScene, [&app] { return std::make_unique<PuzzleLevelScene>(app); });
+        ui::kPuzzleLevelScene, [&app] { return std::make_unique<PuzzleLevelScene>(app); });
 }
 
 }  // namespace tarvenon::scenes

@@ -13,8 +13,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kPuzzleLevelScene = "puzzlelevel";
-
 class PuzzleLevelScene : public platform::Scene {
   public:
     explicit PuzzleLevelScene(App& app) : app_(app) {}

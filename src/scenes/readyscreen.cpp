@@ -8,6 +8,7 @@
 #include "platform/easing.h"
 #include "scenes/campaignui.h"
 #include "scenes/game.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -202,14 +203,14 @@ void ReadyScreen::leave() {
         auto params = std::make_shared<platform::Params>();
         params->set("chessboard", std::string("default"));
         params->set(kCustomLevelKey, app_.levelData.standardSetup);
-        app::gotoScene(app_, kGameSceneName,
+        app::gotoScene(app_, ui::kGameScene,
                        {.effect = platform::Effect::crossFade, .time = 400, .params = params});
     });
 }
 
 void ReadyScreen::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(online::kReadyScreenScene);
+        app_.platform->composer.removeScene(ui::kReadyScreenScene);
 }
 
 void ReadyScreen::destroy(platform::SceneEvent&) {
@@ -220,7 +221,7 @@ void ReadyScreen::destroy(platform::SceneEvent&) {
 }
 
 void registerReadyScreen(App& app) {
-    app.platform->composer.registerScene(online::kReadyScreenScene,
+    app.platform->composer.registerScene(ui::kReadyScreenScene,
                                          [&app] { return std::make_unique<ReadyScreen>(app); });
 }
 

@@ -5,12 +5,14 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "game/gamemodel.h"
 #include "replay/logcheck.h"
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/restart.h"
 #include "scenes/scenehelpers.h"
 #include "ui/logstrip.h"
+#include "ui/scenenames.h"
 #include "ui/textfit.h"
 
 namespace tarvenon::scenes {
@@ -94,7 +96,7 @@ void ReplayScene::setUpModel() {
     model.squareSize = std::ceil(largest / 8);
     model.gameIsActive = true;
     model.controls = {1, 1, 1, 1};
-    model.mode = "replay";
+    model.mode = game::gamemode::replay;
     model.allowLocalMoves = false;
     model.visiblePlayers = {true, true, true, true};
     queueSwitches_ = {true, true, true, true};
@@ -535,12 +537,12 @@ void ReplayScene::closeDialog() {
 
 void ReplayScene::goMenu() {
     auto& composer = app_.platform->composer;
-    if (!composer.isRegistered(kMenuSceneName)) {
-        app_.print("Scene not available: " + std::string(kMenuSceneName));
+    if (!composer.isRegistered(ui::kMenuScene)) {
+        app_.print("Scene not available: " + std::string(ui::kMenuScene));
         return;
     }
     platform::SceneOptions options{.effect = platform::Effect::fade, .time = 100};
-    app::gotoScene(app_, kMenuSceneName, options);
+    app::gotoScene(app_, ui::kMenuScene, options);
 }
 
 void ReplayScene::onExit() {
@@ -558,12 +560,12 @@ void ReplayScene::onExit() {
         closeDialog();
         goMenu();
     });
-    openDialog(kPopupScene, std::move(popup), platform::Effect::slideUp, 100);
+    openDialog(ui::kPopupScene, std::move(popup), platform::Effect::slideUp, 100);
 }
 
 void ReplayScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did) {
-        app_.platform->composer.removeScene(kReplayScene);
+        app_.platform->composer.removeScene(ui::kReplayScene);
     }
 }
 
@@ -577,7 +579,7 @@ void ReplayScene::destroy(platform::SceneEvent&) {
 }
 
 void registerReplayScene(App& app) {
-    app.platform->composer.registerScene(kReplayScene,
+    app.platform->composer.registerScene(ui::kReplayScene,
                                          [&app] { return std::make_unique<ReplayScene>(app); });
 }
 

@@ -30,8 +30,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kReplayScene = "replay";
-
 class ReplayScene : public platform::Scene {
   public:
     explicit ReplayScene(App& app);

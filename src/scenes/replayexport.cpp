@@ -5,10 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/replay.h"
 #include "scenes/restart.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -64,7 +67,7 @@ void ReplayScene::openExportOptions() {
         },
         17);
     popup.button1 = ui::popupButton("Back", {1, 0.7f, 0.7f}, [this] { closeDialog(); });
-    openDialog(kPopupListButtonsScene, std::move(popup), platform::Effect::none, 0);
+    openDialog(ui::kPopupListButtonsScene, std::move(popup), platform::Effect::none, 0);
 }
 
 void ReplayScene::openWarning() {
@@ -74,7 +77,7 @@ void ReplayScene::openWarning() {
     popup.buttonDelay = 50;
     popup.button1 = ui::popupButton("Export to\nSandbox", {1, 1, 0.7f}, [this] {
         closeDialog();
-        if (app_.gameSettings && app_.gameSettings->isTrue("sandboxUnlocked")) {
+        if (app_.gameSettings && app_.gameSettings->isTrue(game::settingskey::sandboxUnlocked)) {
             exportToSandbox();
         } else {
             showLockDialog();
@@ -84,7 +87,7 @@ void ReplayScene::openWarning() {
         closeDialog();
         openExportOptions();
     });
-    openDialog(kPopupScene, std::move(popup), platform::Effect::none, 0);
+    openDialog(ui::kPopupScene, std::move(popup), platform::Effect::none, 0);
 }
 
 void ReplayScene::showLockDialog() {
@@ -97,7 +100,7 @@ void ReplayScene::showLockDialog() {
     popup.titleText = name + " Locked!";
     popup.bodyText = name + " " + description + " Explore other parts of the game to unlock it.";
     popup.button1 = ui::popupButton("Okay", {1, 1, 1}, [this] { closeDialog(); });
-    openDialog(kPopupScene, std::move(popup), platform::Effect::slideUp, 100);
+    openDialog(ui::kPopupScene, std::move(popup), platform::Effect::slideUp, 100);
 }
 
 void ReplayScene::exportToSandbox() {
@@ -113,16 +116,16 @@ void ReplayScene::exportToSandbox() {
     model.squareSize = std::ceil(largest / 8);
     model.visiblePlayers = {true, true, true, true};
     model.controls = {0, 0, 0, 0};
-    model.mode = "sandbox";
+    model.mode = game::gamemode::sandbox;
     auto pass = std::make_shared<platform::Params>();
     pass->set(kCustomLevelKey, std::move(grid));
     const RestartRequest request{.title = "Exporting to sandbox...",
-                                 .goBackToThisScene = kGameSceneName,
+                                 .goBackToThisScene = ui::kGameScene,
                                  .goToThisScene = {},
                                  .passParams = pass};
     platform::SceneOptions options{
         .effect = platform::Effect::fade, .time = 100, .params = restartParams(request)};
-    app::gotoScene(app_, kRestartScene, options);
+    app::gotoScene(app_, ui::kRestartScene, options);
 }
 
 void ReplayScene::openNameDialog() {
@@ -147,7 +150,7 @@ void ReplayScene::openNameDialog() {
         closeDialog();
         openExportOptions();
     });
-    openDialog(kPopupScene, std::move(popup), platform::Effect::none, 0);
+    openDialog(ui::kPopupScene, std::move(popup), platform::Effect::none, 0);
 }
 
 }  // namespace tarvenon::scenes

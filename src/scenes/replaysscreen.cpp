@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "scenes/game.h"
 #include "scenes/restart.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -140,18 +141,18 @@ void ReplaysScreenScene::watch(int index) {
     auto pass = std::make_shared<platform::Params>();
     pass->set(kLogKey, read.log);
     const RestartRequest request{.title = "Loading log...",
-                                 .goBackToThisScene = kGameSceneName,
-                                 .goToThisScene = kReplaySceneName,
+                                 .goBackToThisScene = ui::kGameScene,
+                                 .goToThisScene = ui::kReplayScene,
                                  .passParams = pass};
     app::gotoScene(
-        app_, kRestartScene,
+        app_, ui::kRestartScene,
         {.effect = platform::Effect::fade, .time = 100, .params = restartParams(request)});
 }
 
 void registerReplaysScreenScene(App& app) {
     auto& c = app.platform->composer;
-    if (!c.isRegistered(kReplaysScreenScene))
-        c.registerScene(kReplaysScreenScene,
+    if (!c.isRegistered(ui::kReplaysScreenScene))
+        c.registerScene(ui::kReplaysScreenScene,
                         [&app] { return std::make_unique<ReplaysScreenScene>(app); });
 }
 

@@ -14,7 +14,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kReplaysScreenScene = "replaysscreen";
 inline constexpr int kMaxListedReplays = 100;
 
 class ReplaysScreenScene : public platform::Scene {

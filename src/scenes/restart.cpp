@@ -1,6 +1,7 @@
 #include "scenes/restart.h"
 
 #include "app/app.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -46,7 +47,7 @@ void RestartScene::show(platform::SceneEvent& event) {
 }
 
 void registerRestartScene(App& app) {
-    app.platform->composer.registerScene(kRestartScene,
+    app.platform->composer.registerScene(ui::kRestartScene,
                                          [&app] { return std::make_unique<RestartScene>(app); });
 }
 

@@ -16,7 +16,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kRestartScene = "restart";
 inline constexpr const char* kRestartDefaultTitle = "Rebuilding game...";
 
 struct RestartRequest {

@@ -4,17 +4,18 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "scenes/game.h"
 #include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
+#include "ui/scenenames.h"
 #include "ui/textfit.h"
 
 namespace tarvenon::scenes {
 
 namespace {
 
-constexpr const char* kDifficultyKey = "currentPracticeDifficulty";
-constexpr const char* kSpeedKey = "currentPracticeSpeed";
 constexpr const char* kSpeedLabels[] = {"1", "5", "15"};
 const platform::Color kBlack{0, 0, 0, 0.98f};
 const platform::Color kDarkRed{0.035f, 0, 0, 0.98f};
@@ -38,7 +39,7 @@ int sliderValueOfStandardLevel(int level) {
 }
 
 int storedPracticeDifficulty(const App& app) {
-    return settingInt(app, kDifficultyKey, 3, 1, 9);
+    return settingInt(app, game::settingskey::currentPracticeDifficulty, 3, 1, 9);
 }
 
 bool isStandardLevelUnlocked(const App& app, int level) {
@@ -59,10 +60,10 @@ void startStandardGame(App& app, int level, double coolDownTime) {
     m.coolDownTime = coolDownTime;
     m.controls = {0, level, 0, 0};
     m.visiblePlayers = {true, false, true, true};
-    m.mode = "standard";
+    m.mode = game::gamemode::standard;
     auto params = std::make_shared<platform::Params>();
     params->set("chessboard", std::string("default"));
-    app::gotoScene(app, kGameSceneName,
+    app::gotoScene(app, ui::kGameScene,
                    {.effect = platform::Effect::crossFade, .time = 100, .params = params});
 }
 
@@ -71,7 +72,7 @@ int StandardLevelScene::level() const {
 }
 
 int StandardLevelScene::speed() const {
-    return settingInt(app_, kSpeedKey, 2, 1, 3);
+    return settingInt(app_, game::settingskey::currentPracticeSpeed, 2, 1, 3);
 }
 
 void StandardLevelScene::create(platform::SceneEvent& event) {
@@ -223,14 +224,14 @@ void StandardLevelScene::buildButtons() {
 
 void StandardLevelScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(kStandardLevelScene);
+        app_.platform->composer.removeScene(ui::kStandardLevelScene);
 }
 
 void StandardLevelScene::onSlider(int value) {
     const int l = standardLevelOfSliderValue(value);
     value_.setText(std::to_string(l));
     slider_.setValue(sliderValueOfStandardLevel(l));
-    app_.gameSettings->setData(kDifficultyKey, l);
+    app_.gameSettings->setData(game::settingskey::currentPracticeDifficulty, l);
     refresh();
 }
 
@@ -260,7 +261,7 @@ void StandardLevelScene::refresh() {
 }
 
 void StandardLevelScene::chooseSpeed(int speed) {
-    app_.gameSettings->setData(kSpeedKey, speed);
+    app_.gameSettings->setData(game::settingskey::currentPracticeSpeed, speed);
     styleSpeeds();
 }
 
@@ -295,7 +296,7 @@ void StandardLevelScene::onStart() {
 
 void registerStandardLevelScene(App& app) {
     app.platform->composer.registerScene(
-        kStandardLevelScene, [&app] { return std::make_unique<StandardLevelScene>(app); });
+        ui::kStandardLevelScene, [&app] { return std::make_unique<StandardLevelScene>(app); });
 }
 
 }  // namespace tarvenon::scenes

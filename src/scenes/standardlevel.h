@@ -16,7 +16,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kStandardLevelScene = "standardlevel";
 // Scene parameter: the menu's benchmark run, taking a kind ("practice" from here).
 inline constexpr const char* kRunDeviceBenchmarkKey = "runDeviceBenchmark";
 using RunDeviceBenchmark = std::function<void(const std::string& kind)>;

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "scenes/popup.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -28,7 +29,7 @@ void StandInScene::show(platform::SceneEvent& event) {
 }
 
 void registerStandInScene(App& app) {
-    app.platform->composer.registerScene(kStandInScene,
+    app.platform->composer.registerScene(ui::kStandInScene,
                                          [&app] { return std::make_unique<StandInScene>(app); });
 }
 

@@ -9,8 +9,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kStandInScene = "standin";
-
 class StandInScene : public platform::Scene {
   public:
     explicit StandInScene(App& app) : app_(app) {}

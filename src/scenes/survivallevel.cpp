@@ -3,15 +3,16 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "game/gamesettings.h"
 #include "scenes/gamesteps.h"
 #include "scenes/scenehelpers.h"
 #include "scenes/standardlevel.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
 namespace {
 
-constexpr const char* kPieceKey = "currentPieceSelectedSurvival";
 constexpr const char* kPieceLetters[] = {"P", "R", "N", "B", "Q", "K"};
 constexpr const char* kButtonImage = "images/button2_1.png";
 constexpr double kRowStep = 30;
@@ -253,7 +254,7 @@ void ModeLists::fill(platform::ScrollView list, const std::vector<ModeRow>& rows
 // ---------------------------------------------------------------------------------------
 
 int SurvivalLevelScene::pieceSelected() const {
-    return settingInt(app_, kPieceKey, 3, 1, 6);
+    return settingInt(app_, game::settingskey::currentPieceSelectedSurvival, 3, 1, 6);
 }
 
 void SurvivalLevelScene::create(platform::SceneEvent& event) {
@@ -284,7 +285,7 @@ void SurvivalLevelScene::create(platform::SceneEvent& event) {
 
 void SurvivalLevelScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(kSurvivalLevelScene);
+        app_.platform->composer.removeScene(ui::kSurvivalLevelScene);
 }
 
 void SurvivalLevelScene::close() {
@@ -292,7 +293,7 @@ void SurvivalLevelScene::close() {
 }
 
 void SurvivalLevelScene::choosePiece(int index) {
-    app_.gameSettings->setData(kPieceKey, index);
+    app_.gameSettings->setData(game::settingskey::currentPieceSelectedSurvival, index);
     lists_.fillLogs(sampleModeRows(14, false));
     lists_.fillHighscores(sampleModeRows(19, true));
     stylePieces();
@@ -313,7 +314,7 @@ void SurvivalLevelScene::onStart() {
 
 void registerSurvivalLevelScene(App& app) {
     app.platform->composer.registerScene(
-        kSurvivalLevelScene, [&app] { return std::make_unique<SurvivalLevelScene>(app); });
+        ui::kSurvivalLevelScene, [&app] { return std::make_unique<SurvivalLevelScene>(app); });
 }
 
 }  // namespace tarvenon::scenes

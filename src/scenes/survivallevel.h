@@ -19,7 +19,6 @@ struct App;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kSurvivalLevelScene = "survivallevel";
 // Scene parameter (int): the computer level Start plays; without it, the stored standard level.
 inline constexpr const char* kLevelChosenKey = "levelChosen";
 

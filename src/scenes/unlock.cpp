@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "platform/easing.h"
 #include "scenes/campaignui.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -133,11 +134,12 @@ void UnlockScene::buildTapStrip(const platform::ParamsRef& params) {
 }
 
 void UnlockScene::hide(platform::SceneEvent& event) {
-    if (event.phase == platform::ScenePhase::did) app_.platform->composer.removeScene(kUnlockScene);
+    if (event.phase == platform::ScenePhase::did)
+        app_.platform->composer.removeScene(ui::kUnlockScene);
 }
 
 void registerUnlockScene(App& app) {
-    app.platform->composer.registerScene(kUnlockScene,
+    app.platform->composer.registerScene(ui::kUnlockScene,
                                          [&app] { return std::make_unique<UnlockScene>(app); });
 }
 

@@ -19,7 +19,6 @@ struct Unlockable;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kUnlockScene = "unlock";
 inline constexpr const char* kUnlockContinueText = "TAP HERE TO CONTINUE";
 
 class UnlockScene : public platform::Scene {

@@ -8,6 +8,7 @@
 #include "scenes/campaignui.h"
 #include "scenes/game.h"
 #include "scenes/gamesteps.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
@@ -124,7 +125,7 @@ void WinClassicScene::buildLinks(double pictureSide) {
     backStrip_ = tapStrip(app_, view, backLabel_, [this] {
         if (leaving_) return;
         leaving_ = true;
-        app::gotoScene(app_, kMenuSceneName, {.effect = platform::Effect::fade, .time = 100});
+        app::gotoScene(app_, ui::kMenuScene, {.effect = platform::Effect::fade, .time = 100});
     });
 
     leaderboardLabel_ = d.newText(view, {.text = "VIEW LEADERBOARDS",
@@ -149,11 +150,11 @@ void WinClassicScene::show(platform::SceneEvent& event) {
 
 void WinClassicScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(kWinClassicScene);
+        app_.platform->composer.removeScene(ui::kWinClassicScene);
 }
 
 void registerWinClassicScene(App& app) {
-    app.platform->composer.registerScene(kWinClassicScene,
+    app.platform->composer.registerScene(ui::kWinClassicScene,
                                          [&app] { return std::make_unique<WinClassicScene>(app); });
 }
 

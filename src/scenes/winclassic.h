@@ -16,8 +16,6 @@ struct Leaderboard;
 
 namespace tarvenon::scenes {
 
-inline constexpr const char* kWinClassicScene = "winclassic";
-
 // "EASY MODE COMPLETE" and the like, by the campaign's difficulty.
 std::string winClassicSubtitle(int difficulty);
 

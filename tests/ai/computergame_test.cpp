@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "game/gamemodel.h"
 #include "support/gamefixture.h"
 #include "support/owncomputer.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 namespace {
@@ -66,14 +68,14 @@ TEST(ComputerGame, SelfPlayEndsWithAKingCaptureAndNoStuckPiece) {
         app = &f.app;
         auto& m = f.app.gameModel;
         m.startWithGameDefault();
-        m.mode = "standard";
+        m.mode = game::gamemode::standard;
         m.playerNum = 2;
         m.boardWidth = m.boardHeight = 8;
         m.squareSize = 40;
         m.coolDownTime = c.coolDown;
         m.controls = {c.white, c.black, -1, -1};
         m.visiblePlayers = {true, true, false, false};
-        f.app.platform->composer.gotoScene(scenes::kGameSceneName);
+        f.app.platform->composer.gotoScene(ui::kGameScene);
 
         Watch w;
         int frames = 0;

@@ -4,6 +4,7 @@
 
 #include "../support/appfixture.h"
 #include "app/app.h"
+#include "game/gamemodel.h"
 #include "game/gamesettings.h"
 #include "support/buttonfixture.h"
 #include "support/headlessapp.h"
@@ -124,7 +125,7 @@ struct TrackedApp {
 
 TEST(AnalyticsScreens, SceneOverlayAndCloseReportTheScreenBehindThem) {
     TrackedApp t;
-    t.app.gameModel.mode = "sandbox";
+    t.app.gameModel.mode = game::gamemode::sandbox;
     t.a->gotoSceneTracked("scripts/scenes/game");
     EXPECT_TRUE(t.rec.screens.empty());  // 1 ms later
     t.p.frames(2);
@@ -138,7 +139,7 @@ TEST(AnalyticsScreens, SceneOverlayAndCloseReportTheScreenBehindThem) {
     EXPECT_EQ(t.a->analyticsScreenName, "popup_quit_game mode=\"sandbox\" isModal=true");
     EXPECT_EQ(t.a->lastSceneScreenClass, "game");
 
-    t.app.gameModel.mode = "online";
+    t.app.gameModel.mode = game::gamemode::online;
     t.a->hideOverlayTracked();
     t.p.frames(2);
     EXPECT_FALSE(t.a->overlayIsTracked);
@@ -190,7 +191,7 @@ TEST(AnalyticsScreens, TheAppsSceneChangesWorkWithAndWithoutAnalytics) {
 
 TEST(AnalyticsScreens, MenuReportsNoModeBecauseItClearsItFirst) {
     TrackedApp t;
-    t.app.gameModel.mode = "classic";
+    t.app.gameModel.mode = game::gamemode::classic;
     t.a->gotoSceneTracked("menu");
     t.p.frames(2);
     EXPECT_EQ(t.a->analyticsScreenName, "menu mode=\"none\" isModal=false");
@@ -199,7 +200,7 @@ TEST(AnalyticsScreens, MenuReportsNoModeBecauseItClearsItFirst) {
 TEST(AnalyticsButtons, PressReportsTitleAndCurrentScreenBeforeItsOwnHandler) {
     TrackedApp t;
     t.a->installButtonFactory(nullptr);
-    t.app.gameModel.mode = "sandbox";
+    t.app.gameModel.mode = game::gamemode::sandbox;
     t.a->gotoSceneTracked("game");
     t.p.frames(2);
     std::vector<std::string> order;
@@ -280,7 +281,7 @@ TEST(AnalyticsUser, IdIsMadeOnceAndKeptAcrossStarts) {
     {
         AppFixture f(o);
         f.start();
-        auto id = f.app.gameSettings->getData(Analytics::kUserIdKey);
+        auto id = f.app.gameSettings->getData(game::settingskey::userIdForAnalytics);
         ASSERT_NE(id, nullptr);
         first = id->get<std::string>();
         EXPECT_EQ(first.size(), 17u);
@@ -289,7 +290,9 @@ TEST(AnalyticsUser, IdIsMadeOnceAndKeptAcrossStarts) {
     }
     AppFixture again(o);
     again.start();
-    EXPECT_EQ(again.app.gameSettings->getData(Analytics::kUserIdKey)->get<std::string>(), first);
+    EXPECT_EQ(
+        again.app.gameSettings->getData(game::settingskey::userIdForAnalytics)->get<std::string>(),
+        first);
     int sent = 0;
     for (const auto& l : again.analyticsLines())
         if (l["type"] == "userId") {

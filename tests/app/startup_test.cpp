@@ -6,8 +6,11 @@
 
 #include "../support/appfixture.h"
 #include "app/app.h"
+#include "game/gamemodel.h"
+#include "online/matchprotocol.h"
 #include "scenes/standin.h"
 #include "support/headlessapp.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 namespace {
@@ -37,7 +40,7 @@ TEST(StartUp, LeavesTheAppReadyOnTheFirstScene) {
         EXPECT_TRUE(set);
     EXPECT_TRUE(app.hideEconomy);
     EXPECT_TRUE(app.isGamePause);
-    EXPECT_EQ(app.currentScreen, "main");
+    EXPECT_EQ(app.currentScreen, ui::MenuPage::main);
     EXPECT_EQ(app.virtualKeyBoardSize, 100);
     EXPECT_EQ(app.defaultGameFont, "fonts/BLKCHCRY.TTF");
     EXPECT_EQ(app.readableTextGameFont, "fonts/Roboto-Regular.ttf");
@@ -70,12 +73,12 @@ TEST(StartUp, LeavesTheAppReadyOnTheFirstScene) {
     EXPECT_FALSE(app.backendClient->debugLogging());
     EXPECT_TRUE(app.backendClient->hasUserService());
     EXPECT_TRUE(app.backendClient->hasStorageService());
-    EXPECT_EQ(app.multiplayerModule->backend.state, "offline");
-    EXPECT_EQ(f.p.composer.currentSceneName(), scenes::kStandInScene);
+    EXPECT_EQ(app.multiplayerModule->backend.state, online::RoomState::offline);
+    EXPECT_EQ(f.p.composer.currentSceneName(), ui::kStandInScene);
     int pumps = app.roomClient->pumpCount();
     f.p.frames(3);
     EXPECT_EQ(app.roomClient->pumpCount(), pumps + 3);
-    EXPECT_EQ(f.p.composer.overlayName(), "popup");
+    EXPECT_EQ(f.p.composer.overlayName(), ui::kPopupScene);
     EXPECT_EQ(app.analytics->analyticsScreenClass, "popup_welcome");
     EXPECT_EQ(app.analytics->lastSceneScreenClass, "standin");
 }
@@ -192,7 +195,7 @@ TEST(StartUp, ServiceKeysComeFromTheSettingAndAreNeverLogged) {
     // The room connection still fails cleanly and stays offline.
     bad.app.roomClient->connect("someone");
     bad.p.frames(2);
-    EXPECT_EQ(bad.app.multiplayerModule->backend.state, "offline");
+    EXPECT_EQ(bad.app.multiplayerModule->backend.state, online::RoomState::offline);
 }
 
 TEST(StartUp, ServiceKeysFileIsReadWhenTheEnvironmentHasNone) {
@@ -246,7 +249,7 @@ TEST(StartUp, ScreenMetricsFollowAResizedWindow) {
     EXPECT_DOUBLE_EQ(a.screenCX, 160);
     // Following a resize adds no listener: a window dragged for a while stays as quick.
     const std::size_t listeners = a.platform->runtime.resizeListenerCount();
-    for (int w : {500, 520, 540}) {
+    for (double w : {500.0, 520.0, 540.0}) {
         f.hb.setScreen({320, 480, w, 600, 0, {}});
         f.app.platform->frame();
     }
@@ -279,23 +282,27 @@ TEST(StartUp, SuspendingAnOnlineGameForfeitsToTheMenu) {
         bool inGame;
         bool toMenu;
     };
-    for (const Case& c : {Case{"online", true, true, true}, Case{"", true, true, true},
-                          Case{"sandbox", true, true, false}, Case{"replay", true, true, false},
-                          Case{"classic", true, true, false}, Case{"standard", true, true, false},
-                          Case{"online", false, true, false}, Case{"online", true, false, false}}) {
+    for (const Case& c :
+         {Case{game::gamemode::online, true, true, true}, Case{"", true, true, true},
+          Case{game::gamemode::sandbox, true, true, false},
+          Case{game::gamemode::replay, true, true, false},
+          Case{game::gamemode::classic, true, true, false},
+          Case{game::gamemode::standard, true, true, false},
+          Case{game::gamemode::online, false, true, false},
+          Case{game::gamemode::online, true, false, false}}) {
         AppFixture f;
         f.start();
         auto& c2 = f.p.composer;
-        c2.registerScene(kGameScene, [] { return std::make_unique<Blank>(); });
-        c2.registerScene(kMenuScene, [] { return std::make_unique<Blank>(); });
+        c2.registerScene(ui::kGameScene, [] { return std::make_unique<Blank>(); });
+        c2.registerScene(ui::kMenuScene, [] { return std::make_unique<Blank>(); });
         f.app.analytics->hideOverlayTracked();
-        if (c.inGame) f.app.analytics->gotoSceneTracked(kGameScene);
+        if (c.inGame) f.app.analytics->gotoSceneTracked(ui::kGameScene);
         f.p.runFor(600);
         f.app.gameModel.mode = c.mode;
         f.app.gameModel.gameIsActive = c.active;
         f.hb.appEvent(platform::AppEventType::suspend);
         f.p.runFor(300);
-        EXPECT_EQ(c2.currentSceneName() == kMenuScene, c.toMenu) << c.mode;
+        EXPECT_EQ(c2.currentSceneName() == ui::kMenuScene, c.toMenu) << c.mode;
     }
 }
 
@@ -308,11 +315,11 @@ TEST(StartUp, SuspendPassesTheForfeitParameter) {
         explicit Menu(platform::ParamsRef* o) : out(o) {}
         void show(platform::SceneEvent& e) override { *out = e.params; }
     };
-    f.p.composer.registerScene(kGameScene, [] { return std::make_unique<Blank>(); });
-    f.p.composer.registerScene(kMenuScene, [&] { return std::make_unique<Menu>(&seen); });
-    f.app.analytics->gotoSceneTracked(kGameScene);
+    f.p.composer.registerScene(ui::kGameScene, [] { return std::make_unique<Blank>(); });
+    f.p.composer.registerScene(ui::kMenuScene, [&] { return std::make_unique<Menu>(&seen); });
+    f.app.analytics->gotoSceneTracked(ui::kGameScene);
     f.p.runFor(600);
-    f.app.gameModel.mode = "online";
+    f.app.gameModel.mode = game::gamemode::online;
     f.app.gameModel.gameIsActive = true;
     f.hb.appEvent(platform::AppEventType::suspend);
     f.p.runFor(300);

@@ -106,7 +106,7 @@ TEST(Unlockables, ApplySetsItsFlagAndWritesTheSettings) {
               (std::vector<std::string>{"premoves", "queueMoves", "standardMode", "onlineMode",
                                         "sandboxUnlocked", "moreClassicModes"}));
     table.find("moreClassicModes")->apply(settings);
-    EXPECT_TRUE(settings.isTrue("otherSpeedsUnlockedInClassicMode"));
+    EXPECT_TRUE(settings.isTrue(game::settingskey::otherSpeedsUnlockedInClassicMode));
     EXPECT_EQ(
         (*s.files.loadJson(game::GameSettings::kFile).value)["otherSpeedsUnlockedInClassicMode"],
         true);

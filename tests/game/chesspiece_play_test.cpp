@@ -525,7 +525,7 @@ TEST(PiecePlay, TheEnPassantBadgeIsLitOrDimByWhatStandsAheadInTheQueue) {
 
 TEST(PiecePlay, InTheSandboxAMovedPieceRestsAtOnceAndKingsOnlyVanish) {
     PieceFixture f;
-    f.model.mode = "sandbox";
+    f.model.mode = game::gamemode::sandbox;
     f.model.coolDownTime = 0;
     f.setup({
         ". . . bk . . . .",

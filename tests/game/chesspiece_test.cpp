@@ -134,7 +134,7 @@ TEST(ChessPiece, PlacementSetsSquareCoolDownAndEndsTheQueuedMove) {
 
 TEST(ChessPiece, KillOnlyOnceAndKingBookkeeping) {
     BoardFixture f;
-    f.model.mode = "standard";
+    f.model.mode = game::gamemode::standard;
     f.setupEmpty();
     ChessPiece& king = f.place(2, 'k', {5, 1});
     ChessPiece& knight = f.place(2, 'n', {2, 1});

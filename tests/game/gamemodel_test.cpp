@@ -34,7 +34,7 @@ TEST(GameModel, LoadGivesTheFourPlayerDefaultsSizedToTheScreen) {
 TEST(GameModel, ResetRestoresDefaultsButKeepsModeAndDeviceFacts) {
     bool premovesUnlocked = false;
     GameModel model({nullptr, [&] { return premovesUnlocked; }, [] { return true; }});
-    model.mode = "standard";
+    model.mode = game::gamemode::standard;
     model.onlineType = "quickMatch";
     model.highestDifficulty = 7;
     model.displayInGroups = false;
@@ -53,7 +53,7 @@ TEST(GameModel, ResetRestoresDefaultsButKeepsModeAndDeviceFacts) {
     EXPECT_FALSE(model.premoves);
     model.startWithGameDefault();
 
-    EXPECT_EQ(model.mode, "standard");
+    EXPECT_EQ(model.mode, game::gamemode::standard);
     EXPECT_EQ(model.onlineType, "quickMatch");
     EXPECT_EQ(model.highestDifficulty, 7);
     EXPECT_FALSE(model.displayInGroups);

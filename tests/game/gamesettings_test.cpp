@@ -32,6 +32,28 @@ TEST(GameSettings, FirstStartWritesEveryDefault) {
     EXPECT_EQ(defaults.size(), 29u);
 }
 
+TEST(GameSettings, DefaultsKeepTheNamesStoredFilesHold) {
+    // Settings files on users' devices hold these names, and the merge adds what is missing by
+    // name: a renamed key would come back as a default beside the stored value, which nothing
+    // would read any more.
+    const json stored = json::parse(R"(
+        {"standardLevelsUnlocked": [true, true, true, true, true, true, false, false, false],
+        "classicLevelsUnlocked": [true, false, false], "highestDifficultyForBenchmark": 0,
+        "userName": "", "hasBeenOnlineBefore": false, "hasBeenToStoreBefore": false,
+        "standardUnlocked": false, "sandboxUnlocked": false, "puzzleUnlocked": false,
+        "replayUnlocked": false, "onlineUnlocked": false, "survivalUnlocked": false,
+        "dragEasterEggUnlocked": false, "tapEasterEggUnlocked": false,
+        "currentPracticeSpeed": 2, "currentPracticeDifficulty": 3,
+        "currentPieceSelectedSurvival": 3, "currentDifficultySelectedClassic": 1,
+        "currentSpeedSelectedClassic": 2, "pendingFriendRequests": [],
+        "currentSpeedQuickMatch": 2, "currentIsRatedQuickMatch": true,
+        "otherSpeedsUnlockedInClassicMode": false, "hasPlayedAGameBefore": false,
+        "wasToldAboutAutoSaveInClassic": false, "classicAutoSaves": [],
+        "hasGivenFeedbackForVersion": 0, "premoves": false, "queueMoves": false}
+    )");
+    EXPECT_EQ(GameSettings::defaults(), stored);
+}
+
 TEST(GameSettings, DefaultsAreMergedIntoAnOlderFileWithoutTouchingStoredValues) {
     SettingsFixture f;
     ASSERT_FALSE(f.files

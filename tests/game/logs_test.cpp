@@ -101,10 +101,10 @@ TEST_F(GameLogTest, AchievementsOnlyForLocalHumansInTheirModes) {
         int whiteControl;
         std::vector<std::string> unlocked;
     } cases[] = {
-        {"standard", 0, {"En Passant", "God Save the Queen", "Building a Castle"}},
-        {"classic", 0, {"En Passant", "God Save the Queen", "Building a Castle"}},
-        {"sandbox", 0, {}},
-        {"standard", 4, {}},  // the computer plays white
+        {game::gamemode::standard, 0, {"En Passant", "God Save the Queen", "Building a Castle"}},
+        {game::gamemode::classic, 0, {"En Passant", "God Save the Queen", "Building a Castle"}},
+        {game::gamemode::sandbox, 0, {}},
+        {game::gamemode::standard, 4, {}},  // the computer plays white
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.whiteControl));

@@ -522,7 +522,7 @@ TEST(MoveRules, PromotionWithCaptureMakesACountedQueen) {
 
 TEST(MoveRules, TakingAKingEndsTheGameOutsideTheSandbox) {
     BoardFixture f;
-    f.model.mode = "standard";
+    f.model.mode = game::gamemode::standard;
     f.model.controls = {0, 4, 0, 0};
     f.setup({". . . . bk . . .", ". . . . wq . . .", ". . . . . . . .", ". . . . . . . .",
              ". . . . . . . .", ". . . . . . . .", "wp . . . . . . .", ". . . . wk . . ."});
@@ -537,7 +537,7 @@ TEST(MoveRules, TakingAKingEndsTheGameOutsideTheSandbox) {
     EXPECT_FALSE(f.move({1, 7}, {1, 6}));  // nothing executes any more
 
     BoardFixture lost;
-    lost.model.mode = "classic";
+    lost.model.mode = game::gamemode::classic;
     lost.setup({". . . . bk . . .", ". . . . wq . . .", ". . . . . . . .", ". . . . . . . .",
                 ". . . . . . . .", ". . . . . . . .", ". . . . . . . .", ". . . . wk . . ."});
     ASSERT_TRUE(lost.move({5, 2}, {5, 1}));
@@ -545,7 +545,7 @@ TEST(MoveRules, TakingAKingEndsTheGameOutsideTheSandbox) {
     EXPECT_EQ(lost.kingCaptures[0].result, -1);  // a king played on this device
 
     BoardFixture sandbox;
-    sandbox.model.mode = "sandbox";
+    sandbox.model.mode = game::gamemode::sandbox;
     sandbox.model.coolDownTime = 0;
     sandbox.setup({". . . . bk . . .", ". . . . wq . . .", ". . . . . . . .", ". . . . . . . .",
                    ". . . . . . . .", ". . . . . . . .", "wp . . . . . . .", ". . . . wk . . ."});

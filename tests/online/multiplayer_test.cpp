@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "online/matchprotocol.h"
 #include "services/roomclient.h"
 #include "support/boardfixture.h"
 #include "support/fakeroom.h"
@@ -115,13 +116,13 @@ TEST(MultiplayerModule, HostCountsExecuteMessagesBackAndScansAtZero) {
 
 TEST(MultiplayerModule, OfflineRoomConnectionStaysOffline) {
     OnlineFixture f;
-    EXPECT_EQ(f.module->backend.state, "offline");
+    EXPECT_EQ(f.module->backend.state, online::RoomState::offline);
     f.module->backend.disconnect();  // offline: nothing to ask
     f.module->backend.getRooms();    // lists nothing and asks for nothing
     EXPECT_EQ(f.app.roomClient->awaitingAnswers(), 0);
     f.app.roomClient->connect("someone");
     f.app.roomClient->pump();
-    EXPECT_EQ(f.module->backend.state, "offline");
+    EXPECT_EQ(f.module->backend.state, online::RoomState::offline);
     EXPECT_FALSE(f.app.roomClient->sendToRoom("2171512"));
 }
 
@@ -136,7 +137,7 @@ TEST(MultiplayerModule, DisconnectRunsItsDoneOnceTheCloseIsDone) {
     testing::FakeRoom room;
     room.join(*f.app.roomClient, "p1");
     ASSERT_TRUE(f.app.roomClient->isConnected());
-    EXPECT_EQ(f.module->backend.state, "online");
+    EXPECT_EQ(f.module->backend.state, online::RoomState::online);
     done = false;
     f.module->disconnect([&] { done = true; });
     EXPECT_FALSE(done);
@@ -144,7 +145,7 @@ TEST(MultiplayerModule, DisconnectRunsItsDoneOnceTheCloseIsDone) {
     f.app.roomClient->pump();
     EXPECT_TRUE(done);
     EXPECT_FALSE(f.app.roomClient->isConnected());
-    EXPECT_EQ(f.module->backend.state, "offline");
+    EXPECT_EQ(f.module->backend.state, online::RoomState::offline);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <regex>
 
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "replay/logbuilders.h"
-#include "support/gamefixture.h"
 #include "scenes/popup.h"
 #include "scenes/replay.h"
+#include "support/gamefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 namespace {
@@ -35,9 +38,9 @@ struct ExportFixture : GameFixture {
     scenes::ReplayScene& open(std::shared_ptr<game::ReplayLog> log) {
         auto params = std::make_shared<platform::Params>();
         params->set(scenes::kLogKey, std::move(log));
-        app.platform->composer.gotoScene(scenes::kReplayScene, {.params = params});
-        auto& v = *dynamic_cast<scenes::ReplayScene*>(
-            app.platform->composer.getScene(scenes::kReplayScene));
+        app.platform->composer.gotoScene(ui::kReplayScene, {.params = params});
+        auto& v =
+            *dynamic_cast<scenes::ReplayScene*>(app.platform->composer.getScene(ui::kReplayScene));
         frames(70);
         fixture.tapObject(v.aStepBackButton().labelObject());
         return v;
@@ -73,7 +76,7 @@ TEST(ReplayExportTest, ExportToSandboxIsRefusedWhileLockedThenStartsTheGame) {
     f.frames(1);
     f.fixture.tapObject(v.exportButton().labelObject());
     f.runFor(100);
-    EXPECT_EQ(f.overlay(), scenes::kPopupListButtonsScene);
+    EXPECT_EQ(f.overlay(), ui::kPopupListButtonsScene);
     ASSERT_TRUE(f.tapLabel("Export to Sandbox"));
     f.runFor(600);
     EXPECT_TRUE(f.findText("Warning!").isValid());
@@ -89,24 +92,24 @@ TEST(ReplayExportTest, ExportToSandboxIsRefusedWhileLockedThenStartsTheGame) {
     ASSERT_TRUE(f.tapLabel("Okay"));
     f.runFor(600);
     EXPECT_EQ(f.overlay(), "");
-    EXPECT_EQ(f.current(), scenes::kReplayScene);
+    EXPECT_EQ(f.current(), ui::kReplayScene);
 
-    f.setFlag("sandboxUnlocked", true);
+    f.setFlag(game::settingskey::sandboxUnlocked, true);
     f.fixture.tapObject(v.exportButton().labelObject());
     f.runFor(600);
     ASSERT_TRUE(f.tapLabel("Export to Sandbox"));
     f.runFor(600);
     ASSERT_TRUE(f.tapLabel("Export to\nSandbox"));
     f.runFor(1000);
-    ASSERT_EQ(f.current(), scenes::kGameSceneName);
-    EXPECT_EQ(f.app.gameModel.mode, "sandbox");
+    ASSERT_EQ(f.current(), ui::kGameScene);
+    EXPECT_EQ(f.app.gameModel.mode, game::gamemode::sandbox);
     EXPECT_EQ(f.app.gameModel.coolDownTime, 0);
     EXPECT_EQ(f.app.gameModel.controls, (std::array<int, 4>{0, 0, 0, 0}));
     ASSERT_NE(f.piece({8, 4}), nullptr);
     EXPECT_EQ(f.piece({8, 4})->pieceType, game::PieceType::Rook);
     ASSERT_NE(f.piece({2, 1}), nullptr);
     EXPECT_EQ(f.piece({2, 2}), nullptr);
-    EXPECT_EQ(f.app.platform->composer.getScene(scenes::kReplayScene), nullptr);
+    EXPECT_EQ(f.app.platform->composer.getScene(ui::kReplayScene), nullptr);
 }
 
 TEST(ReplayExportTest, SaveStoresTheLogUnderItsDefaultNameAndTitlesIt) {
@@ -139,7 +142,7 @@ TEST(ReplayExportTest, SaveStoresTheLogUnderItsDefaultNameAndTitlesIt) {
     ASSERT_FALSE(back.isError) << back.message;
     EXPECT_EQ(back.log->title, log->title);
     EXPECT_TRUE(game::sameContent(*back.log, *log));
-    EXPECT_EQ(f.current(), scenes::kReplayScene);
+    EXPECT_EQ(f.current(), ui::kReplayScene);
 
     // Typing in the field changes the name; equal logs make separate entries and the log on
     // screen takes the last name.
@@ -175,7 +178,7 @@ TEST(ReplayExportTest, AFailedSaveSaysSoAndTheReplayStays) {
     EXPECT_EQ(f.app.platform->native.toastHistory().back(), "Log save failed");
     EXPECT_FALSE(log->title.has_value());
     EXPECT_EQ(f.app.logSave->count(), 0u);
-    EXPECT_EQ(f.current(), scenes::kReplayScene);
+    EXPECT_EQ(f.current(), ui::kReplayScene);
 }
 
 }  // namespace

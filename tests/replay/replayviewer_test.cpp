@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/gamemodel.h"
 #include "replay/replayfixture.h"
 #include "scenes/popup.h"
 #include "scenes/replay.h"
 #include "scenes/restart.h"
 #include "support/gamefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 namespace {
@@ -41,12 +43,12 @@ struct ViewerFixture : GameFixture {
     scenes::ReplayScene& open(std::shared_ptr<game::ReplayLog> log) {
         auto params = std::make_shared<platform::Params>();
         params->set(scenes::kLogKey, std::move(log));
-        app.platform->composer.gotoScene(scenes::kReplayScene, {.params = params});
+        app.platform->composer.gotoScene(ui::kReplayScene, {.params = params});
         return viewer();
     }
     scenes::ReplayScene& viewer() {
-        auto* s = dynamic_cast<scenes::ReplayScene*>(
-            app.platform->composer.getScene(scenes::kReplayScene));
+        auto* s =
+            dynamic_cast<scenes::ReplayScene*>(app.platform->composer.getScene(ui::kReplayScene));
         EXPECT_NE(s, nullptr);
         return *s;
     }
@@ -139,7 +141,7 @@ void expectSameAtTime(ViewerFixture& f, scenes::ReplayScene& v, double t) {
 TEST(ReplayViewerTest, OpensOnTheEndRewindsToTheStartAndWaitsForPlay) {
     ViewerFixture f;
     auto& v = f.open(smallLog());
-    EXPECT_EQ(f.app.gameModel.mode, "replay");
+    EXPECT_EQ(f.app.gameModel.mode, game::gamemode::replay);
     EXPECT_EQ(f.app.gameModel.controls, (std::array<int, 4>{1, 1, 1, 1}));
     EXPECT_FALSE(f.app.gameModel.allowLocalMoves);
     EXPECT_EQ(v.pieces().size(), 4u);
@@ -317,7 +319,7 @@ TEST(ReplayViewerTest, AMalformedLogShowsWhatIsWrongAndLeadsBack) {
         EXPECT_TRUE(v.pieces().empty());
         f.press(v.exitButton());
         f.runFor(300);
-        EXPECT_EQ(f.current(), scenes::kMenuSceneName);
+        EXPECT_EQ(f.current(), ui::kMenuScene);
     }
 }
 
@@ -327,7 +329,7 @@ TEST(ReplayViewerTest, ExitAsksFirstAndQuitGoesToTheMenu) {
     f.frames(5);
     f.press(v.exitButton());
     f.runFor(200);
-    EXPECT_EQ(f.overlay(), scenes::kPopupScene);
+    EXPECT_EQ(f.overlay(), ui::kPopupScene);
     EXPECT_TRUE(f.findText("Leave Replay?").isValid());
     EXPECT_FALSE(v.exitButton().isEnabled());
     // The replay runs on under the dialog.
@@ -341,20 +343,20 @@ TEST(ReplayViewerTest, ExitAsksFirstAndQuitGoesToTheMenu) {
     f.runFor(200);
     f.tapLabel("Quit");
     f.runFor(600);
-    EXPECT_EQ(f.current(), scenes::kMenuSceneName);
-    EXPECT_EQ(f.app.platform->composer.getScene(scenes::kReplayScene), nullptr);
+    EXPECT_EQ(f.current(), ui::kMenuScene);
+    EXPECT_EQ(f.app.platform->composer.getScene(ui::kReplayScene), nullptr);
 }
 
 // A game played through the game scene, then watched: the result popup's "Replay" leads
 // through the restart scene into the viewer with the closed log.
 TEST(ReplayViewerTest, APlayedGameIsWatchedFromItsLog) {
     ViewerFixture f;
-    startQueenBesideKing(f, "standard", 4);
+    startQueenBesideKing(f, game::gamemode::standard, 4);
     takeKing(f);
     f.runFor(2700);
     f.tapLabel("Replay");
     f.runFor(800);
-    ASSERT_EQ(f.current(), scenes::kReplayScene);
+    ASSERT_EQ(f.current(), ui::kReplayScene);
     auto& v = f.viewer();
     EXPECT_EQ(v.errorMessage(), "");
     ASSERT_EQ(v.pieces().size(), 3u);
@@ -374,9 +376,8 @@ TEST(ReplayViewerTest, APlayedGameIsWatchedFromItsLog) {
     // At the end the queen stands on the king's square and the king is gone.
     f.press(v.stepForwardButton());
     f.runFor(5000);
-    EXPECT_DOUBLE_EQ(v.replayTime(), f.app.platform->composer.getScene(scenes::kReplayScene)
-                                         ? *v.log()->endTime
-                                         : -1);
+    EXPECT_DOUBLE_EQ(v.replayTime(),
+                     f.app.platform->composer.getScene(ui::kReplayScene) ? *v.log()->endTime : -1);
     EXPECT_DOUBLE_EQ(queen.topGroup.y(), queen.boardPositionToGamePosition({5, 1}).y);
     // The log closed while the king was still spinning away.
     EXPECT_LT(king.topGroup.alpha(), 0.5);

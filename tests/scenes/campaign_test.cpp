@@ -6,13 +6,16 @@
 
 #include <limits>
 
-#include "support/gamefixture.h"
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "scenes/campaignui.h"
 #include "scenes/classiclevel.h"
 #include "scenes/classicmodesetup.h"
 #include "scenes/restart.h"
 #include "scenes/unlock.h"
 #include "scenes/winclassic.h"
+#include "support/gamefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -41,19 +44,19 @@ struct Campaign : GameFixture {
     }
     ClassicModeSetupScene* intro() {
         return dynamic_cast<ClassicModeSetupScene*>(
-            app.platform->composer.getScene(kClassicModeSetupScene));
+            app.platform->composer.getScene(ui::kClassicModeSetupScene));
     }
     ClassicLevelScene* overlayScene() {
         return dynamic_cast<ClassicLevelScene*>(
-            app.platform->composer.getScene(kClassicLevelScene));
+            app.platform->composer.getScene(ui::kClassicLevelScene));
     }
     void openIntro(platform::ParamsRef params = std::make_shared<platform::Params>()) {
-        app.analytics->gotoSceneTracked(kClassicModeSetupScene, {.params = params});
+        app.analytics->gotoSceneTracked(ui::kClassicModeSetupScene, {.params = params});
         frames(2);
     }
     void openOverlay() {
         app.analytics->showOverlayTracked(
-            kClassicLevelScene,
+            ui::kClassicLevelScene,
             {.effect = platform::Effect::slideUp, .time = 400, .isModal = true});
         runFor(450);
     }
@@ -64,11 +67,11 @@ struct Campaign : GameFixture {
         if (win)
             startFrom({". . . . bk . . .", ". . . . wq . . .", ". . . . . . . .", ". . . . . . . .",
                        ". . . . . . . .", ". . . . . . . .", ". . . . . . . .", ". . . . wk . . ."},
-                      "classic", 2);
+                      game::gamemode::classic, 2);
         else
             startFrom({". . . . wk . . .", ". . . . bq . . .", ". . . . . . . .", ". . . . . . . .",
                        ". . . . . . . .", ". . . . . . . .", ". . . . . . . .", ". . . . bk . . ."},
-                      "classic", 0);
+                      game::gamemode::classic, 0);
         tap({5, 2});
         tap({5, 1});
     }
@@ -79,7 +82,7 @@ TEST(Campaign, StartedAtADifficultyAndSpeedItAutosavesEverySecondAndResumes) {
     json saved;
     {
         Campaign f;
-        f.setFlag("otherSpeedsUnlockedInClassicMode", true);
+        f.setFlag(game::settingskey::otherSpeedsUnlockedInClassicMode, true);
         f.openOverlay();
         auto* o = f.overlayScene();
         ASSERT_NE(o, nullptr);
@@ -87,20 +90,21 @@ TEST(Campaign, StartedAtADifficultyAndSpeedItAutosavesEverySecondAndResumes) {
         EXPECT_FALSE(o->resumeButton().view().isVisible());
         f.tapButton(o->difficultyButton(2));
         f.tapButton(o->speedButton(3));
-        EXPECT_EQ(*f.app.gameSettings->getData("currentDifficultySelectedClassic"), 2);
-        EXPECT_EQ(*f.app.gameSettings->getData("currentSpeedSelectedClassic"), 3);
+        EXPECT_EQ(*f.app.gameSettings->getData(game::settingskey::currentDifficultySelectedClassic),
+                  2);
+        EXPECT_EQ(*f.app.gameSettings->getData(game::settingskey::currentSpeedSelectedClassic), 3);
         EXPECT_EQ(o->difficultyButton(2).view().alpha(), 1);
         EXPECT_EQ(o->difficultyButton(1).view().alpha(), 0.75);
 
         // The first Start tells about the autosave first.
         f.tapButton(o->startButton());
         f.runFor(300);
-        EXPECT_NE(f.current(), kClassicModeSetupScene);  // nothing entered yet
+        EXPECT_NE(f.current(), ui::kClassicModeSetupScene);  // nothing entered yet
         ASSERT_TRUE(f.findText("Autosave").isValid());
         f.tapLabel("Start");
         f.runFor(300);
-        EXPECT_TRUE(f.flag("wasToldAboutAutoSaveInClassic"));
-        ASSERT_EQ(f.current(), kClassicModeSetupScene);
+        EXPECT_TRUE(f.flag(game::settingskey::wasToldAboutAutoSaveInClassic));
+        ASSERT_EQ(f.current(), ui::kClassicModeSetupScene);
         EXPECT_EQ(f.overlay(), "");
         auto& c = f.campaign();
         EXPECT_EQ(c.diff, 2);
@@ -112,7 +116,7 @@ TEST(Campaign, StartedAtADifficultyAndSpeedItAutosavesEverySecondAndResumes) {
         EXPECT_EQ(intro->title().text(), "Level 1 of 6");
         EXPECT_EQ(intro->countdownText().text(), "10");
         EXPECT_EQ(intro->position(), data::ClassicModeData::variant(1, 2).board);
-        EXPECT_EQ(f.app.gameModel.mode, "classic");
+        EXPECT_EQ(f.app.gameModel.mode, game::gamemode::classic);
         EXPECT_EQ(f.app.gameModel.coolDownTime, 15);
         EXPECT_EQ(f.app.gameModel.controls, (std::array<int, 4>{0, 3, 0, 0}));
         EXPECT_EQ(f.app.gameModel.visiblePlayers, (std::array<bool, 4>{true, false, true, true}));
@@ -128,7 +132,7 @@ TEST(Campaign, StartedAtADifficultyAndSpeedItAutosavesEverySecondAndResumes) {
         EXPECT_LT(title.xMax, hearts.xMin);
         f.runFor(7000);  // the countdown's end starts the level
         f.runFor(700);
-        ASSERT_EQ(f.current(), kGameSceneName);
+        ASSERT_EQ(f.current(), ui::kGameScene);
         EXPECT_EQ(f.computerDifficulties, std::vector<int>{3});
         f.runFor(2050);
         ASSERT_NE(f.autosave(), nullptr);
@@ -157,30 +161,30 @@ TEST(Campaign, StartedAtADifficultyAndSpeedItAutosavesEverySecondAndResumes) {
         return std::make_unique<IdleComputer>();
     });
     again.app.analytics->hideOverlayTracked();
-    again.app.analytics->showOverlayTracked(kClassicLevelScene, {.isModal = true});
+    again.app.analytics->showOverlayTracked(ui::kClassicLevelScene, {.isModal = true});
     again.p.runFor(100);
-    auto* o2 = dynamic_cast<ClassicLevelScene*>(again.p.composer.getScene(kClassicLevelScene));
+    auto* o2 = dynamic_cast<ClassicLevelScene*>(again.p.composer.getScene(ui::kClassicLevelScene));
     ASSERT_NE(o2, nullptr);
     ASSERT_TRUE(o2->resumeButton().view().isVisible());
     EXPECT_EQ(o2->resumeButton().label(), resumeLabel(2, 3, true, 1, saved["time"].get<int>()));
     again.tapObject(o2->resumeButton().view());
     again.p.runFor(300);
-    ASSERT_EQ(again.p.composer.currentSceneName(), kClassicModeSetupScene);
+    ASSERT_EQ(again.p.composer.currentSceneName(), ui::kClassicModeSetupScene);
     auto* intro =
-        dynamic_cast<ClassicModeSetupScene*>(again.p.composer.getScene(kClassicModeSetupScene));
+        dynamic_cast<ClassicModeSetupScene*>(again.p.composer.getScene(ui::kClassicModeSetupScene));
     EXPECT_EQ(intro->message().text(),
               "Resuming your game. " + data::ClassicModeData::variant(1, 2).message);
     EXPECT_EQ(intro->position(), saved["board"].get<game::CellCodeGrid>());
     EXPECT_EQ(again.app.levelData.classic->time, saved["time"].get<int>());
     again.tapObject(intro->strip());
     again.p.runFor(700);
-    EXPECT_EQ(again.p.composer.currentSceneName(), kGameSceneName);
+    EXPECT_EQ(again.p.composer.currentSceneName(), ui::kGameScene);
     EXPECT_EQ(made, std::vector<int>{3});
 }
 
 TEST(Campaign, ResumedPositionKeepsEachPiecesRemainingCoolDown) {
     Campaign f;
-    f.app.gameSettings->setData("currentDifficultySelectedClassic", 1);
+    f.app.gameSettings->setData(game::settingskey::currentDifficultySelectedClassic, 1);
     game::CellCodeGrid board = data::ClassicModeData::variant(3, 1).board;
     json record{{"time", 90},
                 {"level", 3},
@@ -209,7 +213,7 @@ TEST(Campaign, ResumedPositionKeepsEachPiecesRemainingCoolDown) {
     EXPECT_NEAR(bars[0].alpha(), 0.85 * 0.5 + 0.35 * 0.5, 1e-9);
     f.tapObject(intro->strip());
     f.runFor(700);
-    ASSERT_EQ(f.current(), kGameSceneName);
+    ASSERT_EQ(f.current(), ui::kGameScene);
     game::ChessPiece* pawn = f.piece({1, 7});
     ASSERT_NE(pawn, nullptr);
     EXPECT_NEAR(pawn->coolDownTime, 2.5 - 0.5, 0.2);  // counting down from the saved 2.5
@@ -259,7 +263,7 @@ TEST(Campaign, OutOfLivesSpendsAFreeHeartOnceThenGameOverRestartsAtLevelOne) {
     Campaign f;
     auto& camp = f.campaign();
     camp.init(2, 2);
-    f.app.gameSettings->setData("currentDifficultySelectedClassic", 2);
+    f.app.gameSettings->setData(game::settingskey::currentDifficultySelectedClassic, 2);
     camp.level = 4;
     camp.time = 200;
     camp.lives = 0;
@@ -277,7 +281,7 @@ TEST(Campaign, OutOfLivesSpendsAFreeHeartOnceThenGameOverRestartsAtLevelOne) {
     EXPECT_EQ(intro->hearts()->options().currentLives, 0);  // the row keeps what it drew
     EXPECT_EQ(f.autosave(), nullptr);                       // written by the game, not here
     f.runFor(700);
-    EXPECT_EQ(f.current(), kGameSceneName);
+    EXPECT_EQ(f.current(), ui::kGameScene);
 
     // Lost again with no heart left: Game Over, and its countdown restarts the campaign.
     f.runFor(1100);
@@ -292,7 +296,7 @@ TEST(Campaign, OutOfLivesSpendsAFreeHeartOnceThenGameOverRestartsAtLevelOne) {
     const json oldRecord = *f.autosave();
     f.runFor(30050);
     f.runFor(800);
-    ASSERT_EQ(f.current(), kClassicModeSetupScene);
+    ASSERT_EQ(f.current(), ui::kClassicModeSetupScene);
     intro = f.intro();
     EXPECT_EQ(intro->title().text(), "Level 1 of 6");
     EXPECT_EQ(camp.level, 1);
@@ -321,7 +325,7 @@ TEST(Campaign, PauseQuitLeavesForTheMenuWithoutSpendingAnything) {
     f.runFor(300);
     f.tapLabel("Quit");
     f.runFor(600);
-    EXPECT_EQ(f.entered[kMenuSceneName].size(), 1u);
+    EXPECT_EQ(f.entered[ui::kMenuScene].size(), 1u);
     EXPECT_EQ(camp.lives, 0);
     EXPECT_EQ(camp.numberOfFreeHeartsLeft, 2);
     f.runFor(20000);
@@ -370,46 +374,47 @@ TEST(Campaign, WonLevelsShowTheirUnlockCardsInOrderThenTheNextIntro) {
     for (const Case& c : cases) {
         Campaign f;
         f.campaign().init(c.diff, 2);
-        f.app.gameSettings->setData("currentDifficultySelectedClassic", c.diff);
+        f.app.gameSettings->setData(game::settingskey::currentDifficultySelectedClassic, c.diff);
         for (int level = 1; level <= 5; ++level) {
             f.campaign().level = level;
             f.playToTheEnd(true);
             f.runFor(2700);
             const std::string card = c.cards[level - 1];
             if (!card.empty()) {
-                ASSERT_EQ(f.current(), kUnlockScene) << c.diff << " " << level;
+                ASSERT_EQ(f.current(), ui::kUnlockScene) << c.diff << " " << level;
                 auto* u =
-                    dynamic_cast<UnlockScene*>(f.app.platform->composer.getScene(kUnlockScene));
+                    dynamic_cast<UnlockScene*>(f.app.platform->composer.getScene(ui::kUnlockScene));
                 EXPECT_EQ(testing::findByName(u->view(), "title").text(), card);
                 f.tapObject(u->strip());  // before its label has faded in
                 f.runFor(500);
             }
-            ASSERT_EQ(f.current(), kClassicModeSetupScene) << c.diff << " " << level;
+            ASSERT_EQ(f.current(), ui::kClassicModeSetupScene) << c.diff << " " << level;
             EXPECT_EQ(f.intro()->title().text(), "Level " + std::to_string(level + 1) + " of 6");
         }
-        EXPECT_EQ(f.flag("standardUnlocked"), true);
-        EXPECT_EQ(f.flag("sandboxUnlocked"), c.diff >= 2);
-        EXPECT_FALSE(f.flag("otherSpeedsUnlockedInClassicMode"));
+        EXPECT_EQ(f.flag(game::settingskey::standardUnlocked), true);
+        EXPECT_EQ(f.flag(game::settingskey::sandboxUnlocked), c.diff >= 2);
+        EXPECT_FALSE(f.flag(game::settingskey::otherSpeedsUnlockedInClassicMode));
 
         // A lost level shows no card.
         f.campaign().level = 3;
         f.playToTheEnd(false);
         f.runFor(2700);
-        EXPECT_EQ(f.current(), kClassicModeSetupScene);
+        EXPECT_EQ(f.current(), ui::kClassicModeSetupScene);
         EXPECT_EQ(f.intro()->title().text(), "Level 3 of 6");
     }
 
     // A Hard campaign with the other five held grants the speeds next.
     Campaign h;
-    for (const char* k :
-         {"premoves", "queueMoves", "standardUnlocked", "onlineUnlocked", "sandboxUnlocked"})
+    for (const char* k : {game::settingskey::premoves, game::settingskey::queueMoves,
+                          game::settingskey::standardUnlocked, game::settingskey::onlineUnlocked,
+                          game::settingskey::sandboxUnlocked})
         h.setFlag(k, true);
     h.campaign().init(3, 2);
     h.campaign().level = 2;
     h.playToTheEnd(true);
     h.runFor(2700);
-    ASSERT_EQ(h.current(), kUnlockScene);
-    EXPECT_TRUE(h.flag("otherSpeedsUnlockedInClassicMode"));
+    ASSERT_EQ(h.current(), ui::kUnlockScene);
+    EXPECT_TRUE(h.flag(game::settingskey::otherSpeedsUnlockedInClassicMode));
 }
 
 TEST(Campaign, WinningTheSixthLevelReachesTheCompleteScreenAndItsBackStrip) {
@@ -421,11 +426,12 @@ TEST(Campaign, WinningTheSixthLevelReachesTheCompleteScreenAndItsBackStrip) {
     f.campaign().time = 754;
     f.playToTheEnd(true);
     f.runFor(2000);
-    EXPECT_EQ(f.current(), kGameSceneName);  // the cover flies in first
+    EXPECT_EQ(f.current(), ui::kGameScene);  // the cover flies in first
     f.runFor(2200);
-    ASSERT_EQ(f.current(), kWinClassicScene);
+    ASSERT_EQ(f.current(), ui::kWinClassicScene);
     EXPECT_EQ(f.autosave(), nullptr);
-    auto* w = dynamic_cast<WinClassicScene*>(f.app.platform->composer.getScene(kWinClassicScene));
+    auto* w =
+        dynamic_cast<WinClassicScene*>(f.app.platform->composer.getScene(ui::kWinClassicScene));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->subtitle().text(), "MEDIUM MODE COMPLETE");
     EXPECT_EQ(w->clock().text(), "12:34");
@@ -442,13 +448,13 @@ TEST(Campaign, WinningTheSixthLevelReachesTheCompleteScreenAndItsBackStrip) {
     EXPECT_FLOAT_EQ(falling.alpha(), 0.2f);
 
     // The difficulty chosen later in the overlay does not change it.
-    f.app.gameSettings->setData("currentDifficultySelectedClassic", 3);
+    f.app.gameSettings->setData(game::settingskey::currentDifficultySelectedClassic, 3);
     f.fixture.tapObject(w->leaderboardLabel());
     f.runFor(300);
-    EXPECT_EQ(f.current(), kWinClassicScene);
+    EXPECT_EQ(f.current(), ui::kWinClassicScene);
     f.fixture.tapObject(w->backStrip());
     f.runFor(300);
-    EXPECT_EQ(f.entered[kMenuSceneName].size(), 1u);
+    EXPECT_EQ(f.entered[ui::kMenuScene].size(), 1u);
 }
 
 TEST(Campaign, SelectionOverlayOffersTheRecordOfThePairShown) {
@@ -457,7 +463,7 @@ TEST(Campaign, SelectionOverlayOffersTheRecordOfThePairShown) {
     EXPECT_EQ(resumeLabel(1, 2, false, 1, 0), "Resume easy at level 1 (00:00:00)");
 
     Campaign f;
-    f.setFlag("wasToldAboutAutoSaveInClassic", true);
+    f.setFlag(game::settingskey::wasToldAboutAutoSaveInClassic, true);
     f.campaign().init(3, 2);
     f.campaign().level = 2;
     f.campaign().time = 61;
@@ -490,26 +496,26 @@ TEST(Campaign, SelectionOverlayOffersTheRecordOfThePairShown) {
     EXPECT_TRUE(f.findText("Error loading auto save").isValid());
     f.tapLabel("OK");
     f.runFor(100);
-    EXPECT_EQ(f.overlay(), kClassicLevelScene);
+    EXPECT_EQ(f.overlay(), ui::kClassicLevelScene);
 
     // Start, once told, enters the intro at once with a new campaign.
     f.tapButton(o->startButton());
     f.runFor(300);
-    ASSERT_EQ(f.current(), kClassicModeSetupScene);
+    ASSERT_EQ(f.current(), ui::kClassicModeSetupScene);
     EXPECT_EQ(f.campaign().level, 1);
     EXPECT_EQ(f.campaign().diff, 3);
     EXPECT_FALSE(f.findText("Autosave").isValid());
-    EXPECT_EQ(f.app.platform->composer.getScene(kClassicLevelScene), nullptr);
+    EXPECT_EQ(f.app.platform->composer.getScene(ui::kClassicLevelScene), nullptr);
 
     // Back slides the overlay away; with standard mode unlocked there is no arrow.
     Campaign g;
-    g.setFlag("standardUnlocked", true);
+    g.setFlag(game::settingskey::standardUnlocked, true);
     g.openOverlay();
     EXPECT_FALSE(g.overlayScene()->arrow().isValid());
     g.tapButton(g.overlayScene()->backButton());
     g.runFor(500);
     EXPECT_EQ(g.overlay(), "");
-    EXPECT_EQ(g.app.platform->composer.getScene(kClassicLevelScene), nullptr);
+    EXPECT_EQ(g.app.platform->composer.getScene(ui::kClassicLevelScene), nullptr);
 }
 
 }  // namespace

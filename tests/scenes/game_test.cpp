@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gamemodel.h"
 #include "scenes/loading.h"
 #include "support/gamefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 namespace {
@@ -13,7 +15,7 @@ using scenes::MoveDot;
 
 TEST(GameSceneTest, BuildsTheStandardGameWithControllersAndFreshState) {
     GameFixture f;
-    f.start("standard", 3);
+    f.start(game::gamemode::standard, 3);
     auto& g = f.game();
     EXPECT_EQ(f.app.chessboard.chessPiecesByID.size(), 32u);
     EXPECT_EQ(g.pieceLists()[0].size(), 16u);
@@ -48,7 +50,7 @@ TEST(GameSceneTest, AGameFreesItsPiecesWhenItGoesEvenWithTheirAnimationsUnderWay
             "wp . . . . . . .",
             ". . . . wk . . .",
         },
-        "standard");
+        game::gamemode::standard);
     game::ChessPiece* knight = f.piece({5, 5});
     const int firstID = f.app.chessboard.pieceByID(1)->chessPieceID;
     // The knight takes the pawn (its death animation runs for two seconds), a pawn queues,
@@ -62,7 +64,7 @@ TEST(GameSceneTest, AGameFreesItsPiecesWhenItGoesEvenWithTheirAnimationsUnderWay
     ASSERT_TRUE(f.app.chessboard.gameOver);
     EXPECT_EQ(f.app.chessboard.livePieceCount(), 6u);
     f.runFor(300);
-    f.app.platform->composer.gotoScene(scenes::kMenuSceneName);
+    f.app.platform->composer.gotoScene(ui::kMenuScene);
     f.frames(2);
     ASSERT_EQ(f.scene(), nullptr);
     EXPECT_EQ(f.app.chessboard.livePieceCount(), 0u);
@@ -71,7 +73,7 @@ TEST(GameSceneTest, AGameFreesItsPiecesWhenItGoesEvenWithTheirAnimationsUnderWay
     EXPECT_EQ(f.app.chessboard.king(1), nullptr);
     EXPECT_TRUE(f.app.movequeue.queue().empty());
     // What the freed pieces had scheduled never runs; the next game numbers on.
-    f.start("standard");
+    f.start(game::gamemode::standard);
     EXPECT_EQ(f.piece({1, 8})->chessPieceID, firstID + 6);
     f.tap({5, 7});
     f.tap({5, 5});
@@ -89,11 +91,12 @@ TEST(GameSceneTest, ACustomPositionWithoutBothKingsIsRefusedOutsideTheSandbox) {
         const char* whiteRow;
         bool refused;
     };
-    for (const Case& c : {Case{"standard", ". . . . . . . .", ". . . . wk . . .", true},
-                          Case{"standard", ". . . . bk . . .", ". . . . . . . .", true},
-                          Case{"", ". . . . . . . .", ". . . . . . . .", true},
-                          Case{"standard", ". . . . bk . . .", ". . . . wk . . .", false},
-                          Case{"sandbox", ". . . . . . . .", ". . . . wk . . .", false}}) {
+    for (const Case& c :
+         {Case{game::gamemode::standard, ". . . . . . . .", ". . . . wk . . .", true},
+          Case{game::gamemode::standard, ". . . . bk . . .", ". . . . . . . .", true},
+          Case{"", ". . . . . . . .", ". . . . . . . .", true},
+          Case{game::gamemode::standard, ". . . . bk . . .", ". . . . wk . . .", false},
+          Case{game::gamemode::sandbox, ". . . . . . . .", ". . . . wk . . .", false}}) {
         SCOPED_TRACE(std::string(c.mode) + ": " + c.blackRow + " / " + c.whiteRow);
         GameFixture f;
         f.startFrom({c.blackRow, ". . . . wq . . .", ". . . . . . . .", ". . . . . . . .",
@@ -139,7 +142,7 @@ TEST(GameSceneTest, ComputerOpponentsArePacedSlicedAndDroppedWithTheScene) {
             a->destroyed = &destroyed;
             return a;
         });
-    f.start("standard", 5);
+    f.start(game::gamemode::standard, 5);
     f.frames(10);
     ASSERT_EQ(made, 1);
     EXPECT_EQ(pieces->size(), 16u);
@@ -150,7 +153,7 @@ TEST(GameSceneTest, ComputerOpponentsArePacedSlicedAndDroppedWithTheScene) {
     EXPECT_EQ(slices, 12);
     f.app.gameError("Insufficent Device Speed", "Too slow");
     f.runFor(500);
-    EXPECT_EQ(f.current(), scenes::kMenuSceneName);
+    EXPECT_EQ(f.current(), ui::kMenuScene);
     EXPECT_EQ(destroyed, 1);
     // The alert stays above the menu until "OK".
     EXPECT_TRUE(f.findText("Insufficent Device Speed").isValid());
@@ -165,22 +168,22 @@ void startOnlineGame(GameFixture& f, std::vector<std::string> players) {
     facts.THIS_DEVICE_PLAYER_NUMBER = 2;
     auto& m = f.app.gameModel;
     m.startWithGameDefault();
-    m.mode = "online";
+    m.mode = game::gamemode::online;
     m.isOnline = true;
     m.onlineType = "quickMatch";
     m.playerNum = 2;
     m.boardWidth = m.boardHeight = 8;
     m.squareSize = 40;
     m.controls = {0, 0, 0, 0};
-    f.app.platform->composer.gotoScene(scenes::kGameSceneName);
+    f.app.platform->composer.gotoScene(ui::kGameScene);
     f.frames(2);
 }
 
 TEST(GameSceneTest, OnlineStartTurnsTheBoardForBlackAndNumbersPiecesFromOne) {
     GameFixture f;
-    f.start("standard");  // an earlier game: the registry grows on
+    f.start(game::gamemode::standard);  // an earlier game: the registry grows on
     ASSERT_EQ(f.app.chessboard.chessPiecesByID.size(), 32u);
-    f.app.platform->composer.gotoScene(scenes::kMenuSceneName);
+    f.app.platform->composer.gotoScene(ui::kMenuScene);
     f.frames(2);
     startOnlineGame(f, {"ann", "bob"});
     auto& m = f.app.gameModel;
@@ -204,7 +207,7 @@ TEST(GameSceneTest, OnlineStartTurnsTheBoardForBlackAndNumbersPiecesFromOne) {
     EXPECT_FALSE(f.app.isGamePause);
     EXPECT_TRUE(f.findText("Quit Game?").isValid());
     EXPECT_FALSE(f.findText("Restart").isValid());
-    f.app.platform->composer.gotoScene(scenes::kMenuSceneName);
+    f.app.platform->composer.gotoScene(ui::kMenuScene);
     f.frames(2);
     EXPECT_EQ(f.app.chessboard.livePieceCount(), 0u);
 }
@@ -242,7 +245,7 @@ TEST(GameSceneTest, FourPlayersOnTheFourteenBoardFitTheScreen) {
     m.boardWidth = m.boardHeight = 14;
     m.squareSize = 40;  // far too large for the screen: 560 high
     m.controls = {0, 0, 0, 0};
-    f.app.platform->composer.gotoScene(scenes::kGameSceneName);
+    f.app.platform->composer.gotoScene(ui::kGameScene);
     f.frames(2);
     auto& g = f.game();
     for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(g.pieceLists()[slot].size(), 16u);
@@ -273,7 +276,7 @@ TEST(GameSceneTest, FourPlayersOnTheFourteenBoardFitTheScreen) {
 TEST(GameSceneTest, TheComputerOpponentPlaysThroughItsPieces) {
     GameFixture f;
     scenes::loadEngineBridge(f.app);
-    f.start("standard", 1);
+    f.start(game::gamemode::standard, 1);
     ASSERT_EQ(f.game().controllers()[1].type, "ai");
     // Its choices are random, so stop at its first move: given long enough against a side
     // that never moves it would take the king and end the game.
@@ -285,7 +288,7 @@ TEST(GameSceneTest, TheComputerOpponentPlaysThroughItsPieces) {
     f.runFor(150);
     f.tapLabel("Quit");
     f.runFor(500);
-    EXPECT_EQ(f.current(), scenes::kMenuSceneName);
+    EXPECT_EQ(f.current(), ui::kMenuScene);
     const int moves = f.app.logs.playerMoveNumberOf(2);
     f.runFor(5000);
     EXPECT_EQ(f.app.logs.playerMoveNumberOf(2), moves);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "support/gamefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 namespace {
@@ -16,16 +19,20 @@ TEST(GameSceneTest, CampaignWinCountsTheLevelAndOpensTheDueUnlockCard) {
         const char* key;
     };
     const Case cases[] = {
-        {2, 1, {}, scenes::kUnlockSceneName, "premoves"},
+        {2, 1, {}, ui::kUnlockScene, "premoves"},
         {3,
          2,
-         {{"premoves", true}, {"queueMoves", true}, {"standardUnlocked", true}},
-         scenes::kUnlockSceneName,
+         {{game::settingskey::premoves, true},
+          {game::settingskey::queueMoves, true},
+          {game::settingskey::standardUnlocked, true}},
+         ui::kUnlockScene,
          "onlineMode"},
         {3,
          1,
-         {{"premoves", true}, {"queueMoves", true}, {"standardUnlocked", true}},
-         scenes::kClassicSetupSceneName,
+         {{game::settingskey::premoves, true},
+          {game::settingskey::queueMoves, true},
+          {game::settingskey::standardUnlocked, true}},
+         ui::kClassicModeSetupScene,
          nullptr},
     };
     for (const Case& c : cases) {
@@ -35,7 +42,7 @@ TEST(GameSceneTest, CampaignWinCountsTheLevelAndOpensTheDueUnlockCard) {
         f.campaign().level = c.level;
         f.campaign().lives = 2;
         f.campaign().diff = c.diff;
-        startQueenBesideKing(f, "classic", 2);
+        startQueenBesideKing(f, game::gamemode::classic, 2);
         takeKing(f);
         const double t0 = f.now();
         EXPECT_EQ(f.campaign().level, c.level + 1);
@@ -58,18 +65,18 @@ TEST(GameSceneTest, CampaignWinCountsTheLevelAndOpensTheDueUnlockCard) {
 TEST(GameSceneTest, FinalCampaignWinCoversThenCompletesAndALossCostsALife) {
     GameFixture f;
     f.campaign().level = 6;
-    startQueenBesideKing(f, "classic", 2);
+    startQueenBesideKing(f, game::gamemode::classic, 2);
     takeKing(f);
     const double t0 = f.now();
     EXPECT_EQ(f.campaign().level, 7);
     EXPECT_NE(f.autosave(), nullptr);
     f.app.platform->runUntil(t0 + 3830);
     EXPECT_NE(f.autosave(), nullptr);
-    EXPECT_EQ(f.entered[scenes::kWinClassicSceneName].size(), 0u);
+    EXPECT_EQ(f.entered[ui::kWinClassicScene].size(), 0u);
     f.app.platform->runUntil(t0 + 3870);
     EXPECT_EQ(f.autosave(), nullptr);
     f.runFor(300);
-    EXPECT_EQ(f.entered[scenes::kWinClassicSceneName].size(), 1u);
+    EXPECT_EQ(f.entered[ui::kWinClassicScene].size(), 1u);
 
     GameFixture l;
     l.campaign().level = 3;
@@ -85,13 +92,13 @@ TEST(GameSceneTest, FinalCampaignWinCoversThenCompletesAndALossCostsALife) {
             ". . . . . . . .",
             ". . . . bk . . .",
         },
-        "classic", 0);
+        game::gamemode::classic, 0);
     takeKing(l);
     EXPECT_EQ(l.campaign().lives, 0);
     EXPECT_EQ(l.campaign().level, 3);
     EXPECT_EQ(l.game().bannerText().text(), "Failure!");
     l.runFor(2700);
-    EXPECT_EQ(l.entered[scenes::kClassicSetupSceneName].size(), 1u);
+    EXPECT_EQ(l.entered[ui::kClassicModeSetupScene].size(), 1u);
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gamemodel.h"
 #include "game/pieceview.h"
+#include "online/matchprotocol.h"
 #include "scenes/popup.h"
 #include "support/gamefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 namespace {
@@ -23,7 +26,7 @@ TEST(GameSceneTest, PauseFreezesClockCoolDownsAndSlidesAndResumeContinues) {
     f.tapLabel("Exit");
     EXPECT_TRUE(f.app.isGamePause);
     EXPECT_TRUE(g.isPaused());
-    EXPECT_EQ(f.overlay(), scenes::kPopupScene);
+    EXPECT_EQ(f.overlay(), ui::kPopupScene);
     EXPECT_TRUE(f.findText("Quit Game?").isValid());
     const int ticks = f.app.chessboard.getGameTime();
     const double cool = pawn->coolDownTime;
@@ -71,14 +74,14 @@ TEST(GameSceneTest, ADragHeldThroughThePauseDialogPlaysNothing) {
     f.frames(1);
     ASSERT_TRUE(pawn->view()->currentSquare().isVisible());  // dragging
     f.fixture.tapObject(f.game().exitButton().face(), 2);
-    ASSERT_EQ(f.overlay(), scenes::kPopupScene);
+    ASSERT_EQ(f.overlay(), ui::kPopupScene);
     EXPECT_FALSE(pawn->view()->currentSquare().isVisible());  // the drag is over
     EXPECT_EQ(f.game().gameGroup().pieceSelected, pawn);
     f.runFor(300);
     f.fixture.tapObject(f.findText("Resume"), 2);
     ASSERT_FALSE(f.app.isGamePause);
     f.runFor(50);
-    ASSERT_EQ(f.overlay(), scenes::kPopupScene);  // sliding down
+    ASSERT_EQ(f.overlay(), ui::kPopupScene);  // sliding down
     f.hb.touchMoved(e4.x, e4.y, 1);
     f.frames(1);
     f.hb.touchEnded(e4.x, e4.y, 1);
@@ -100,7 +103,7 @@ TEST(GameSceneTest, QuitAndRestartLeaveNothingOfTheOldGameRunning) {
     // be left once the game has gone.
     f.app.multiplayerModule->resumeSpin();
     const int before = f.app.platform->transition.count();
-    f.start("classic");
+    f.start(game::gamemode::classic);
     auto& g = f.game();
     EXPECT_EQ(g.exitButton().label(), "Pause");
     f.runFor(2050);
@@ -118,7 +121,7 @@ TEST(GameSceneTest, QuitAndRestartLeaveNothingOfTheOldGameRunning) {
     f.runFor(150);
     f.tapLabel("Quit");
     f.runFor(600);
-    EXPECT_EQ(f.current(), scenes::kMenuSceneName);
+    EXPECT_EQ(f.current(), ui::kMenuScene);
     EXPECT_EQ(f.scene(), nullptr);
     EXPECT_LE(f.app.platform->transition.count(), before);
     f.runFor(3000);
@@ -132,7 +135,7 @@ TEST(GameSceneTest, QuitAndRestartLeaveNothingOfTheOldGameRunning) {
 
     // Restart from a standard game's Exit dialog builds the game again with its parameters.
     GameFixture r;
-    r.start("standard", 4);
+    r.start(game::gamemode::standard, 4);
     r.tap({5, 7});
     r.tap({5, 5});
     r.tapLabel("Exit");
@@ -141,7 +144,7 @@ TEST(GameSceneTest, QuitAndRestartLeaveNothingOfTheOldGameRunning) {
     EXPECT_TRUE(r.app.chessboard.gameOver);
     r.runFor(800);
     ASSERT_NE(r.scene(), nullptr);
-    EXPECT_EQ(r.current(), scenes::kGameSceneName);
+    EXPECT_EQ(r.current(), ui::kGameScene);
     EXPECT_FALSE(r.app.isGamePause);
     EXPECT_FALSE(r.app.chessboard.gameOver);
     EXPECT_EQ(r.piece({5, 7})->pieceType, game::PieceType::Pawn);
@@ -158,18 +161,18 @@ TEST(GameSceneTest, QuitAndRestartLeaveNothingOfTheOldGameRunning) {
 TEST(GameSceneTest, ExitDialogFollowsTheRoomConnectionThenTheMode) {
     // A quick-match search is under way: the online dialog, and nothing pauses.
     GameFixture f;
-    f.app.multiplayerModule->backend.state = "online";
-    f.start("standard", 4);
+    f.app.multiplayerModule->backend.state = online::RoomState::online;
+    f.start(game::gamemode::standard, 4);
     f.tapLabel("Exit");
     EXPECT_TRUE(f.findText("Quit Game?").isValid());
     EXPECT_FALSE(f.app.isGamePause);
     f.runFor(150);
     f.tapLabel("Quit");
     f.runFor(700);
-    EXPECT_EQ(f.current(), scenes::kMenuSceneName);
+    EXPECT_EQ(f.current(), ui::kMenuScene);
 
     GameFixture s;
-    s.start("sandbox");
+    s.start(game::gamemode::sandbox);
     s.tapLabel("Exit");
     EXPECT_TRUE(s.app.isGamePause);
     EXPECT_TRUE(s.findText("Quit Sandbox?").isValid());

@@ -3,16 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "scenes/popup.h"
 #include "support/gamefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 namespace {
 
 TEST(GameSceneTest, KingCaptureEndsTheGameOnTheTimeline) {
     GameFixture f;
-    startQueenBesideKing(f, "standard", 4);
-    f.setFlag("currentPracticeDifficulty", 8);
+    startQueenBesideKing(f, game::gamemode::standard, 4);
+    f.setFlag(game::settingskey::currentPracticeDifficulty, 8);
     auto& g = f.game();
     f.tap({5, 2});
     ASSERT_EQ(g.gameGroup().pieceSelected, f.piece({5, 2}));
@@ -20,9 +23,10 @@ TEST(GameSceneTest, KingCaptureEndsTheGameOnTheTimeline) {
     const double t0 = f.now();
     EXPECT_TRUE(f.app.chessboard.gameOver);
     EXPECT_FALSE(f.app.gameModel.gameIsActive);
-    EXPECT_TRUE(f.flag("hasPlayedAGameBefore"));
+    EXPECT_TRUE(f.flag(game::settingskey::hasPlayedAGameBefore));
     EXPECT_EQ(g.bannerText().text(), "You Win!");
-    const nlohmann::json* levels = f.app.gameSettings->getData("standardLevelsUnlocked");
+    const nlohmann::json* levels =
+        f.app.gameSettings->getData(game::settingskey::standardLevelsUnlocked);
     ASSERT_NE(levels, nullptr);
     EXPECT_EQ((*levels)[7], true);
     EXPECT_EQ((*levels)[8], true);
@@ -41,7 +45,7 @@ TEST(GameSceneTest, KingCaptureEndsTheGameOnTheTimeline) {
     EXPECT_EQ(f.overlay(), "");
     f.app.platform->runUntil(t0 + 1370);
     EXPECT_TRUE(f.app.logs.getReplayLog()->endTime.has_value());
-    EXPECT_EQ(f.overlay(), scenes::kPopupScene);
+    EXPECT_EQ(f.overlay(), ui::kPopupScene);
     f.app.platform->runUntil(t0 + 400 + 1200 + 20);
     // The banner rests at 0.35 of the way to the centre, or higher, clear of the log strip
     // on the board's top edge.
@@ -66,7 +70,7 @@ TEST(GameSceneTest, KingCaptureEndsTheGameOnTheTimeline) {
 // The controls that left the screen at the end stay off it when the window grows.
 TEST(GameSceneTest, ControlsStayOffTheScreenAfterAResize) {
     GameFixture f;
-    startQueenBesideKing(f, "standard", 4);
+    startQueenBesideKing(f, game::gamemode::standard, 4);
     takeKing(f);
     f.runFor(300);  // mid-slide
     f.hb.setScreen({320, 480, 640, 800, 0, {}});
@@ -88,10 +92,10 @@ TEST(GameSceneTest, LosingTheLocalKingShowsYouLose) {
 
 TEST(GameSceneTest, PlayAgainStartsAFreshGame) {
     GameFixture f;
-    startQueenBesideKing(f, "standard", 4);
+    startQueenBesideKing(f, game::gamemode::standard, 4);
     takeKing(f);
     f.runFor(1500);
-    ASSERT_EQ(f.overlay(), scenes::kPopupScene);
+    ASSERT_EQ(f.overlay(), ui::kPopupScene);
     f.runFor(1200);  // the popup has risen and its buttons faded in
     f.tapLabel(" Play\nAgain!");
     f.runFor(800);
@@ -114,14 +118,14 @@ TEST(GameSceneTest, PlayAgainStartsAFreshGame) {
 
 TEST(GameSceneTest, ReplayHandsTheClosedLogOn) {
     GameFixture f;
-    startQueenBesideKing(f, "standard", 4);
+    startQueenBesideKing(f, game::gamemode::standard, 4);
     takeKing(f);
     f.runFor(2700);
     auto log = f.app.logs.getReplayLog();
     f.tapLabel("Replay");
     f.runFor(800);
-    ASSERT_EQ(f.entered[scenes::kReplaySceneName].size(), 1u);
-    auto params = f.entered[scenes::kReplaySceneName][0];
+    ASSERT_EQ(f.entered[ui::kReplayScene].size(), 1u);
+    auto params = f.entered[ui::kReplayScene][0];
     ASSERT_NE(params, nullptr);
     auto* passed = params->get<std::shared_ptr<game::ReplayLog>>(scenes::kLogKey);
     ASSERT_NE(passed, nullptr);

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gamemodel.h"
 #include "support/gamefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 namespace {
 
 TEST(GameSceneTest, SandboxPlaysOnAfterAKingIsTakenAndItsSwitchesSetVisibility) {
     GameFixture f;
-    startQueenBesideKing(f, "sandbox");
+    startQueenBesideKing(f, game::gamemode::sandbox);
     auto& g = f.game();
     EXPECT_TRUE(f.findText("Sandbox Mode").isValid());
     ASSERT_EQ(g.queueSwitches().size(), 2u);
@@ -30,16 +32,16 @@ TEST(GameSceneTest, SandboxPlaysOnAfterAKingIsTakenAndItsSwitchesSetVisibility) 
 
 TEST(GameSceneTest, SandboxCreateReplayClosesTheLogAndOpensTheReplay) {
     GameFixture f;
-    f.start("sandbox");
+    f.start(game::gamemode::sandbox);
     f.tap({5, 7});
     f.tap({5, 5});
     f.tapLabel("Create\nReplay");
     auto log = f.app.logs.getReplayLog();
     EXPECT_TRUE(log->endTime.has_value());
     f.runFor(800);
-    ASSERT_EQ(f.entered[scenes::kReplaySceneName].size(), 1u);
-    auto* passed = f.entered[scenes::kReplaySceneName][0]->get<std::shared_ptr<game::ReplayLog>>(
-        scenes::kLogKey);
+    ASSERT_EQ(f.entered[ui::kReplayScene].size(), 1u);
+    auto* passed =
+        f.entered[ui::kReplayScene][0]->get<std::shared_ptr<game::ReplayLog>>(scenes::kLogKey);
     ASSERT_NE(passed, nullptr);
     EXPECT_EQ(passed->get(), log.get());
     EXPECT_EQ(f.scene(), nullptr);

@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "game/gamemodel.h"
+
 namespace tarvenon::scenes {
 namespace {
+
+namespace gamemode = game::gamemode;
 
 TEST(BoardFitTest, BoardThatFitsIsLeftAlone) {
     // 8 x 30 = 240 high around 240 - 12: top 108, bottom 348, inside 80 .. 440.
@@ -76,16 +80,16 @@ TEST(BoardSetUpTest, TutorialThenCustomLevelThenTheStandardStart) {
         int players;
         B want;
     } cases[] = {
-        {true, "classic", true, 2, B::tutorial},
+        {true, gamemode::classic, true, 2, B::tutorial},
         {true, "", false, 4, B::tutorial},
-        {false, "classic", true, 2, B::custom},
-        {false, "sandbox", true, 2, B::custom},
+        {false, gamemode::classic, true, 2, B::custom},
+        {false, gamemode::sandbox, true, 2, B::custom},
         {false, "", true, 4, B::custom},
         // A campaign game is never turned for four.
-        {false, "classic", false, 4, B::standard},
-        {false, "standard", false, 2, B::standard},
+        {false, gamemode::classic, false, 4, B::standard},
+        {false, gamemode::standard, false, 2, B::standard},
         {false, "", false, 4, B::rotated},
-        {false, "sandbox", false, 4, B::rotated},
+        {false, gamemode::sandbox, false, 4, B::rotated},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chooseBoardSetUp(c.tutorial, c.mode, c.custom, c.players), c.want)
@@ -118,8 +122,9 @@ TEST(CampaignClockTest, ATickSavesThePositionOnlyInACampaignGameBeforeCounting) 
         int time;
         bool saves;
     } cases[] = {
-        {"classic", 0, true},   {"classic", 599, true}, {"standard", 11, false},
-        {"sandbox", 11, false}, {"online", 3, false},   {"", 0, false},
+        {gamemode::classic, 0, true},    {gamemode::classic, 599, true},
+        {gamemode::standard, 11, false}, {gamemode::sandbox, 11, false},
+        {gamemode::online, 3, false},    {"", 0, false},
     };
     for (const auto& c : cases) {
         const ClockTick t = campaignClockTick(c.mode, c.time);
@@ -201,13 +206,13 @@ TEST(BannerRestTest, OnTheWayToTheCentreUnlessTheStripOrTheScreenTopIsCloser) {
 }
 
 TEST(ExitDialogTest, RoomConnectionChoosesBeforeTheMode) {
-    EXPECT_EQ(chooseExitDialog("online", "standard"), ExitDialog::onlineQuit);
-    EXPECT_EQ(chooseExitDialog("offline", "online"), ExitDialog::onlineQuit);
-    EXPECT_EQ(chooseExitDialog("online", "classic"), ExitDialog::onlineQuit);
-    EXPECT_EQ(chooseExitDialog("offline", "classic"), ExitDialog::classicPause);
-    EXPECT_EQ(chooseExitDialog("offline", "sandbox"), ExitDialog::sandboxQuit);
-    EXPECT_EQ(chooseExitDialog("offline", "standard"), ExitDialog::gameQuit);
-    EXPECT_EQ(chooseExitDialog("offline", ""), ExitDialog::gameQuit);
+    EXPECT_EQ(chooseExitDialog(true, gamemode::standard), ExitDialog::onlineQuit);
+    EXPECT_EQ(chooseExitDialog(false, gamemode::online), ExitDialog::onlineQuit);
+    EXPECT_EQ(chooseExitDialog(true, gamemode::classic), ExitDialog::onlineQuit);
+    EXPECT_EQ(chooseExitDialog(false, gamemode::classic), ExitDialog::classicPause);
+    EXPECT_EQ(chooseExitDialog(false, gamemode::sandbox), ExitDialog::sandboxQuit);
+    EXPECT_EQ(chooseExitDialog(false, gamemode::standard), ExitDialog::gameQuit);
+    EXPECT_EQ(chooseExitDialog(false, ""), ExitDialog::gameQuit);
 }
 
 TEST(CampaignNextTest, UnlockChainInOrderWithDifficultyGates) {

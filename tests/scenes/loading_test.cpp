@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "support/appfixture.h"
 #include "support/headlessapp.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -48,7 +49,7 @@ void timedBridge(App& app, double seconds) {
 struct LoadingFixture {
     explicit LoadingFixture(std::shared_ptr<Store> s = std::make_shared<Store>()) : store(s) {
         auto& composer = app.platform->composer;
-        composer.registerScene(kMenuScene, [] { return std::make_unique<platform::Scene>(); });
+        composer.registerScene(ui::kMenuScene, [] { return std::make_unique<platform::Scene>(); });
         LoadingServices services;
         services.screen = [] { return LoadingScreen{160, 240, 0, 320, 480}; };
         services.storedBenchmark = [s] { return ai::storedBenchmark(s->value, s->measured); };
@@ -67,7 +68,7 @@ struct LoadingFixture {
     }
 
     LoadingScene* scene() {
-        return dynamic_cast<LoadingScene*>(app.platform->composer.getScene(kLoadingScene));
+        return dynamic_cast<LoadingScene*>(app.platform->composer.getScene(ui::kLoadingScene));
     }
 
     void bridgeWithSearchTime(double seconds) { timedBridge(app, seconds); }
@@ -82,7 +83,7 @@ struct LoadingFixture {
     // Enters the scene and runs until the menu shows; the status text after each step.
     std::vector<std::string> run() {
         auto& p = *app.platform;
-        p.composer.gotoScene(kLoadingScene);
+        p.composer.gotoScene(ui::kLoadingScene);
         std::vector<std::string> statuses;
         for (int frame = 0; frame < 120; ++frame) {
             const int before = scene() ? scene()->nextStep() : 0;
@@ -107,7 +108,7 @@ struct LoadingFixture {
 TEST(LoadingScene, CreatedWithAnEmptyFlickeringBarAndTheVolumeSet) {
     LoadingFixture f;
     f.bridgeWithSearchTime(0.3);
-    f.app.platform->composer.gotoScene(kLoadingScene);
+    f.app.platform->composer.gotoScene(ui::kLoadingScene);
     ASSERT_TRUE(f.scene());
     platform::DisplayObject bar = f.scene()->progressBar();
     EXPECT_EQ(f.scene()->statusText().text(), "Loading");
@@ -130,10 +131,10 @@ TEST(LoadingScene, StepsInOrderThenTheMenu) {
     EXPECT_THAT(f.loaded, ElementsAre("unlockables", "leaderboards"));
     // The menu opens once, with a cross-fade of 500 ms; the loading scene is gone after it.
     ASSERT_EQ(f.changes.size(), 2u);
-    EXPECT_EQ(f.changes[1].name, kMenuScene);
+    EXPECT_EQ(f.changes[1].name, ui::kMenuScene);
     EXPECT_EQ(f.changes[1].effect, platform::Effect::crossFade);
     EXPECT_EQ(f.changes[1].time, 500);
-    EXPECT_EQ(f.app.platform->composer.currentSceneName(), kMenuScene);
+    EXPECT_EQ(f.app.platform->composer.currentSceneName(), ui::kMenuScene);
     EXPECT_EQ(f.scene(), nullptr);
     const auto& lines = f.app.platform->runtime.consoleLines();
     EXPECT_THAT(lines, ::testing::Contains("10%"));
@@ -144,7 +145,7 @@ TEST(LoadingScene, StepsInOrderThenTheMenu) {
 TEST(LoadingScene, BarReachesFullWidthAtTheTenthStep) {
     LoadingFixture f;
     f.bridgeWithSearchTime(0.3);
-    f.app.platform->composer.gotoScene(kLoadingScene);
+    f.app.platform->composer.gotoScene(ui::kLoadingScene);
     LoadingScene* s = f.scene();
     platform::DisplayObject bar = s->progressBar();
     for (int i = 0; i < 40 && s->nextStep() <= kLoadingSteps; ++i) f.app.platform->frame();
@@ -228,10 +229,10 @@ TEST(LoadingScene, AfterStartUpOpensTheMenu) {
     testing::AppFixture f;
     registerLoadingScene(f.app);
     f.start(2);
-    EXPECT_EQ(f.app.platform->composer.currentSceneName(), kLoadingScene);
+    EXPECT_EQ(f.app.platform->composer.currentSceneName(), ui::kLoadingScene);
     f.app.platform->frames(60);
-    EXPECT_EQ(f.app.platform->composer.currentSceneName(), kMenuScene);
-    EXPECT_EQ(f.app.platform->composer.getScene(kLoadingScene), nullptr);
+    EXPECT_EQ(f.app.platform->composer.currentSceneName(), ui::kMenuScene);
+    EXPECT_EQ(f.app.platform->composer.getScene(ui::kLoadingScene), nullptr);
     EXPECT_EQ(f.app.gameModel.highestDifficulty, 10);
     EXPECT_EQ(ai::readDeviceBenchmark(*f.app.gameSettings), 10);
     EXPECT_TRUE(f.app.unlockables);
@@ -249,13 +250,13 @@ TEST(LoadingScene, AppServicesKeepTheBenchmarkInTheSettings) {
         testing::HeadlessApp app(platform::HeadlessOptions{.documents = dir});
         app.gameSettings = std::make_unique<game::GameSettings>(app.platform->files, app.console());
         app.gameSettings->init();
-        app.platform->composer.registerScene(kMenuScene,
+        app.platform->composer.registerScene(ui::kMenuScene,
                                              [] { return std::make_unique<platform::Scene>(); });
         registerLoadingScene(app);
         // Fails difficulty 4: highest difficulty 0.
         timedBridge(app, 2.8);
         app.gameModel.highestDifficulty = 1;
-        app.platform->composer.gotoScene(kLoadingScene);
+        app.platform->composer.gotoScene(ui::kLoadingScene);
         app.platform->frames(60);
         const auto& lines = app.platform->runtime.consoleLines();
         const bool measured = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {

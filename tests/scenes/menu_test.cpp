@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "../support/appfixture.h"
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/standardlevel.h"
 #include "support/gamefixture.h"
 #include "support/menufixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -16,8 +19,6 @@ using testing::AppFixture;
 
 class Blank : public platform::Scene {};
 
-constexpr const char* kCampaignSelection = "classiclevel";
-
 // A started app on its menu, with a game scene that records each entry.
 struct MenuFixture : testing::MenuFixture {
     std::vector<platform::ParamsRef> games;
@@ -25,7 +26,7 @@ struct MenuFixture : testing::MenuFixture {
     explicit MenuFixture(std::initializer_list<const char*> unlocked = {})
         : testing::MenuFixture({.settings = testing::settingsOn(unlocked)}) {
         auto* list = &games;
-        f.p.composer.registerScene(kGameSceneName,
+        f.p.composer.registerScene(ui::kGameScene,
                                    [list] { return std::make_unique<testing::StubScene>(list); });
     }
     void toStartPage() {
@@ -41,17 +42,17 @@ struct MenuFixture : testing::MenuFixture {
 TEST(MenuScene, PagesFlyInAndOutWithTheirDebounce) {
     MenuFixture m;
     auto& menu = m.menu();
-    EXPECT_EQ(m.f.app.currentScreen, "main");
+    EXPECT_EQ(m.f.app.currentScreen, ui::MenuPage::main);
     EXPECT_DOUBLE_EQ(menu.startButton().view().alpha(), 1);
     EXPECT_DOUBLE_EQ(menu.backButton().view().alpha(), 0);
     const double productY = menu.productTitle().y();
 
     m.press(menu.startButton());
-    EXPECT_EQ(m.f.app.currentScreen, "start");
+    EXPECT_EQ(m.f.app.currentScreen, ui::MenuPage::start);
     EXPECT_TRUE(menu.isDebounced());
     // A second page button within 500 ms does nothing.
     m.press(menu.backButton());
-    EXPECT_EQ(m.f.app.currentScreen, "start");
+    EXPECT_EQ(m.f.app.currentScreen, ui::MenuPage::start);
     m.f.p.runFor(600);
     EXPECT_FALSE(menu.isDebounced());
     EXPECT_DOUBLE_EQ(menu.startButton().view().alpha(), 0);
@@ -72,7 +73,7 @@ TEST(MenuScene, PagesFlyInAndOutWithTheirDebounce) {
 
     m.press(menu.backButton());
     m.f.p.runFor(600);
-    EXPECT_EQ(m.f.app.currentScreen, "main");
+    EXPECT_EQ(m.f.app.currentScreen, ui::MenuPage::main);
     EXPECT_DOUBLE_EQ(menu.startButton().view().alpha(), 1);
     EXPECT_NEAR(menu.backButton().view().alpha(), 0, 1e-6);
     // Back to the main page leaves the product title where it is.
@@ -82,12 +83,12 @@ TEST(MenuScene, PagesFlyInAndOutWithTheirDebounce) {
 TEST(MenuScene, EveryEntryBuildsAfreshOnThePageLeftAndClearsTheMode) {
     MenuFixture m;
     m.toStartPage();
-    m.f.app.gameModel.mode = "standard";
+    m.f.app.gameModel.mode = game::gamemode::standard;
     m.f.p.composer.registerScene("elsewhere", [] { return std::make_unique<Blank>(); });
     m.f.app.analytics->gotoSceneTracked("elsewhere");
     m.f.p.runFor(100);
-    EXPECT_EQ(m.f.p.composer.getScene(kMenuScene), nullptr);  // removed once hidden
-    m.f.app.analytics->gotoSceneTracked(kMenuScene);
+    EXPECT_EQ(m.f.p.composer.getScene(ui::kMenuScene), nullptr);  // removed once hidden
+    m.f.app.analytics->gotoSceneTracked(ui::kMenuScene);
     m.f.p.frames(1);
     auto& menu = m.menu();
     EXPECT_EQ(m.f.app.gameModel.mode, "");
@@ -119,9 +120,9 @@ TEST(MenuScene, ShortScreensGetTheSmallerGrid) {
         o.screen = {360, c.height, 360, c.height, 0, {}};
         AppFixture f(o);
         f.start();
-        f.app.analytics->gotoSceneTracked(kMenuScene);
+        f.app.analytics->gotoSceneTracked(ui::kMenuScene);
         f.p.frames(2);
-        auto* menu = dynamic_cast<MenuScene*>(f.p.composer.getScene(kMenuScene));
+        auto* menu = dynamic_cast<MenuScene*>(f.p.composer.getScene(ui::kMenuScene));
         ASSERT_NE(menu, nullptr);
         EXPECT_DOUBLE_EQ(menu->startButton().face().height(), c.startHeight);
         EXPECT_DOUBLE_EQ(menu->backButton().face().height(), c.cellHeight);
@@ -157,13 +158,13 @@ TEST(MenuScene, LockedModesExplainThemselves) {
         m.f.tapObject(popup->dialog().buttons[0].face());
         m.f.p.runFor(500);
         EXPECT_EQ(m.f.p.composer.overlayName(), "");
-        EXPECT_EQ(m.f.app.currentScreen, "start");
+        EXPECT_EQ(m.f.app.currentScreen, ui::MenuPage::start);
     }
     EXPECT_TRUE(m.games.empty());
 }
 
 TEST(MenuScene, SandboxStartsAGameOfTwoLocalPlayersAndQuitReturnsToTheStartPage) {
-    MenuFixture m{"sandboxUnlocked"};
+    MenuFixture m{game::settingskey::sandboxUnlocked};
     m.toStartPage();
     EXPECT_EQ(m.menu().sandboxButton().label(), "\n\n\nSandbox");
     m.press(m.menu().sandboxButton());
@@ -172,7 +173,7 @@ TEST(MenuScene, SandboxStartsAGameOfTwoLocalPlayersAndQuitReturnsToTheStartPage)
     ASSERT_TRUE(m.games[0]);
     EXPECT_EQ(*m.games[0]->get<std::string>("chessboard"), "default");
     const auto& g = m.f.app.gameModel;
-    EXPECT_EQ(g.mode, "sandbox");
+    EXPECT_EQ(g.mode, game::gamemode::sandbox);
     EXPECT_EQ(g.playerNum, 2);
     EXPECT_EQ(g.boardWidth, 8);
     EXPECT_EQ(g.boardHeight, 8);
@@ -182,28 +183,28 @@ TEST(MenuScene, SandboxStartsAGameOfTwoLocalPlayersAndQuitReturnsToTheStartPage)
     EXPECT_EQ(g.visiblePlayers, (std::array<bool, 4>{true, true, true, true}));
 
     m.enterMenu();
-    EXPECT_EQ(m.f.app.currentScreen, "start");
+    EXPECT_EQ(m.f.app.currentScreen, ui::MenuPage::start);
     EXPECT_EQ(m.f.app.gameModel.mode, "");
     EXPECT_NEAR(m.menu().sandboxButton().view().alpha(), 1, 1e-6);
 }
 
 TEST(MenuScene, StandardOpensTheSelectionWhoseStartPlaysTheComputer) {
-    MenuFixture m{"standardUnlocked"};
+    MenuFixture m{game::settingskey::standardUnlocked};
     m.f.app.gameModel.highestDifficulty = 10;
     m.toStartPage();
     EXPECT_EQ(m.menu().standardButton().label(), "\n\n\nStandard");
     m.press(m.menu().standardButton());
     m.f.p.runFor(500);
-    ASSERT_EQ(m.f.p.composer.overlayName(), kStandardLevelScene);
+    ASSERT_EQ(m.f.p.composer.overlayName(), ui::kStandardLevelScene);
     EXPECT_TRUE(m.f.p.composer.isOverlayModal());
-    auto* sel = static_cast<StandardLevelScene*>(m.f.p.composer.getScene(kStandardLevelScene));
+    auto* sel = static_cast<StandardLevelScene*>(m.f.p.composer.getScene(ui::kStandardLevelScene));
     EXPECT_EQ(sel->title().text(), "Level 3");
     m.press(sel->speedButtons()[2]);  // 15 s
     m.press(sel->startButton());
     m.f.p.runFor(200);
     ASSERT_EQ(m.games.size(), 1u);
     const auto& g = m.f.app.gameModel;
-    EXPECT_EQ(g.mode, "standard");
+    EXPECT_EQ(g.mode, game::gamemode::standard);
     EXPECT_EQ(g.playerNum, 2);
     EXPECT_EQ(g.boardWidth, 8);
     EXPECT_DOUBLE_EQ(g.coolDownTime, 15);
@@ -216,39 +217,39 @@ TEST(MenuScene, StandardOpensTheSelectionWhoseStartPlaysTheComputer) {
 TEST(MenuScene, ClassicOpensTheCampaignSelection) {
     MenuFixture m;
     m.toStartPage();
-    ASSERT_TRUE(m.f.p.composer.isRegistered(kCampaignSelection));
+    ASSERT_TRUE(m.f.p.composer.isRegistered(ui::kClassicLevelScene));
     m.press(m.menu().classicButton());
     m.f.p.runFor(500);
-    EXPECT_EQ(m.f.p.composer.overlayName(), kCampaignSelection);
+    EXPECT_EQ(m.f.p.composer.overlayName(), ui::kClassicLevelScene);
     EXPECT_TRUE(m.f.p.composer.isOverlayModal());
 }
 
 TEST(MenuScene, StandardGameAgainstTheComputerInTheRealGameScene) {
-    MenuFixture m{"standardUnlocked"};
+    MenuFixture m{game::settingskey::standardUnlocked};
     registerGameScene(m.f.app);
     m.f.app.gameModel.highestDifficulty = 10;
     m.toStartPage();
     m.press(m.menu().standardButton());
     m.f.p.runFor(500);
-    auto* sel = static_cast<StandardLevelScene*>(m.f.p.composer.getScene(kStandardLevelScene));
+    auto* sel = static_cast<StandardLevelScene*>(m.f.p.composer.getScene(ui::kStandardLevelScene));
     ASSERT_NE(sel, nullptr);
     m.press(sel->startButton());
     m.f.p.runFor(300);
-    ASSERT_EQ(m.f.p.composer.currentSceneName(), kGameSceneName);
-    auto* game = dynamic_cast<GameScene*>(m.f.p.composer.getScene(kGameSceneName));
+    ASSERT_EQ(m.f.p.composer.currentSceneName(), ui::kGameScene);
+    auto* game = dynamic_cast<GameScene*>(m.f.p.composer.getScene(ui::kGameScene));
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(game->controllers()[0].type, "local");
     EXPECT_EQ(game->controllers()[1].type, "ai");
     EXPECT_EQ(game->pieceLists()[0].size(), 16u);
     EXPECT_EQ(game->pieceLists()[1].size(), 16u);
     m.f.p.runFor(3000);  // the computer plays meanwhile
-    m.f.app.analytics->gotoSceneTracked(kMenuScene);
+    m.f.app.analytics->gotoSceneTracked(ui::kMenuScene);
     m.f.p.runFor(600);
-    EXPECT_EQ(m.f.app.currentScreen, "start");
+    EXPECT_EQ(m.f.app.currentScreen, ui::MenuPage::start);
 }
 
 TEST(MenuScene, BenchmarkMeasuresStoresAndShowsTheScore) {
-    MenuFixture m{"standardUnlocked"};
+    MenuFixture m{game::settingskey::standardUnlocked};
     m.toStartPage();
     m.press(m.menu().benchmarkButton());
     EXPECT_TRUE(m.f.p.native.activityIndicator());
@@ -278,9 +279,9 @@ TEST(MenuScene, BenchmarkMeasuresStoresAndShowsTheScore) {
     EXPECT_EQ(m.f.p.composer.overlayName(), "");  // no kind: back to the menu only
 
     // From the standard selection the run returns to it.
-    m.f.p.composer.showOverlay(kStandardLevelScene, {.isModal = true});
+    m.f.p.composer.showOverlay(ui::kStandardLevelScene, {.isModal = true});
     m.f.p.frames(1);
-    auto* sel = static_cast<StandardLevelScene*>(m.f.p.composer.getScene(kStandardLevelScene));
+    auto* sel = static_cast<StandardLevelScene*>(m.f.p.composer.getScene(ui::kStandardLevelScene));
     ASSERT_NE(sel, nullptr);
     m.f.p.composer.hideOverlay();
     m.menu().runDeviceBenchmark("practice");
@@ -291,7 +292,7 @@ TEST(MenuScene, BenchmarkMeasuresStoresAndShowsTheScore) {
     ASSERT_NE(m.popup(), nullptr);
     m.f.tapObject(m.popup()->dialog().buttons[0].face());
     m.f.p.runFor(1000);
-    EXPECT_EQ(m.f.p.composer.overlayName(), kStandardLevelScene);
+    EXPECT_EQ(m.f.p.composer.overlayName(), ui::kStandardLevelScene);
 }
 
 TEST(MenuScene, BenchmarkScoreText) {
@@ -334,15 +335,15 @@ TEST(MenuScene, SearchUnderWayRefusesBenchmarkAndFeedback) {
 }
 
 TEST(MenuScene, OnlinePageOnceUnlocked) {
-    MenuFixture m{"onlineUnlocked"};
+    MenuFixture m{game::settingskey::onlineUnlocked};
     m.f.app.gameSettings->setUserName("ana");
     m.toStartPage();
     m.press(m.menu().onlineButton());
     m.f.p.runFor(600);
     auto& menu = m.menu();
-    EXPECT_EQ(m.f.app.currentScreen, "online");
+    EXPECT_EQ(m.f.app.currentScreen, ui::MenuPage::online);
     EXPECT_EQ(menu.pageTitle().text(), "Online Mode");
-    EXPECT_TRUE(m.f.app.gameSettings->isTrue("hasBeenOnlineBefore"));
+    EXPECT_TRUE(m.f.app.gameSettings->isTrue(game::settingskey::hasBeenOnlineBefore));
     // The page title comes down to the top edge and the product title goes up off the screen.
     const auto titleBounds = menu.pageTitle().contentBounds();
     EXPECT_NEAR(titleBounds.yMin, m.f.app.screenT + 5, 1);
@@ -363,17 +364,17 @@ TEST(MenuScene, OnlinePageOnceUnlocked) {
 
     m.press(menu.quickMatchButton());
     const auto& g = m.f.app.gameModel;
-    EXPECT_EQ(g.mode, "online");
+    EXPECT_EQ(g.mode, game::gamemode::online);
     EXPECT_TRUE(g.isOnline);
     EXPECT_EQ(g.onlineType, "quickMatch");
     EXPECT_DOUBLE_EQ(g.coolDownTime, 5);
-    EXPECT_EQ(m.f.p.composer.currentSceneName(), kMenuScene);
+    EXPECT_EQ(m.f.p.composer.currentSceneName(), ui::kMenuScene);
     // The quick-match panel opens over the menu; its Cancel closes it.
     EXPECT_EQ(m.f.app.multiplayerModule->uiState, "quickMatchSetup");
     m.f.app.multiplayerModule->hideQuickMatchSearchAndSetup();
 
     // A rebuilt menu (back from an online game) comes back on the online page with its title.
-    m.f.app.analytics->gotoSceneTracked(kGameSceneName);
+    m.f.app.analytics->gotoSceneTracked(ui::kGameScene);
     m.f.p.runFor(100);
     m.enterMenu();
     EXPECT_EQ(m.f.app.gameModel.mode, "");
@@ -384,7 +385,7 @@ TEST(MenuScene, OnlinePageOnceUnlocked) {
 
     m.press(m.menu().backButton());
     m.f.p.runFor(600);
-    EXPECT_EQ(m.f.app.currentScreen, "start");
+    EXPECT_EQ(m.f.app.currentScreen, ui::MenuPage::start);
     EXPECT_NEAR(m.menu().classicButton().view().alpha(), 1, 1e-6);
 }
 
@@ -392,19 +393,19 @@ TEST(MenuScene, ForfeitedOnlineGameOpensTheMenuWithItsNotice) {
     AppFixture f;
     f.start();
     f.app.analytics->hideOverlayTracked();
-    f.p.composer.registerScene(kGameScene, [] { return std::make_unique<Blank>(); });
-    f.app.analytics->gotoSceneTracked(kGameScene);
+    f.p.composer.registerScene(ui::kGameScene, [] { return std::make_unique<Blank>(); });
+    f.app.analytics->gotoSceneTracked(ui::kGameScene);
     f.p.runFor(600);
-    f.app.gameModel.mode = "online";
+    f.app.gameModel.mode = game::gamemode::online;
     f.app.gameModel.gameIsActive = true;
     f.hb.appEvent(platform::AppEventType::suspend);
     f.p.runFor(400);
 
-    EXPECT_EQ(f.p.composer.currentSceneName(), kMenuScene);
+    EXPECT_EQ(f.p.composer.currentSceneName(), ui::kMenuScene);
     EXPECT_EQ(f.app.gameModel.mode, "");
-    EXPECT_EQ(f.app.currentScreen, "main");
-    ASSERT_EQ(f.p.composer.overlayName(), kPopupScene);
-    auto* popup = static_cast<PopupScene*>(f.p.composer.getScene(kPopupScene));
+    EXPECT_EQ(f.app.currentScreen, ui::MenuPage::main);
+    ASSERT_EQ(f.p.composer.overlayName(), ui::kPopupScene);
+    auto* popup = static_cast<PopupScene*>(f.p.composer.getScene(ui::kPopupScene));
     EXPECT_EQ(popup->dialog().title.text(), "You Closed The App");
     EXPECT_EQ(popup->dialog().body.text(),
               "By closing the app while online you foreit the round.\n");
@@ -417,10 +418,10 @@ TEST(MenuScene, ForfeitedOnlineGameOpensTheMenuWithItsNotice) {
     EXPECT_EQ(f.app.analytics->analyticsScreenClass, "menu");
 
     // An entry without the parameter shows no notice; leaving the menu removes it.
-    f.app.analytics->gotoSceneTracked(kGameScene);
+    f.app.analytics->gotoSceneTracked(ui::kGameScene);
     f.p.runFor(600);
-    EXPECT_EQ(f.p.composer.getScene(kMenuScene), nullptr);
-    f.app.analytics->gotoSceneTracked(kMenuScene);
+    EXPECT_EQ(f.p.composer.getScene(ui::kMenuScene), nullptr);
+    f.app.analytics->gotoSceneTracked(ui::kMenuScene);
     f.p.runFor(600);
     EXPECT_EQ(f.p.composer.overlayName(), "");
 }

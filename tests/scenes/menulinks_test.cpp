@@ -7,12 +7,14 @@
 #include <sstream>
 
 #include "../support/appfixture.h"
+#include "game/gamesettings.h"
 #include "online/multiplayer.h"
 #include "scenes/credits.h"
 #include "scenes/menu.h"
 #include "scenes/popup.h"
 #include "scenes/replaysscreen.h"
 #include "support/menufixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -26,7 +28,7 @@ struct LinksFixture : testing::MenuFixture {
         : testing::MenuFixture(
               {.headless = std::move(options), .settings = testing::settingsOn(unlocked)}) {}
     // A page switch, then past its debounce and its tweens.
-    void toPage(const std::string& page) {
+    void toPage(ui::MenuPage page) {
         menu().switchPage(page);
         f.p.runFor(1700);
     }
@@ -53,7 +55,7 @@ platform::HeadlessOptions onPlatform(const std::string& name) {
 TEST(MenuLinks, MakerLineSitsBottomRightOnEveryPageAndItsAlertOpensTheDevelopersPages) {
     platform::HeadlessOptions o;
     o.screen.safeArea = {0, 0, 12, 6};
-    LinksFixture m(o, {"onlineUnlocked"});
+    LinksFixture m(o, {game::settingskey::onlineUnlocked});
     auto& a = m.f.app;
     auto line = m.menu().makerLine();
     ASSERT_TRUE(line.isValid());
@@ -66,8 +68,9 @@ TEST(MenuLinks, MakerLineSitsBottomRightOnEveryPageAndItsAlertOpensTheDevelopers
     EXPECT_DOUBLE_EQ(line.child(1).x() - line.child(0).x(), 2);
 
     // Every page answers, but not within 500 ms of a page switch.
-    for (const char* page : {"main", "start", "online", "more"}) {
-        SCOPED_TRACE(page);
+    using Page = ui::MenuPage;
+    for (Page page : {Page::main, Page::start, Page::online, Page::more}) {
+        SCOPED_TRACE(static_cast<int>(page));
         if (a.currentScreen != page) {
             m.menu().switchPage(page);
             m.f.p.frames(2);
@@ -84,7 +87,7 @@ TEST(MenuLinks, MakerLineSitsBottomRightOnEveryPageAndItsAlertOpensTheDevelopers
                       .rfind("Feel free to contact me or check out my other projects.", 0),
                   0u);
         alerts[0].removeSelf();
-        if (std::string(page) == "online") m.toPage("start");
+        if (page == Page::online) m.toPage(Page::start);
     }
 
     // Each button opens its page once the alert is gone.
@@ -124,14 +127,14 @@ TEST(MenuLinks, MakerLineSitsBottomRightOnEveryPageAndItsAlertOpensTheDevelopers
         }
         EXPECT_TRUE(m.alerts().empty()) << backKey;
         EXPECT_EQ(m.urls().size(), 3u);
-        EXPECT_EQ(a.currentScreen, "more");
+        EXPECT_EQ(a.currentScreen, ui::MenuPage::more);
     }
 }
 
 // A quick-match search minimised over the menu puts its bar at the bottom of the screen: the
 // maker line moves up onto the bar's top edge, and back down once the search is expanded.
 TEST(MenuLinks, MakerLineStaysAboveAMinimisedSearchBar) {
-    LinksFixture m({}, {"onlineUnlocked"});
+    LinksFixture m({}, {game::settingskey::onlineUnlocked});
     auto& a = m.f.app;
     auto& quick = *a.multiplayerModule;
     const double bottom = m.menu().makerLine().contentBounds().yMax;
@@ -159,7 +162,7 @@ TEST(MenuLinks, MakerLineAndInfoButtonFollowTheCornersOfAResizedWindow) {
     const auto line = m.menu().makerLine().contentBounds();
     EXPECT_NEAR(line.yMax, 540, 1e-6);
     EXPECT_NEAR(line.xMax, 480 - 16 - 4, 1e-6);
-    m.toPage("start");
+    m.toPage(ui::MenuPage::start);
     const auto info = m.menu().infoButton().view();
     ASSERT_TRUE(info.isVisible());
     EXPECT_NEAR(info.x(), 480 - 20, 1e-6);
@@ -182,14 +185,14 @@ TEST(MenuLinks, AppsButtonPicksTheStoreOfThePlatform) {
 }
 
 TEST(MenuLinks, SocialButtonsComeAndGoWithTheOnlinePage) {
-    LinksFixture m({}, {"onlineUnlocked"});
+    LinksFixture m({}, {game::settingskey::onlineUnlocked});
     auto& menu = m.menu();
     EXPECT_FALSE(menu.facebookButton().view().isVisible());
     m.f.app.gameSettings->setUserName("ana");  // logged in: the page, not the account form
-    m.toPage("start");
+    m.toPage(ui::MenuPage::start);
     m.press(menu.onlineButton());
     m.f.p.runFor(600);
-    ASSERT_EQ(m.f.app.currentScreen, "online");
+    ASSERT_EQ(m.f.app.currentScreen, ui::MenuPage::online);
     const auto& a = m.f.app;
     for (auto b : {menu.facebookButton(), menu.twitterButton()}) {
         EXPECT_NEAR(b.view().alpha(), 1, 1e-6) << b.id();
@@ -224,7 +227,7 @@ TEST(MenuLinks, InfoButtonComesWithTheStartPageAndOpensTheCreditsModally) {
     auto& a = m.f.app;
     auto info = menu.infoButton();
     EXPECT_FALSE(info.view().isVisible());
-    m.menu().switchPage("start");
+    m.menu().switchPage(ui::MenuPage::start);
     m.f.p.runFor(700);
     // Still fading in, in place.
     EXPECT_DOUBLE_EQ(info.view().x(), a.screenR - 20);
@@ -238,9 +241,9 @@ TEST(MenuLinks, InfoButtonComesWithTheStartPageAndOpensTheCreditsModally) {
 
     m.press(info);
     m.f.p.runFor(450);
-    ASSERT_EQ(m.f.p.composer.overlayName(), kCreditsScene);
+    ASSERT_EQ(m.f.p.composer.overlayName(), ui::kCreditsScene);
     EXPECT_TRUE(m.f.p.composer.isOverlayModal());
-    auto* credits = static_cast<CreditsScene*>(m.f.p.composer.getScene(kCreditsScene));
+    auto* credits = static_cast<CreditsScene*>(m.f.p.composer.getScene(ui::kCreditsScene));
     ASSERT_NE(credits, nullptr);
     // The text block lies centred within 10 of each side and clear of BACK, whose top is 60
     // above the bottom edge.
@@ -259,11 +262,11 @@ TEST(MenuLinks, InfoButtonComesWithTheStartPageAndOpensTheCreditsModally) {
     m.f.tapObject(menu.classicButton().face());
     m.f.tapObject(menu.benchmarkButton().face());
     m.f.p.runFor(500);
-    EXPECT_EQ(m.f.p.composer.overlayName(), kCreditsScene);
+    EXPECT_EQ(m.f.p.composer.overlayName(), ui::kCreditsScene);
     EXPECT_FALSE(m.f.p.native.activityIndicator());
     m.f.tapObject(credits->backButton().face());
     m.f.p.frames(1);
-    EXPECT_EQ(m.f.p.composer.overlayName(), kCreditsScene);  // sliding down
+    EXPECT_EQ(m.f.p.composer.overlayName(), ui::kCreditsScene);  // sliding down
     m.f.p.runFor(450);
     EXPECT_EQ(m.f.p.composer.overlayName(), "");
 
@@ -303,9 +306,9 @@ TEST(MenuLinks, MorePageBringsItsButtonsInAndBackReturnsToTheStartPage) {
     LinksFixture m;
     auto& menu = m.menu();
     auto& a = m.f.app;
-    m.toPage("start");
-    m.toPage("more");
-    EXPECT_EQ(a.currentScreen, "more");
+    m.toPage(ui::MenuPage::start);
+    m.toPage(ui::MenuPage::more);
+    EXPECT_EQ(a.currentScreen, ui::MenuPage::more);
     EXPECT_EQ(menu.pageTitle().text(), "More");
     EXPECT_NEAR(menu.pageTitle().contentBounds().yMin, a.screenT + 5, 1);
     // The rows keep 4 units between them; Back, taller than a row, keeps clear of both.
@@ -366,13 +369,13 @@ TEST(MenuLinks, MorePageBringsItsButtonsInAndBackReturnsToTheStartPage) {
     m.f.p.composer.registerScene("elsewhere", [] { return std::make_unique<Blank>(); });
     m.f.app.analytics->gotoSceneTracked("elsewhere");
     m.f.p.runFor(100);
-    m.f.app.analytics->gotoSceneTracked(kMenuScene);
+    m.f.app.analytics->gotoSceneTracked(ui::kMenuScene);
     m.f.p.runFor(600);
     EXPECT_NEAR(m.menu().replaysButton().view().alpha(), 1, 1e-6);
 
     m.press(m.menu().backButton());
     m.f.p.runFor(600);
-    EXPECT_EQ(a.currentScreen, "start");
+    EXPECT_EQ(a.currentScreen, ui::MenuPage::start);
     for (auto b :
          {m.menu().replaysButton(), m.menu().puzzlesButton(), m.menu().moreBenchmarkButton()}) {
         EXPECT_NEAR(b.view().alpha(), 0, 1e-6) << b.id();
@@ -383,8 +386,8 @@ TEST(MenuLinks, MorePageBringsItsButtonsInAndBackReturnsToTheStartPage) {
 
 TEST(MenuLinks, MorePageButtons) {
     LinksFixture m;
-    m.toPage("start");
-    m.toPage("more");
+    m.toPage(ui::MenuPage::start);
+    m.toPage(ui::MenuPage::more);
     auto& menu = m.menu();
 
     // Locked, Replays explains itself.
@@ -400,8 +403,8 @@ TEST(MenuLinks, MorePageButtons) {
     EXPECT_EQ(m.f.p.composer.overlayName(), "");
 
     // Puzzles and Survival describe themselves whatever their keys say.
-    m.f.app.gameSettings->setData("puzzleUnlocked", true);
-    m.f.app.gameSettings->setData("survivalUnlocked", true);
+    m.f.app.gameSettings->setData(game::settingskey::puzzleUnlocked, true);
+    m.f.app.gameSettings->setData(game::settingskey::survivalUnlocked, true);
     const std::pair<platform::Button, const char*> infos[] = {
         {menu.puzzlesButton(), "Puzzle Mode"}, {menu.survivalButton(), "Survival Mode"}};
     for (auto [button, title] : infos) {
@@ -430,15 +433,15 @@ TEST(MenuLinks, MorePageButtons) {
     m.f.p.runFor(500);
 
     // Unlocked, Replays opens the saved-replays list; the page shows the word untinted.
-    m.f.app.gameSettings->setData("replayUnlocked", true);
-    m.toPage("start");
-    m.toPage("more");
+    m.f.app.gameSettings->setData(game::settingskey::replayUnlocked, true);
+    m.toPage(ui::MenuPage::start);
+    m.toPage(ui::MenuPage::more);
     EXPECT_EQ(menu.replaysButton().label(), "\n\nReplays");
     EXPECT_EQ(menu.puzzlesButton().label(), "\n\nPuzzles");
     EXPECT_FLOAT_EQ(menu.replaysButton().face().fillColor().g, 1);
     m.press(menu.replaysButton());
     m.f.p.runFor(450);
-    EXPECT_EQ(m.f.p.composer.overlayName(), kReplaysScreenScene);
+    EXPECT_EQ(m.f.p.composer.overlayName(), ui::kReplaysScreenScene);
     EXPECT_TRUE(m.f.p.composer.isOverlayModal());
 }
 
@@ -446,15 +449,15 @@ TEST(MenuLinks, NoPageIsCalledStandard) {
     AppFixture f;
     f.start();
     f.app.analytics->hideOverlayTracked();
-    f.app.currentScreen = "standard";
-    f.app.analytics->gotoSceneTracked(kMenuScene);
+    f.app.currentScreen = ui::MenuPage::standard;
+    f.app.analytics->gotoSceneTracked(ui::kMenuScene);
     f.p.runFor(1700);
-    auto* menu = dynamic_cast<MenuScene*>(f.p.composer.getScene(kMenuScene));
+    auto* menu = dynamic_cast<MenuScene*>(f.p.composer.getScene(ui::kMenuScene));
     ASSERT_NE(menu, nullptr);
     for (auto b : {menu->startButton(), menu->backButton(), menu->classicButton(),
                    menu->friendsButton(), menu->replaysButton(), menu->infoButton()})
         EXPECT_NEAR(b.view().alpha(), 0, 1e-6) << b.id();
-    EXPECT_EQ(f.app.currentScreen, "standard");
+    EXPECT_EQ(f.app.currentScreen, ui::MenuPage::standard);
     // The maker line still answers.
     f.tapObject(menu->makerLine());
     EXPECT_EQ(f.app.alertPopup->openAlerts().size(), 1u);

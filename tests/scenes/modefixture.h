@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "app/app.h"
-#include "support/gamefixture.h"
 #include "scenes/game.h"
 #include "support/appfixture.h"
+#include "support/gamefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 
@@ -25,7 +26,7 @@ struct ModeScreenFixture {
         f.start();
         f.app.analytics->hideOverlayTracked();
         auto* list = &games;
-        f.p.composer.registerScene(scenes::kGameSceneName,
+        f.p.composer.registerScene(ui::kGameScene,
                                    [list] { return std::make_unique<StubScene>(list); });
         f.p.composer.registerScene("under", [] { return std::make_unique<platform::Scene>(); });
         f.p.composer.gotoScene("under");

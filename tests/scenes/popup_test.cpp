@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/appfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -34,7 +35,7 @@ struct PopupFixture : AppFixture {
             scene, {.effect = platform::Effect::fade, .time = 100, .params = sp, .isModal = true});
         p.runFor(400);
     }
-    PopupScene& popup() { return *static_cast<PopupScene*>(p.composer.getScene(kPopupScene)); }
+    PopupScene& popup() { return *static_cast<PopupScene*>(p.composer.getScene(ui::kPopupScene)); }
 };
 
 ui::PopupParams threeButtons(PopupFixture& f, std::optional<double> delay = std::nullopt) {
@@ -50,7 +51,7 @@ ui::PopupParams threeButtons(PopupFixture& f, std::optional<double> delay = std:
 
 TEST(PopupScene, ButtonsReportTheirIndexAndActOnceNotDuringTheSlideOut) {
     PopupFixture f;
-    f.open(kPopupScene, threeButtons(f));
+    f.open(ui::kPopupScene, threeButtons(f));
     auto& d = f.popup().dialog();
     ASSERT_EQ(d.buttons.size(), 3u);
     auto face = [&](int i) { return d.buttons[i].face(); };
@@ -74,7 +75,7 @@ TEST(PopupScene, ButtonsReportTheirIndexAndActOnceNotDuringTheSlideOut) {
     EXPECT_EQ(f.app.analytics->analyticsScreenClass, "standin");
 
     // The next opening is built anew and acts again.
-    f.open(kPopupScene, threeButtons(f));
+    f.open(ui::kPopupScene, threeButtons(f));
     f.tapObject(f.popup().dialog().buttons[1].face());
     EXPECT_EQ(f.pressed, (std::vector<int>{3, 2}));
 }
@@ -84,7 +85,7 @@ TEST(PopupScene, LayoutOfOneAndThreeButtons) {
     ui::PopupParams one;
     one.titleText = "Notice";
     one.button1 = f.button("Okay", 1);
-    f.open(kPopupScene, one);
+    f.open(ui::kPopupScene, one);
     const double P = 0.9 * f.app.screenAW;
     auto& d1 = f.popup().dialog();
     ASSERT_EQ(d1.buttons.size(), 1u);
@@ -99,7 +100,7 @@ TEST(PopupScene, LayoutOfOneAndThreeButtons) {
     f.tapObject(d1.buttons[0].face());
     f.p.runFor(300);
 
-    f.open(kPopupScene, threeButtons(f, 200));
+    f.open(ui::kPopupScene, threeButtons(f, 200));
     auto& d = f.popup().dialog();
     const double Bw = (P - 20) / 3;
     EXPECT_DOUBLE_EQ(d.buttons[0].view().x(), f.app.screenCX + Bw + 5);
@@ -115,7 +116,7 @@ TEST(PopupScene, LayoutOfOneAndThreeButtons) {
     two.titleText = "Name?";
     two.button1 = f.button("Save to Device", 1);
     two.button2 = f.button("Cancel", 2);
-    f.open(kPopupScene, two);
+    f.open(ui::kPopupScene, two);
     auto& d2 = f.popup().dialog();
     ASSERT_EQ(d2.buttons.size(), 2u);
     EXPECT_LT(d2.buttons[0].labelObject().fontSize(), 20);
@@ -127,7 +128,7 @@ TEST(PopupScene, ButtonsFadeInAfterTheDelayTheThirdOneEarlier) {
     PopupFixture f;
     auto sp = std::make_shared<platform::Params>();
     sp->set(ui::kPopupParamsKey, threeButtons(f, 200));
-    f.app.analytics->showOverlayTracked(kPopupScene, {.params = sp, .isModal = true});
+    f.app.analytics->showOverlayTracked(ui::kPopupScene, {.params = sp, .isModal = true});
     f.p.frame();
     auto& d = f.popup().dialog();
     f.p.runFor(175);  // ~175 ms in: the third has started, the others not yet
@@ -142,7 +143,7 @@ TEST(PopupScene, RisesFromTheBottomAndDragStopsAtTheEdges) {
     PopupFixture f;
     ui::PopupParams pp = threeButtons(f);
     pp.startY = "bottom";
-    f.open(kPopupScene, pp);
+    f.open(ui::kPopupScene, pp);
     f.p.runFor(1000);
     auto& d = f.popup().dialog();
     auto view = f.popup().group();
@@ -167,7 +168,7 @@ TEST(PopupScene, RisesFromTheBottomAndDragStopsAtTheEdges) {
 
 TEST(PopupScene, AFingerThatTravelsFromAButtonDragsTheDialogInstead) {
     PopupFixture f;
-    f.open(kPopupScene, threeButtons(f));
+    f.open(ui::kPopupScene, threeButtons(f));
     auto& d = f.popup().dialog();
     auto group = f.popup().group();
     const double startY = group.y();
@@ -201,7 +202,7 @@ TEST(PopupScene, TextInputTakesTheKeyboardAndMasksAPassword) {
     pp.button1 = f.button("Okay", 1);
     pp.textInputIsPassword = true;
     pp.textInput = [&typed](const platform::TextInputEvent& e) { typed = e.text; };
-    f.open(kPopupScene, pp);
+    f.open(ui::kPopupScene, pp);
     auto field = f.popup().dialog().field;
     ASSERT_TRUE(field.view().isValid());
     EXPECT_TRUE(field.hasFocus());
@@ -225,9 +226,9 @@ TEST(PopupListButtons, FourButtonsReadFromTheTopThreeFourTwoOne) {
     pp.button2 = f.button("Two", 2);
     pp.button3 = f.button("Three", 3);
     pp.button4 = f.button("Four", 4);
-    f.open(kPopupListButtonsScene, pp);
+    f.open(ui::kPopupListButtonsScene, pp);
     auto* scene =
-        static_cast<PopupListButtonsScene*>(f.p.composer.getScene(kPopupListButtonsScene));
+        static_cast<PopupListButtonsScene*>(f.p.composer.getScene(ui::kPopupListButtonsScene));
     const auto& b = scene->buttons();
     auto top = [&](int i) { return b[i].face().contentBounds().yMin; };
     EXPECT_LT(top(2), top(3));

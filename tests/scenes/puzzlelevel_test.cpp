@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "modefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -11,7 +12,7 @@ using testing::countTexts;
 using testing::ModeScreenFixture;
 
 TEST(PuzzleLevel, EverythingButBackIsCoveredAndDisabled) {
-    ModeScreenFixture s(kPuzzleLevelScene);
+    ModeScreenFixture s(ui::kPuzzleLevelScene);
     s.open();
     auto& pz = s.screen<PuzzleLevelScene>();
     EXPECT_EQ(pz.panel().title.text(), "Puzzle Mode");
@@ -40,11 +41,11 @@ TEST(PuzzleLevel, EverythingButBackIsCoveredAndDisabled) {
 
     s.pressAndWait(row.back);
     EXPECT_FALSE(s.isOpen());
-    EXPECT_EQ(s.f.p.composer.getScene(kPuzzleLevelScene), nullptr);
+    EXPECT_EQ(s.f.p.composer.getScene(ui::kPuzzleLevelScene), nullptr);
 }
 
 TEST(PuzzleLevel, ALockedLevelShowsTheLockedLook) {
-    ModeScreenFixture s(kPuzzleLevelScene);
+    ModeScreenFixture s(ui::kPuzzleLevelScene);
     s.open(8);
     auto& pz = s.screen<PuzzleLevelScene>();
     EXPECT_EQ(pz.levelChosen(), 8);

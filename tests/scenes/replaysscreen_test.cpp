@@ -8,6 +8,7 @@
 #include "scenes/replay.h"
 #include "scenes/restart.h"
 #include "support/menufixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -44,13 +45,13 @@ struct ListFixture : testing::MenuFixture {
         ASSERT_TRUE(f.app.logSave->saveLog(json, name));
     }
     ReplaysScreenScene& open() {
-        f.app.analytics->showOverlayTracked(kReplaysScreenScene,
+        f.app.analytics->showOverlayTracked(ui::kReplaysScreenScene,
                                             {.effect = platform::Effect::slideUp,
                                              .time = 400,
                                              .params = std::make_shared<platform::Params>(),
                                              .isModal = true});
         f.p.runFor(450);
-        auto* s = dynamic_cast<ReplaysScreenScene*>(f.p.composer.getScene(kReplaysScreenScene));
+        auto* s = dynamic_cast<ReplaysScreenScene*>(f.p.composer.getScene(ui::kReplaysScreenScene));
         EXPECT_NE(s, nullptr);
         return *s;
     }
@@ -79,15 +80,15 @@ TEST(ReplaysScreen, AnEmptyStoreShowsOnlyItsNoticeAndBackSlidesTheListAway) {
     EXPECT_TRUE(s.watchButtons().empty());
     // Modal: the menu's Start button under the list takes no press.
     m.f.tapObject(
-        dynamic_cast<MenuScene*>(m.f.p.composer.getScene(kMenuScene))->startButton().face());
+        dynamic_cast<MenuScene*>(m.f.p.composer.getScene(ui::kMenuScene))->startButton().face());
     m.f.p.runFor(600);
-    EXPECT_EQ(m.f.app.currentScreen, "main");
+    EXPECT_EQ(m.f.app.currentScreen, ui::MenuPage::main);
     const auto back = s.backButton().face().contentBounds();
     EXPECT_NEAR(back.yMax, m.f.app.screenB, 1e-6);
     EXPECT_NEAR(back.xMax - back.xMin, m.f.app.screenAW, 1e-6);
     m.f.tapObject(s.backButton().face());
     m.f.p.frames(1);
-    EXPECT_EQ(m.f.p.composer.overlayName(), kReplaysScreenScene);  // sliding down
+    EXPECT_EQ(m.f.p.composer.overlayName(), ui::kReplaysScreenScene);  // sliding down
     m.f.p.runFor(450);
     EXPECT_EQ(m.f.p.composer.overlayName(), "");
 }
@@ -120,12 +121,12 @@ TEST(ReplaysScreen, WatchOpensTheViewerOnACopyOfTheSavedReplay) {
     ASSERT_EQ(s.watchButtons().size(), 2u);
     m.f.tapObject(s.watchButtons()[1].face());
     m.f.p.frames(2);
-    EXPECT_EQ(m.f.p.composer.currentSceneName(), kRestartScene);
+    EXPECT_EQ(m.f.p.composer.currentSceneName(), ui::kRestartScene);
     EXPECT_TRUE(findText(m.f.p.stage.root(), "Loading log...").isValid());
     m.f.p.runFor(400);
-    ASSERT_EQ(m.f.p.composer.currentSceneName(), kReplayScene);
+    ASSERT_EQ(m.f.p.composer.currentSceneName(), ui::kReplayScene);
     EXPECT_EQ(m.f.p.composer.overlayName(), "");
-    auto* viewer = dynamic_cast<ReplayScene*>(m.f.p.composer.getScene(kReplayScene));
+    auto* viewer = dynamic_cast<ReplayScene*>(m.f.p.composer.getScene(ui::kReplayScene));
     ASSERT_NE(viewer, nullptr);
     ASSERT_TRUE(viewer->log());
     EXPECT_EQ(viewer->log()->title, "Second");
@@ -170,7 +171,7 @@ TEST(ReplaysScreen, AnUnreadableEntryIsListedAndRefusedWithoutLosingAnything) {
         ASSERT_EQ(s.watchButtons().size(), 2u);
         m.f.tapObject(s.watchButtons()[0].face());
         m.f.p.runFor(400);
-        EXPECT_EQ(m.f.p.composer.overlayName(), kReplaysScreenScene);
+        EXPECT_EQ(m.f.p.composer.overlayName(), ui::kReplaysScreenScene);
         auto alerts = m.f.app.alertPopup->openAlerts();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(testing::findByName(alerts[0], "title").text(), "Replay cannot be opened");
@@ -180,7 +181,7 @@ TEST(ReplaysScreen, AnUnreadableEntryIsListedAndRefusedWithoutLosingAnything) {
         EXPECT_EQ(m.f.app.logSave->count(), 2u);
         m.f.tapObject(s.watchButtons()[1].face());
         m.f.p.runFor(400);
-        EXPECT_EQ(m.f.p.composer.currentSceneName(), kReplayScene);
+        EXPECT_EQ(m.f.p.composer.currentSceneName(), ui::kReplayScene);
     }
 }
 

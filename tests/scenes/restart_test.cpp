@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/appfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -36,11 +37,13 @@ struct RestartFixture : AppFixture {
     }
     void restart(const RestartRequest& r) {
         app.analytics->gotoSceneTracked(
-            kRestartScene,
+            ui::kRestartScene,
             {.effect = platform::Effect::fade, .time = 100, .params = restartParams(r)});
     }
     std::string restartTitle() {
-        return static_cast<RestartScene*>(p.composer.getScene(kRestartScene))->titleText().text();
+        return static_cast<RestartScene*>(p.composer.getScene(ui::kRestartScene))
+            ->titleText()
+            .text();
     }
     Counted* scene(const char* name) { return static_cast<Counted*>(p.composer.getScene(name)); }
 };

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "../support/appfixture.h"
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "scenes/game.h"
 #include "support/gamefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -34,7 +37,7 @@ struct SelectionFixture {
         f.app.analytics->hideOverlayTracked();
         f.app.gameModel.highestDifficulty = highestDifficulty;
         auto* list = &games;
-        f.p.composer.registerScene(kGameSceneName,
+        f.p.composer.registerScene(ui::kGameScene,
                                    [list] { return std::make_unique<testing::StubScene>(list); });
         f.p.composer.registerScene("under", [] { return std::make_unique<platform::Scene>(); });
         f.p.composer.gotoScene("under");
@@ -46,12 +49,12 @@ struct SelectionFixture {
         params->set<RunDeviceBenchmark>(kRunDeviceBenchmarkKey,
                                         [kinds](const std::string& k) { kinds->push_back(k); });
         f.app.analytics->showOverlayTracked(
-            kStandardLevelScene,
+            ui::kStandardLevelScene,
             {.effect = platform::Effect::slideUp, .time = 400, .params = params, .isModal = true});
         f.p.runFor(450);
     }
     StandardLevelScene& sel() {
-        auto* s = static_cast<StandardLevelScene*>(f.p.composer.getScene(kStandardLevelScene));
+        auto* s = static_cast<StandardLevelScene*>(f.p.composer.getScene(ui::kStandardLevelScene));
         EXPECT_NE(s, nullptr);
         return *s;
     }
@@ -104,7 +107,7 @@ TEST(StandardLevel, FirstOpeningShowsTheStoredChoices) {
 
     // A speed button changes the stored speed and the looks only.
     s.press(sel.speedButtons()[0]);
-    EXPECT_EQ(s.storedText("currentPracticeSpeed"), "1");
+    EXPECT_EQ(s.storedText(game::settingskey::currentPracticeSpeed), "1");
     EXPECT_DOUBLE_EQ(sel.speedButtons()[0].view().alpha(), 1);
     EXPECT_DOUBLE_EQ(sel.speedButtons()[1].view().alpha(), 0.75);
     EXPECT_TRUE(s.games.empty());
@@ -114,7 +117,7 @@ TEST(StandardLevel, FirstOpeningShowsTheStoredChoices) {
     s.press(sel.backButton());
     s.f.p.runFor(450);
     EXPECT_EQ(s.f.p.composer.overlayName(), "");
-    EXPECT_EQ(s.f.p.composer.getScene(kStandardLevelScene), nullptr);
+    EXPECT_EQ(s.f.p.composer.getScene(ui::kStandardLevelScene), nullptr);
     s.open();
     EXPECT_EQ(s.sel().title().text(), "Level 5");
     EXPECT_DOUBLE_EQ(s.sel().speedButtons()[0].view().alpha(), 1);
@@ -122,9 +125,9 @@ TEST(StandardLevel, FirstOpeningShowsTheStoredChoices) {
     // A stored level beyond any int reads as out of range: the default level.
     s.press(s.sel().backButton());
     s.f.p.runFor(450);
-    s.f.app.gameSettings->setData("currentPracticeDifficulty", 1e30);
+    s.f.app.gameSettings->setData(game::settingskey::currentPracticeDifficulty, 1e30);
     EXPECT_EQ(storedPracticeDifficulty(s.f.app), 3);
-    s.f.app.gameSettings->setData("currentPracticeDifficulty", 7.5);
+    s.f.app.gameSettings->setData(game::settingskey::currentPracticeDifficulty, 7.5);
     EXPECT_EQ(storedPracticeDifficulty(s.f.app), 7);
 }
 
@@ -136,7 +139,7 @@ TEST(StandardLevel, LockedAndTooSlowLevelsAreRefusedWithNativeAlerts) {
     // 99 is level 8, which snaps to its stop; 8 is above what the device runs and locked.
     s.slideTo(99);
     EXPECT_EQ(sel.slider().value(), 88);
-    EXPECT_EQ(s.storedText("currentPracticeDifficulty"), "8");
+    EXPECT_EQ(s.storedText(game::settingskey::currentPracticeDifficulty), "8");
     EXPECT_EQ(sel.title().text(), "Level 8");
     EXPECT_EQ(sel.valueLabel().text(), "Device too slow");
     // The words keep to the right half of the screen, over the slider.
@@ -175,7 +178,7 @@ TEST(StandardLevel, LockedAndTooSlowLevelsAreRefusedWithNativeAlerts) {
               "calculated.");
     s.f.p.native.pressAlertButton(1);
     EXPECT_TRUE(s.games.empty());
-    EXPECT_EQ(s.f.p.composer.overlayName(), kStandardLevelScene);
+    EXPECT_EQ(s.f.p.composer.overlayName(), ui::kStandardLevelScene);
 
     // Back to a playable level: the plain look again, and Start plays it.
     s.slideTo(60);
@@ -190,7 +193,7 @@ TEST(StandardLevel, LockedAndTooSlowLevelsAreRefusedWithNativeAlerts) {
     ASSERT_EQ(s.games.size(), 1u);
     EXPECT_EQ(*s.games[0]->get<std::string>("chessboard"), "default");
     const auto& g = s.f.app.gameModel;
-    EXPECT_EQ(g.mode, "standard");
+    EXPECT_EQ(g.mode, game::gamemode::standard);
     EXPECT_EQ(g.controls, (std::array<int, 4>{0, 5, 0, 0}));
     EXPECT_DOUBLE_EQ(g.coolDownTime, 5);
 }

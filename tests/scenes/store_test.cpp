@@ -7,8 +7,10 @@
 
 #include "../support/appfixture.h"
 #include "app/helpers.h"
+#include "game/gamesettings.h"
 #include "scenes/menu.h"
 #include "support/menufixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -35,7 +37,7 @@ std::string priceOf(const StorePanel::Row& row) {
 struct Store : testing::MenuFixture {
     explicit Store(bool showEconomy = true, bool playedAGame = true)
         : testing::MenuFixture(
-              {.settings = {{"hasPlayedAGameBefore", playedAGame}},
+              {.settings = {{game::settingskey::hasPlayedAGameBefore, playedAGame}},
                .beforeEntry = [showEconomy](App& app) { app.hideEconomy = !showEconomy; }}) {
         f.tapObject(menu().startButton().face());
         f.p.runFor(600);
@@ -80,7 +82,7 @@ TEST(StorePanel, OneOfAnItemIsNamedInTheSingular) {
 TEST(StorePage, HiddenEconomyKeepsEveryWidgetOutOfSightWhileTheTickRuns) {
     Store s(false);
     auto& m = s.menu();
-    EXPECT_EQ(s.f.app.currentScreen, "start");
+    EXPECT_EQ(s.f.app.currentScreen, ui::MenuPage::start);
     EXPECT_FALSE(m.storeButton().view().isShownOnStage());
     EXPECT_FALSE(m.pointsCounter().group().isShownOnStage());
     EXPECT_FALSE(m.crownsCounter().group().isShownOnStage());
@@ -92,7 +94,7 @@ TEST(StorePage, HiddenEconomyKeepsEveryWidgetOutOfSightWhileTheTickRuns) {
     // Where the store button would be, a tap opens nothing.
     s.f.tapObject(m.storeButton().face());
     s.f.p.runFor(600);
-    EXPECT_EQ(s.f.app.currentScreen, "start");
+    EXPECT_EQ(s.f.app.currentScreen, ui::MenuPage::start);
     EXPECT_FALSE(m.storePanel());
 }
 
@@ -174,7 +176,7 @@ TEST(StorePage, OpensOnTheOffersAndCollectingFliesOneIconPerUnitToItsCounter) {
     const auto preview = s.store().previewDailyAward();
     ASSERT_EQ(preview.rewardItem, "points");
     s.openStore();
-    EXPECT_EQ(s.f.app.currentScreen, "store");
+    EXPECT_EQ(s.f.app.currentScreen, ui::MenuPage::store);
     EXPECT_EQ(m.pageTitle().text(), "Store");
     EXPECT_TRUE(m.pointsHeading().isShownOnStage());
     EXPECT_TRUE(m.storeBackButton().view().isShownOnStage());
@@ -237,7 +239,7 @@ TEST(StorePage, OpensOnTheOffersAndCollectingFliesOneIconPerUnitToItsCounter) {
 
     // Back to the start page: the panel shrinks away and is removed.
     s.f.tapObject(m.storeBackButton().face());
-    EXPECT_EQ(s.f.app.currentScreen, "start");
+    EXPECT_EQ(s.f.app.currentScreen, ui::MenuPage::start);
     s.f.p.runFor(600);
     EXPECT_FALSE(m.storePanel());
     EXPECT_TRUE(s.f.p.input.isMultitouch());

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "modefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -11,7 +14,7 @@ using testing::countTexts;
 using testing::ModeScreenFixture;
 
 TEST(SurvivalLevel, PieceChoiceFillsTheListsAndEveryWayOutCloses) {
-    ModeScreenFixture s(kSurvivalLevelScene);
+    ModeScreenFixture s(ui::kSurvivalLevelScene);
     s.open();
     auto* sv = &s.screen<SurvivalLevelScene>();
     EXPECT_EQ(sv->panel().title.text(), "Survival Mode");
@@ -29,7 +32,9 @@ TEST(SurvivalLevel, PieceChoiceFillsTheListsAndEveryWayOutCloses) {
 
     // A piece button stores the choice and fills both lists with sample rows.
     s.press(sv->pieceButtons()[4]);
-    EXPECT_EQ(s.f.app.gameSettings->getData("currentPieceSelectedSurvival")->dump(), "5");
+    EXPECT_EQ(
+        s.f.app.gameSettings->getData(game::settingskey::currentPieceSelectedSurvival)->dump(),
+        "5");
     EXPECT_DOUBLE_EQ(sv->pieceButtons()[4].view().alpha(), 1);
     EXPECT_DOUBLE_EQ(sv->pieceButtons()[2].view().alpha(), 0.5);
     EXPECT_EQ(countTexts(logs, "1/5/2016"), 14);
@@ -54,7 +59,7 @@ TEST(SurvivalLevel, PieceChoiceFillsTheListsAndEveryWayOutCloses) {
         s.open();
         s.pressAndWait(exit(s.screen<SurvivalLevelScene>()));
         EXPECT_FALSE(s.isOpen());
-        EXPECT_EQ(s.f.p.composer.getScene(kSurvivalLevelScene), nullptr);
+        EXPECT_EQ(s.f.p.composer.getScene(ui::kSurvivalLevelScene), nullptr);
     }
     for (const char* label : {"Watch", "guy"}) {
         s.open();
@@ -83,7 +88,7 @@ TEST(SurvivalLevel, StartPlaysAStandardGameWithoutCoolDownUnlessTheLevelIsLocked
         bool plays;
     };
     for (Case c : {Case{4, true}, Case{7, false}}) {
-        ModeScreenFixture s(kSurvivalLevelScene);
+        ModeScreenFixture s(ui::kSurvivalLevelScene);
         // There is no device-speed test here.
         s.f.app.gameModel.highestDifficulty = 1;
         s.open(c.level);
@@ -98,7 +103,7 @@ TEST(SurvivalLevel, StartPlaysAStandardGameWithoutCoolDownUnlessTheLevelIsLocked
             ASSERT_EQ(s.games.size(), 1u);
             EXPECT_EQ(*s.games[0]->get<std::string>("chessboard"), "default");
             const auto& g = s.f.app.gameModel;
-            EXPECT_EQ(g.mode, "standard");
+            EXPECT_EQ(g.mode, game::gamemode::standard);
             EXPECT_EQ(g.controls, (std::array<int, 4>{0, 4, 0, 0}));
             EXPECT_EQ(g.visiblePlayers, (std::array<bool, 4>{true, false, true, true}));
             EXPECT_DOUBLE_EQ(g.coolDownTime, 0);
@@ -117,7 +122,7 @@ TEST(SurvivalLevel, StartPlaysAStandardGameWithoutCoolDownUnlessTheLevelIsLocked
 }
 
 TEST(SurvivalLevel, ListsShowAtMostTheirRowLimit) {
-    ModeScreenFixture s(kSurvivalLevelScene);
+    ModeScreenFixture s(ui::kSurvivalLevelScene);
     s.open();
     auto& lists = s.screen<SurvivalLevelScene>().lists();
     auto rows = sampleModeRows(201, true);

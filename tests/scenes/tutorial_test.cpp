@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/gamefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -17,7 +18,7 @@ struct Lesson : GameFixture {
     void begin(bool queueMoves = true) {
         configureTutorialGame(app.gameModel);
         app.gameModel.queueMoves = queueMoves;
-        app.platform->composer.gotoScene(kGameSceneName);
+        app.platform->composer.gotoScene(ui::kGameScene);
         // Let the board settle where the touches are aimed.
         runFor(1600);
     }
@@ -276,7 +277,7 @@ TEST(Tutorial, PlayedThroughItsNineStepsByTapAndDrag) {
     // Quitting ends the lesson with its game.
     f.tapLabel("Quit");
     f.runFor(500);
-    EXPECT_EQ(f.current(), kMenuSceneName);
+    EXPECT_EQ(f.current(), ui::kMenuScene);
     EXPECT_EQ(f.scene(), nullptr);
 }
 
@@ -303,7 +304,7 @@ TEST(Tutorial, LeavingMidLessonStopsItsPendingWork) {
     f.begin();
     f.drag({5, 6}, {5, 3});
     ASSERT_EQ(f.step(), 2);
-    f.app.platform->composer.gotoScene(kMenuSceneName);
+    f.app.platform->composer.gotoScene(ui::kMenuScene);
     f.runFor(1000);
     EXPECT_EQ(f.scene(), nullptr);
     // A plain game afterwards starts without the lesson.

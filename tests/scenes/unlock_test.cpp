@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "../support/appfixture.h"
+#include "game/gamesettings.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -26,19 +28,19 @@ TEST(UnlockScene, AppliesItsUnlockAndATapGoesOnOnce) {
     f.app.analytics->hideOverlayTracked();
     int shown = 0;
     platform::ParamsRef seen;
-    f.p.composer.registerScene("classicmodesetup",
+    f.p.composer.registerScene(ui::kClassicModeSetupScene,
                                [&] { return std::make_unique<Next>(&shown, &seen); });
     auto nextParams = std::make_shared<platform::Params>();
     nextParams->set("init", true);
     auto params = std::make_shared<platform::Params>();
     params->set("key", std::string("queueMoves"));
-    params->set("nextScene", std::string("classicmodesetup"));
+    params->set("nextScene", std::string(ui::kClassicModeSetupScene));
     params->set("nextParams", nextParams);
-    EXPECT_FALSE(f.app.gameSettings->isTrue("queueMoves"));
-    f.app.analytics->gotoSceneTracked(kUnlockScene, {.params = params});
+    EXPECT_FALSE(f.app.gameSettings->isTrue(game::settingskey::queueMoves));
+    f.app.analytics->gotoSceneTracked(ui::kUnlockScene, {.params = params});
     f.p.runFor(100);
-    EXPECT_TRUE(f.app.gameSettings->isTrue("queueMoves"));
-    auto* scene = static_cast<UnlockScene*>(f.p.composer.getScene(kUnlockScene));
+    EXPECT_TRUE(f.app.gameSettings->isTrue(game::settingskey::queueMoves));
+    auto* scene = static_cast<UnlockScene*>(f.p.composer.getScene(ui::kUnlockScene));
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(testing::findByName(scene->view(), "title").text(), "Queue Moves");
 
@@ -47,7 +49,7 @@ TEST(UnlockScene, AppliesItsUnlockAndATapGoesOnOnce) {
     f.p.runFor(600);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(seen, nextParams);
-    EXPECT_EQ(f.p.composer.getScene(kUnlockScene), nullptr);  // removed once hidden
+    EXPECT_EQ(f.p.composer.getScene(ui::kUnlockScene), nullptr);  // removed once hidden
 }
 
 }  // namespace

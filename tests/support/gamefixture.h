@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "game/gamemodel.h"
 #include "scenes/game.h"
 #include "support/appfixture.h"
 #include "support/boardfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 
@@ -37,9 +39,8 @@ class GameFixture {
         : fixture(std::move(options)) {
         fixture.start();
         auto& composer = app.platform->composer;
-        for (const char* name :
-             {scenes::kMenuSceneName, scenes::kReplaySceneName, scenes::kUnlockSceneName,
-              scenes::kWinClassicSceneName, scenes::kClassicSetupSceneName}) {
+        for (const char* name : {ui::kMenuScene, ui::kReplayScene, ui::kUnlockScene,
+                                 ui::kWinClassicScene, ui::kClassicModeSetupScene}) {
             auto* list = &entered[name];
             composer.registerScene(name, [list] { return std::make_unique<StubScene>(list); });
         }
@@ -59,8 +60,8 @@ class GameFixture {
         m.squareSize = 40;
         m.controls = {0, blackControl, -1, -1};
         m.visiblePlayers = {true, true, false, false};
-        if (mode == "sandbox") m.coolDownTime = 0;
-        app.platform->composer.gotoScene(scenes::kGameSceneName, {.params = params});
+        if (mode == game::gamemode::sandbox) m.coolDownTime = 0;
+        app.platform->composer.gotoScene(ui::kGameScene, {.params = params});
         frames(2);
     }
 
@@ -69,8 +70,7 @@ class GameFixture {
                    int blackControl = 0);
 
     scenes::GameScene* scene() {
-        return dynamic_cast<scenes::GameScene*>(
-            app.platform->composer.getScene(scenes::kGameSceneName));
+        return dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(ui::kGameScene));
     }
     scenes::GameScene& game() {
         auto* s = scene();

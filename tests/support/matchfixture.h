@@ -8,21 +8,22 @@
 #include <sstream>
 #include <string>
 
+#include "game/gamesettings.h"
 #include "online/quickmatchpanel.h"
 #include "scenes/game.h"
 #include "scenes/readyscreen.h"
 #include "support/onlinefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 
 inline scenes::GameScene* gameOf(OnlineDevice& d) {
-    return dynamic_cast<scenes::GameScene*>(
-        d.app.platform->composer.getScene(scenes::kGameSceneName));
+    return dynamic_cast<scenes::GameScene*>(d.app.platform->composer.getScene(ui::kGameScene));
 }
 
 inline scenes::ReadyScreen* readyScreenOf(OnlineDevice& d) {
     return dynamic_cast<scenes::ReadyScreen*>(
-        d.app.platform->composer.getScene(online::kReadyScreenScene));
+        d.app.platform->composer.getScene(ui::kReadyScreenScene));
 }
 
 inline platform::Point screenPoint(OnlineDevice& d, game::Square s) {
@@ -78,8 +79,8 @@ struct Match : OnlinePair {
     // Both open the quick-match panel and search; the second finds the first one's room.
     void search() {
         for (OnlineDevice* d : {&a, &b}) {
-            d->app.gameSettings->setData("premoves", true);
-            d->app.gameSettings->setData("queueMoves", true);
+            d->app.gameSettings->setData(game::settingskey::premoves, true);
+            d->app.gameSettings->setData(game::settingskey::queueMoves, true);
             d->module().showQuickMatchUI();
             runFor(300);
             tap(*d, centreOf(shownText(d->module().panel(), "Start Search")));

@@ -14,6 +14,7 @@
 #include "scenes/menu.h"
 #include "scenes/popup.h"
 #include "support/appfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 
@@ -45,11 +46,11 @@ struct MenuFixture {
         enterMenu();
     }
     void enterMenu() {
-        f.app.analytics->gotoSceneTracked(scenes::kMenuScene);
+        f.app.analytics->gotoSceneTracked(ui::kMenuScene);
         f.p.runFor(600);  // past the entry's debounce
     }
     scenes::MenuScene& menu() {
-        auto* m = dynamic_cast<scenes::MenuScene*>(f.p.composer.getScene(scenes::kMenuScene));
+        auto* m = dynamic_cast<scenes::MenuScene*>(f.p.composer.getScene(ui::kMenuScene));
         EXPECT_NE(m, nullptr);
         return *m;
     }
@@ -60,8 +61,8 @@ struct MenuFixture {
     }
     // The popup when it is the overlay on show.
     scenes::PopupScene* popup() {
-        if (f.p.composer.overlayName() != scenes::kPopupScene) return nullptr;
-        return static_cast<scenes::PopupScene*>(f.p.composer.getScene(scenes::kPopupScene));
+        if (f.p.composer.overlayName() != ui::kPopupScene) return nullptr;
+        return static_cast<scenes::PopupScene*>(f.p.composer.getScene(ui::kPopupScene));
     }
 
     AppFixture f;

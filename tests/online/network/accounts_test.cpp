@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/gamesettings.h"
 #include "support/backendfixture.h"
 
 namespace tarvenon::online {
@@ -157,7 +158,7 @@ TEST_F(Accounts, DeletionLogsOutRevokesTheSessionAndOnlyTheOwnerMayDelete) {
     ana.client.useSessionFile(ana.d.files);
     ASSERT_FALSE(signUp(ana, "ana", "ana@example.com").isError);
     ASSERT_FALSE(signUp(bo, "bo", "bo@example.com").isError);
-    ana.settings.setData("pendingFriendRequests", json::array({"bo"}));
+    ana.settings.setData(game::settingskey::pendingFriendRequests, json::array({"bo"}));
     const std::string token = ana.client.sessionId;
 
     // Bo's session cannot touch Ana's document or account.
@@ -179,7 +180,7 @@ TEST_F(Accounts, DeletionLogsOutRevokesTheSessionAndOnlyTheOwnerMayDelete) {
 
     ASSERT_FALSE(ana.run([&](auto cb) { ana.data.deleteLoggedInAccount(cb); }).isError);
     EXPECT_EQ(ana.userName(), "");
-    EXPECT_EQ(*ana.settings.getData("pendingFriendRequests"), json::array());
+    EXPECT_EQ(*ana.settings.getData(game::settingskey::pendingFriendRequests), json::array());
     EXPECT_TRUE((*ana.d.files.loadJson(PlayerData::kCacheFile).value).contains("ana"));
     // The session went with the account, here and on the server.
     EXPECT_EQ(ana.client.sessionId, "");
@@ -241,7 +242,8 @@ TEST_F(Accounts, FriendRequestsAreSentListedAndAccepted) {
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(
             ana.run([&](auto cb) { ana.data.sendFriendRequest("bo", "Hi bo", cb); }).isError);
-    EXPECT_EQ(*ana.settings.getData("pendingFriendRequests"), json::array({"bo", "bo"}));
+    EXPECT_EQ(*ana.settings.getData(game::settingskey::pendingFriendRequests),
+              json::array({"bo", "bo"}));
     auto refused = ana.run([&](auto cb) { ana.data.sendFriendRequest("nobody", "Hi", cb); });
     EXPECT_TRUE(refused.isError);
     EXPECT_TRUE(refused.details.has_value());
@@ -270,7 +272,7 @@ TEST_F(Accounts, FriendRequestsAreSentListedAndAccepted) {
     // Nobody logged in: refused before sending, nothing appended.
     ana.settings.logout();
     EXPECT_TRUE(ana.run([&](auto cb) { ana.data.sendFriendRequest("bo", "Hi", cb); }).isError);
-    EXPECT_EQ(*ana.settings.getData("pendingFriendRequests"), json::array());
+    EXPECT_EQ(*ana.settings.getData(game::settingskey::pendingFriendRequests), json::array());
 }
 
 }  // namespace

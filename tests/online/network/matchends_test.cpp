@@ -8,9 +8,11 @@
 #include <chrono>
 #include <thread>
 
+#include "online/matchprotocol.h"
 #include "scenes/menu.h"
 #include "support/matchfixture.h"
 #include "support/positions.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::online {
 namespace {
@@ -36,10 +38,10 @@ bool told(OnlineDevice& d, const std::string& title) {
 // Out of the match: on the menu's online page, no game left, nothing online going on.
 void expectOnOnlinePage(OnlineDevice& d) {
     auto& composer = d.app.platform->composer;
-    EXPECT_EQ(composer.currentSceneName(), scenes::kMenuScene);
-    EXPECT_EQ(composer.getScene(scenes::kGameSceneName), nullptr);
-    EXPECT_EQ(d.app.currentScreen, "online");
-    auto* menu = dynamic_cast<scenes::MenuScene*>(composer.getScene(scenes::kMenuScene));
+    EXPECT_EQ(composer.currentSceneName(), ui::kMenuScene);
+    EXPECT_EQ(composer.getScene(ui::kGameScene), nullptr);
+    EXPECT_EQ(d.app.currentScreen, ui::MenuPage::online);
+    auto* menu = dynamic_cast<scenes::MenuScene*>(composer.getScene(ui::kMenuScene));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->pageTitle().text(), "Online Mode");
     EXPECT_TRUE(menu->quickMatchButton().view().isVisible());
@@ -74,7 +76,7 @@ TEST(MatchEnds, AServerKilledMidMatchTellsBothPlayersAndEndsTheMatch) {
     g.runFor(500);
     for (OnlineDevice* d : {&g.a, &g.b}) {
         EXPECT_TRUE(d->fixture.consoleHas("Room connection lost"));
-        EXPECT_EQ(d->module().backend.state, "offline");
+        EXPECT_EQ(d->module().backend.state, online::RoomState::offline);
         expectOnOnlinePage(*d);
     }
 }
@@ -98,7 +100,7 @@ TEST(MatchEnds, AnOpponentWhoQuitsIsReportedAndTheMatchEnds) {
     EXPECT_FALSE(g.a.app.roomClient->isConnected());
     // The one who quit chose to: no alert, back on the menu, out of the room.
     EXPECT_TRUE(alertTitles(quitter).empty());
-    EXPECT_EQ(quitter.app.platform->composer.currentSceneName(), scenes::kMenuScene);
+    EXPECT_EQ(quitter.app.platform->composer.currentSceneName(), ui::kMenuScene);
     EXPECT_FALSE(quitter.app.roomClient->isConnected());
     EXPECT_FALSE(quitter.module().inMatch());
 }
@@ -141,8 +143,8 @@ TEST(MatchEnds, PlayAgainAfterAMatchSendsNothingIntoItsRoom) {
           testing::centreOf(testing::shownText(g.a.app.platform->stage.root(), " Play\nAgain!")));
     g.runFor(3000);
     // A new search, from the menu's online page.
-    EXPECT_EQ(g.a.app.platform->composer.currentSceneName(), scenes::kMenuScene);
-    EXPECT_EQ(g.a.app.currentScreen, "online");
+    EXPECT_EQ(g.a.app.platform->composer.currentSceneName(), ui::kMenuScene);
+    EXPECT_EQ(g.a.app.currentScreen, ui::MenuPage::online);
     EXPECT_EQ(gameOf(g.a), nullptr);
     EXPECT_EQ(g.a.module().uiState, "quickMatchSearching");
     EXPECT_EQ(g.a.module().title().text(), "Searching...");

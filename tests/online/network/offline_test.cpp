@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "online/matchprotocol.h"
 #include "support/appfixture.h"
 #include "support/onlinefixture.h"
 
@@ -41,7 +42,7 @@ TEST(Offline, QuickMatchWithoutAServerSaysSoOnTheCardAndKeepsTrying) {
     s.f.p.frames(2);
     EXPECT_EQ(s.attempts(), 1);
     EXPECT_TRUE(s.f.consoleHas("Room service not reached: Connection refused"));
-    EXPECT_EQ(s.m.backend.state, "offline");
+    EXPECT_EQ(s.m.backend.state, online::RoomState::offline);
     EXPECT_EQ(s.m.uiState, "quickMatchSearching");
     EXPECT_EQ(s.m.title().text(), "Searching...");
     // The card tells what is going on, on one line inside it.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gamemodel.h"
 #include "support/matchfixture.h"
 #include "support/positions.h"
 
@@ -27,7 +28,7 @@ TEST(OnlineMatch, TwoAppsPlayToAKingCaptureWithIdenticalBoards) {
     g.runFor(2000);  // the found-opponent countdown
     for (OnlineDevice* d : {&g.a, &g.b}) {
         ASSERT_NE(readyScreenOf(*d), nullptr);
-        EXPECT_EQ(d->app.gameModel.mode, "online");
+        EXPECT_EQ(d->app.gameModel.mode, game::gamemode::online);
     }
     // Both declare themselves ready; player 1's next tick starts the game on both.
     g.runFor(1800);
@@ -39,7 +40,7 @@ TEST(OnlineMatch, TwoAppsPlayToAKingCaptureWithIdenticalBoards) {
     ASSERT_NE(gameOf(g.b), nullptr);
     for (OnlineDevice* d : {&g.a, &g.b}) {
         EXPECT_FALSE(d->app.gameModel.allowLocalMoves);
-        EXPECT_EQ(d->app.gameModel.mode, "online");
+        EXPECT_EQ(d->app.gameModel.mode, game::gamemode::online);
     }
     // Each device shows its own colour at the bottom.
     EXPECT_EQ(g.white().app.gameModel.controls, (std::array<int, 4>{0, -1, -1, -1}));

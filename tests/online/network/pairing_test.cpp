@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "online/matchprotocol.h"
 #include "support/onlinefixture.h"
 
 namespace tarvenon::online {
@@ -42,7 +43,7 @@ TEST(Pairing, TheDeviceInTheRoomFirstBecomesTheHost) {
         EXPECT_TRUE(g.b.fixture.consoleHas("Found 1 game..."));
         EXPECT_TRUE(g.b.fixture.consoleHas("Joining room " + room + "..."));
         EXPECT_EQ(roomOf(g.b), room);
-        EXPECT_EQ(g.a.module().backend.state, "online");
+        EXPECT_EQ(g.a.module().backend.state, online::RoomState::online);
 
         for (auto* d : {&g.a, &g.b}) {
             EXPECT_EQ(d->facts().PLAYERS, (std::vector<std::string>{"alice", "bob"}));
@@ -144,10 +145,12 @@ TEST(Pairing, CancelWhileConnectingClosesTheConnectionOnceItOpens) {
     backend.stopSearching();
     backend.disconnect();
     backend.finishedConnectingCallback = [&backend] { backend.disconnect(); };
-    ASSERT_TRUE(g.deliver(
-        [&] { return !room.isConnecting() && !room.isConnected() && backend.state == "offline"; }));
+    ASSERT_TRUE(g.deliver([&] {
+        return !room.isConnecting() && !room.isConnected() &&
+               backend.state == online::RoomState::offline;
+    }));
     g.frames(3);
-    EXPECT_EQ(backend.state, "offline");
+    EXPECT_EQ(backend.state, online::RoomState::offline);
     EXPECT_FALSE(room.isConnected());
     EXPECT_FALSE(g.a.fixture.consoleHas("Connected..."));
 }
@@ -156,12 +159,12 @@ TEST(Pairing, ARefusedSecondConnectKeepsTheOpenConnection) {
     OnlinePair g;
     auto& backend = g.a.module().backend;
     search(g.a);
-    ASSERT_TRUE(g.deliver([&] { return backend.state == "online" && g.quiet(); }));
+    ASSERT_TRUE(g.deliver([&] { return backend.state == online::RoomState::online && g.quiet(); }));
     g.a.app.roomClient->connect("alice");
     g.frames(2);
-    EXPECT_EQ(backend.state, "online");
+    EXPECT_EQ(backend.state, online::RoomState::online);
     backend.disconnect();
-    ASSERT_TRUE(g.deliver([&] { return backend.state == "offline"; }));
+    ASSERT_TRUE(g.deliver([&] { return backend.state == online::RoomState::offline; }));
     EXPECT_FALSE(g.a.app.roomClient->isConnected());
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "online/matchprotocol.h"
 #include "support/onlinefixture.h"
 
 namespace tarvenon::online {
@@ -59,12 +60,12 @@ TEST(QuickMatchPanel, CancelLeadsBackToTheSetupThenCloses) {
     g.runFor(300);
     g.press(g.a, "Start Search");
     g.runFor(600);
-    EXPECT_EQ(m.backend.state, "online");
+    EXPECT_EQ(m.backend.state, online::RoomState::online);
     g.press(g.a, "Cancel");
     g.runFor(600);
     EXPECT_EQ(m.uiState, "quickMatchSetup");
     EXPECT_EQ(g.title(g.a), "Quick Match");
-    EXPECT_EQ(m.backend.state, "offline");
+    EXPECT_EQ(m.backend.state, online::RoomState::offline);
     g.press(g.a, "Cancel");
     EXPECT_EQ(m.uiState, "");
     EXPECT_FALSE(m.panel().isShownOnStage());

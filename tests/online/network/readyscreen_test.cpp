@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gamemodel.h"
 #include "support/onlinefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::online {
 namespace {
@@ -14,7 +16,8 @@ using testing::OnlineDevice;
 using testing::OnlinePair;
 
 scenes::ReadyScreen* screenOf(OnlineDevice& d) {
-    return dynamic_cast<scenes::ReadyScreen*>(d.app.platform->composer.getScene(kReadyScreenScene));
+    return dynamic_cast<scenes::ReadyScreen*>(
+        d.app.platform->composer.getScene(ui::kReadyScreenScene));
 }
 
 // Paired, and the found-opponent countdown over: both devices on the ready screen.
@@ -43,7 +46,7 @@ TEST(ReadyScreen, EachDeviceSeesItsOwnPiecesAtTheBottom) {
             // The first piece in reading order is black's rook.
             auto rook = testing::findByName(s->preview(), "previewPiece");
             EXPECT_EQ(rook.y() < 0, white) << "seed " << seed;
-            EXPECT_EQ(d->app.gameModel.mode, "online");
+            EXPECT_EQ(d->app.gameModel.mode, game::gamemode::online);
             EXPECT_DOUBLE_EQ(d->app.gameModel.coolDownTime, 5);
             EXPECT_EQ(s->countdownText().text(), "10");
         }
@@ -62,7 +65,7 @@ TEST(ReadyScreen, WithoutATapPlayer1StartsAtZeroAndOnlyOnce) {
     EXPECT_EQ(g.sent(g.a, "10"), 1);
     g.runFor(1000);
     for (OnlineDevice* d : {&g.a, &g.b})
-        EXPECT_EQ(d->app.platform->composer.currentSceneName(), scenes::kGameSceneName);
+        EXPECT_EQ(d->app.platform->composer.currentSceneName(), ui::kGameScene);
     g.runFor(3000);
     EXPECT_EQ(g.sent(g.b, "10"), 1);
 }

@@ -9,6 +9,7 @@
 #include "scenes/menu.h"
 #include "scenes/replaysscreen.h"
 #include "sdlappfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 namespace {
@@ -29,16 +30,15 @@ TEST(CreditsSmoke, CreditsAndTheReplaysListOverTheMenu) {
     SdlApp s;
     auto& a = *s.app;
     a.analytics->hideOverlayTracked();
-    a.analytics->gotoSceneTracked(scenes::kMenuScene);
+    a.analytics->gotoSceneTracked(ui::kMenuScene);
     s.p().runFor(600);
-    a.analytics->showOverlayTracked(scenes::kCreditsScene,
+    a.analytics->showOverlayTracked(ui::kCreditsScene,
                                     {.effect = platform::Effect::slideUp,
                                      .time = 400,
                                      .params = std::make_shared<platform::Params>(),
                                      .isModal = true});
     const auto& frame = s.capture(500, "sdl_credits.png");
-    auto* credits =
-        static_cast<scenes::CreditsScene*>(s.p().composer.getScene(scenes::kCreditsScene));
+    auto* credits = static_cast<scenes::CreditsScene*>(s.p().composer.getScene(ui::kCreditsScene));
     ASSERT_NE(credits, nullptr);
     // White text on its first line, and the whole block inside the screen above BACK.
     const auto text = credits->textBlock().contentBounds();
@@ -55,14 +55,14 @@ TEST(CreditsSmoke, CreditsAndTheReplaysListOverTheMenu) {
         game::MoveDescriptionHistory{{"Game start", 0}});
     auto json = game::replayLogToJson(saved);
     ASSERT_TRUE(a.logSave->saveLog(json, "A saved game"));
-    a.analytics->showOverlayTracked(scenes::kReplaysScreenScene,
+    a.analytics->showOverlayTracked(ui::kReplaysScreenScene,
                                     {.effect = platform::Effect::slideUp,
                                      .time = 400,
                                      .params = std::make_shared<platform::Params>(),
                                      .isModal = true});
     const auto& list = s.capture(500, "sdl_replays_list.png");
-    auto* screen = static_cast<scenes::ReplaysScreenScene*>(
-        s.p().composer.getScene(scenes::kReplaysScreenScene));
+    auto* screen =
+        static_cast<scenes::ReplaysScreenScene*>(s.p().composer.getScene(ui::kReplaysScreenScene));
     ASSERT_NE(screen, nullptr);
 
     auto title = screen->title().contentBounds();

@@ -6,6 +6,7 @@
 #include "scenes/popup.h"
 #include "scenes/standin.h"
 #include "sdlappfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 namespace {
@@ -19,9 +20,9 @@ double brightness(platform::Color c) {
 TEST(DialogSmoke, StartUpShowsTheStandInWithItsDialog) {
     SdlApp s;
     const auto& frame = s.capture(600, "sdl_startup_standin.png");
-    EXPECT_EQ(s.p().composer.currentSceneName(), scenes::kStandInScene);
-    ASSERT_EQ(s.p().composer.overlayName(), scenes::kPopupScene);
-    auto* popup = static_cast<scenes::PopupScene*>(s.p().composer.getScene(scenes::kPopupScene));
+    EXPECT_EQ(s.p().composer.currentSceneName(), ui::kStandInScene);
+    ASSERT_EQ(s.p().composer.overlayName(), ui::kPopupScene);
+    auto* popup = static_cast<scenes::PopupScene*>(s.p().composer.getScene(ui::kPopupScene));
     auto b = popup->dialog().panel.contentBounds();
     // The dark panel over the lighter backdrop.
     auto inside = s.pixelAt(frame, b.xMin + 25, b.yMin + 5);
@@ -45,11 +46,11 @@ TEST(DialogSmoke, PopupWithThreeButtons) {
     auto params = std::make_shared<platform::Params>();
     params->set(ui::kPopupParamsKey, pp);
     s.app->analytics->showOverlayTracked(
-        scenes::kPopupScene,
+        ui::kPopupScene,
         {.effect = platform::Effect::fade, .time = 100, .params = params, .isModal = true});
     const auto& frame = s.capture(600, "sdl_popup_three_buttons.png");
 
-    auto* popup = static_cast<scenes::PopupScene*>(s.p().composer.getScene(scenes::kPopupScene));
+    auto* popup = static_cast<scenes::PopupScene*>(s.p().composer.getScene(ui::kPopupScene));
     const auto& buttons = popup->dialog().buttons;
     ASSERT_EQ(buttons.size(), 3u);
     // Each face is lighter than the panel in the gap beside it, and the three are apart.

@@ -9,6 +9,7 @@
 #include "game/pieceview.h"
 #include "scenes/game.h"
 #include "sdlappfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 namespace {
@@ -31,8 +32,7 @@ TEST(GameScreenshotTest, GameInProgressWithQueuedArrows) {
     scenes::registerGameScene(app);
     scenes::startLocalGame(app);
     app.platform->frames(30);
-    auto* game =
-        dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(scenes::kGameSceneName));
+    auto* game = dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(ui::kGameScene));
     ASSERT_NE(game, nullptr);
     app.gameModel.queueMoves = true;
 
@@ -108,8 +108,7 @@ TEST(GameScreenshotTest, BothColoursStayLegibleWhileCooling) {
     scenes::registerGameScene(app);
     scenes::startLocalGame(app);
     app.platform->frames(30);
-    auto* game =
-        dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(scenes::kGameSceneName));
+    auto* game = dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(ui::kGameScene));
     ASSERT_NE(game, nullptr);
     // The darkest and the lightest of a few points on the piece's body.
     auto body = [&](game::ChessPiece& p) {

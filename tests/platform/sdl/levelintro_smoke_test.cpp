@@ -5,9 +5,11 @@
 
 #include "app/app.h"
 #include "app/startup.h"
+#include "game/gamesettings.h"
 #include "scenes/classiclevel.h"
 #include "scenes/classicmodesetup.h"
 #include "sdlappfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 namespace {
@@ -25,11 +27,11 @@ TEST(LevelIntroSmoke, FirstLevelPreviewWithItsPiecesAndTapStrip) {
     app.analytics->hideOverlayTracked();
     auto params = std::make_shared<platform::Params>();
     params->set("init", true);
-    app.analytics->gotoSceneTracked(scenes::kClassicModeSetupScene, {.params = params});
+    app.analytics->gotoSceneTracked(ui::kClassicModeSetupScene, {.params = params});
     // Every tile has faded in and the title has flown to its place.
     app.platform->runFor(2600);
     auto* intro = dynamic_cast<scenes::ClassicModeSetupScene*>(
-        app.platform->composer.getScene(scenes::kClassicModeSetupScene));
+        app.platform->composer.getScene(ui::kClassicModeSetupScene));
     ASSERT_NE(intro, nullptr);
     sdl.setCaptureFrames(true);
     app.platform->frame();
@@ -67,17 +69,17 @@ TEST(LevelIntroSmoke, SelectionOverlayWithSpeedsAndAResumableRecord) {
     App& app = *shot.app;
     SdlBackend& sdl = *shot.backend;
     app.analytics->hideOverlayTracked();
-    app.gameSettings->setData("otherSpeedsUnlockedInClassicMode", true);
+    app.gameSettings->setData(game::settingskey::otherSpeedsUnlockedInClassicMode, true);
     app.levelData.classic->init(2, 2);
     app.levelData.classic->level = 3;
     app.levelData.classic->time = 725;
     app.levelData.classic->doAutoSave(nullptr, nullptr);
-    app.gameSettings->setData("currentDifficultySelectedClassic", 2);
-    app.analytics->showOverlayTracked(scenes::kClassicLevelScene,
+    app.gameSettings->setData(game::settingskey::currentDifficultySelectedClassic, 2);
+    app.analytics->showOverlayTracked(ui::kClassicLevelScene,
                                       {.effect = platform::Effect::slideUp, .time = 400});
     app.platform->runFor(500);
     auto* overlay = dynamic_cast<scenes::ClassicLevelScene*>(
-        app.platform->composer.getScene(scenes::kClassicLevelScene));
+        app.platform->composer.getScene(ui::kClassicLevelScene));
     ASSERT_NE(overlay, nullptr);
     sdl.setCaptureFrames(true);
     app.platform->frame();

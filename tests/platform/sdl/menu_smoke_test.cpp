@@ -6,11 +6,14 @@
 
 #include "app/app.h"
 #include "app/startup.h"
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "scenes/game.h"
 #include "scenes/loading.h"
 #include "scenes/menu.h"
 #include "scenes/standardlevel.h"
 #include "sdlfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 namespace {
@@ -42,11 +45,11 @@ TEST(MenuSmoke, LoadingOpensTheMenuAndTheMouseStartsASandboxGame) {
     scenes::registerGameScene(app);
     startUp(app, start);
     auto& p = *app.platform;
-    for (int i = 0; i < 600 && p.composer.currentSceneName() != scenes::kMenuScene; ++i) p.frame();
-    ASSERT_EQ(p.composer.currentSceneName(), scenes::kMenuScene);
+    for (int i = 0; i < 600 && p.composer.currentSceneName() != ui::kMenuScene; ++i) p.frame();
+    ASSERT_EQ(p.composer.currentSceneName(), ui::kMenuScene);
     p.runFor(1000);
 
-    auto* menu = dynamic_cast<scenes::MenuScene*>(p.composer.getScene(scenes::kMenuScene));
+    auto* menu = dynamic_cast<scenes::MenuScene*>(p.composer.getScene(ui::kMenuScene));
     ASSERT_NE(menu, nullptr);
     // The rising pieces behind the menu fall at random places; keep them off the samples.
     menu->fallingPieces().setVisible(false);
@@ -78,20 +81,20 @@ TEST(MenuSmoke, LoadingOpensTheMenuAndTheMouseStartsASandboxGame) {
 
     click(menu->startButton().face());
     p.runFor(700);
-    EXPECT_EQ(app.currentScreen, "start");
+    EXPECT_EQ(app.currentScreen, ui::MenuPage::start);
     capture("sdl_menu_start.png");
     auto classic = menu->classicButton().face().contentBounds();
     EXPECT_GT(brightness(pixelAt(classic.xMin + 6, classic.yMax - 12)),
               brightness(pixelAt(app.screenL + 4, classic.yMax - 12)) + 0.03);
 
     // The standard selection slides up over the menu; its Back slides it away.
-    app.gameSettings->setData("standardUnlocked", true);
+    app.gameSettings->setData(game::settingskey::standardUnlocked, true);
     click(menu->standardButton().face());
     p.runFor(600);
-    ASSERT_EQ(p.composer.overlayName(), scenes::kStandardLevelScene);
+    ASSERT_EQ(p.composer.overlayName(), ui::kStandardLevelScene);
     capture("sdl_menu_standard_selection.png");
     auto* sel =
-        dynamic_cast<scenes::StandardLevelScene*>(p.composer.getScene(scenes::kStandardLevelScene));
+        dynamic_cast<scenes::StandardLevelScene*>(p.composer.getScene(ui::kStandardLevelScene));
     ASSERT_NE(sel, nullptr);
     auto startFace = sel->startButton().face().contentBounds();
     EXPECT_GT(brightness(pixelAt(startFace.xMin + 30, startFace.yMin + 6)),
@@ -100,11 +103,11 @@ TEST(MenuSmoke, LoadingOpensTheMenuAndTheMouseStartsASandboxGame) {
     p.runFor(600);
     EXPECT_EQ(p.composer.overlayName(), "");
 
-    app.gameSettings->setData("sandboxUnlocked", true);
+    app.gameSettings->setData(game::settingskey::sandboxUnlocked, true);
     click(menu->sandboxButton().face());
     p.runFor(500);
-    EXPECT_EQ(p.composer.currentSceneName(), scenes::kGameSceneName);
-    EXPECT_EQ(app.gameModel.mode, "sandbox");
+    EXPECT_EQ(p.composer.currentSceneName(), ui::kGameScene);
+    EXPECT_EQ(app.gameModel.mode, game::gamemode::sandbox);
     capture("sdl_menu_sandbox_game.png");
 }
 

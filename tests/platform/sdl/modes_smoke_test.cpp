@@ -9,6 +9,7 @@
 #include "scenes/survivallevel.h"
 #include "scenes/tutorial.h"
 #include "sdlappfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 namespace {
@@ -44,7 +45,7 @@ TEST(ModesSmoke, TutorialBoxAndArmOverTheBoard) {
     scenes::startTutorial(s.app);
     s.app.platform->runFor(2000);
     auto* game =
-        dynamic_cast<scenes::GameScene*>(s.app.platform->composer.getScene(scenes::kGameSceneName));
+        dynamic_cast<scenes::GameScene*>(s.app.platform->composer.getScene(ui::kGameScene));
     ASSERT_NE(game, nullptr);
     ASSERT_NE(game->tutorial(), nullptr);
     s.capture("sdl_tutorial.png");
@@ -57,7 +58,7 @@ TEST(ModesSmoke, TutorialBoxAndArmOverTheBoard) {
 }
 
 TEST(ModesSmoke, SurvivalAndPuzzleScreens) {
-    for (const char* name : {scenes::kSurvivalLevelScene, scenes::kPuzzleLevelScene}) {
+    for (const char* name : {ui::kSurvivalLevelScene, ui::kPuzzleLevelScene}) {
         Shot s;
         s.app.analytics->showOverlayTracked(
             name, {.effect = platform::Effect::slideUp, .time = 400, .isModal = true});

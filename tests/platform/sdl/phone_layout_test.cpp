@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
 #include "game/replaylog.h"
 #include "phonelayout.h"
 #include "replay/logbuilders.h"
@@ -25,6 +27,7 @@
 #include "scenes/standardlevel.h"
 #include "scenes/winclassic.h"
 #include "ui/popupparams.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::testing {
 namespace {
@@ -64,7 +67,7 @@ void openPopup(App& app, const std::string& title, const std::string& body,
         *slots[i] = ui::popupButton(labels[i], {1, 1, 1}, [] {});
     auto params = std::make_shared<platform::Params>();
     params->set(ui::kPopupParamsKey, std::move(popup));
-    app.platform->composer.showOverlay(scenes::kPopupScene,
+    app.platform->composer.showOverlay(ui::kPopupScene,
                                        {.effect = platform::Effect::none, .params = params});
 }
 
@@ -97,13 +100,13 @@ void openReplay(Phone& f) {
         game::MoveDescriptionHistory{{"Game start", 0}, {"e2-e4", 60}});
     auto params = std::make_shared<platform::Params>();
     params->set(scenes::kLogKey, log);
-    f.p.composer.gotoScene(scenes::kReplayScene, {.params = params});
+    f.p.composer.gotoScene(ui::kReplayScene, {.params = params});
     f.p.runFor(1500);
 }
 
 void openMenu(Phone& f, double ms) {
-    f.app.currentScreen = "start";
-    f.app.analytics->gotoSceneTracked(scenes::kMenuScene);
+    f.app.currentScreen = ui::MenuPage::start;
+    f.app.analytics->gotoSceneTracked(ui::kMenuScene);
     f.p.runFor(ms);
 }
 
@@ -112,7 +115,7 @@ void openGame(Phone& f) {
     scenes::registerGameScene(f.app);
     auto& m = f.app.gameModel;
     m.startWithTwoPlayerDefault();
-    m.mode = "standard";
+    m.mode = game::gamemode::standard;
     m.controls = {0, 0, -1, -1};
     m.visiblePlayers = {true, true, false, false};
     game::CellCodeGrid cells(8, std::vector<std::string>(8, "  "));
@@ -121,7 +124,7 @@ void openGame(Phone& f) {
     cells[7][4] = "wk";
     auto params = std::make_shared<platform::Params>();
     params->set(scenes::kCustomLevelKey, cells);
-    f.p.composer.gotoScene(scenes::kGameSceneName, {.params = params});
+    f.p.composer.gotoScene(ui::kGameScene, {.params = params});
     f.p.runFor(300);
 }
 
@@ -133,16 +136,16 @@ void openSandbox(Phone& f) {
     m.coolDownTime = 0;
     m.visiblePlayers = {true, true, true, true};
     m.controls = {0, 0, 0, 0};
-    m.mode = "sandbox";
-    f.p.composer.gotoScene(scenes::kGameSceneName);
+    m.mode = game::gamemode::sandbox;
+    f.p.composer.gotoScene(ui::kGameScene);
     f.p.runFor(300);
-    auto* g = f.scene<scenes::GameScene>(scenes::kGameSceneName);
+    auto* g = f.scene<scenes::GameScene>(ui::kGameScene);
     g->selectedByTapping(f.app.chessboard.board.at({2, 8}));
     f.p.runFor(100);
 }
 
 scenes::GameScene& gameScene(Phone& f) {
-    return *f.scene<scenes::GameScene>(scenes::kGameSceneName);
+    return *f.scene<scenes::GameScene>(ui::kGameScene);
 }
 
 struct Screen {
@@ -166,7 +169,7 @@ const std::vector<Screen>& screens() {
          [](Phone& f) {
              // The maker line rests on the bottom edge and ends 4 short of the right edge; the
              // "i" button stands in the top-right corner, 20 in from the side and 25 down.
-             auto* menu = f.scene<scenes::MenuScene>(scenes::kMenuScene);
+             auto* menu = f.scene<scenes::MenuScene>(ui::kMenuScene);
              const Bounds line = menu->makerLine().contentBounds(), s = f.screen();
              EXPECT_NEAR(line.yMax, s.yMax, 1) << describe(line) << " on " << describe(s);
              EXPECT_NEAR(line.xMax, s.xMax - 4, 1) << describe(line) << " on " << describe(s);
@@ -180,31 +183,31 @@ const std::vector<Screen>& screens() {
         {"menu_more",
          [](Phone& f) {
              openMenu(f, 700);
-             f.scene<scenes::MenuScene>(scenes::kMenuScene)->switchPage("more");
+             f.scene<scenes::MenuScene>(ui::kMenuScene)->switchPage(ui::MenuPage::more);
              f.p.runFor(1200);
          }},
         {"menu_store",
          [](Phone& f) {
              f.app.hideEconomy = false;
              openMenu(f, 700);
-             f.scene<scenes::MenuScene>(scenes::kMenuScene)->switchPage("store");
+             f.scene<scenes::MenuScene>(ui::kMenuScene)->switchPage(ui::MenuPage::store);
              f.p.runFor(4000);
          },
          [](Phone& f) {
-             auto* menu = f.scene<scenes::MenuScene>(scenes::kMenuScene);
+             auto* menu = f.scene<scenes::MenuScene>(ui::kMenuScene);
              ASSERT_TRUE(drawn(menu->freebieText()));
              EXPECT_TRUE(
                  apart(menu->freebieText().contentBounds(), menu->pageTitle().contentBounds()));
          }},
         {"classic_selection",
          [](Phone& f) {
-             f.app.gameSettings->setData("otherSpeedsUnlockedInClassicMode", true);
+             f.app.gameSettings->setData(game::settingskey::otherSpeedsUnlockedInClassicMode, true);
              f.app.levelData.classic->init(2, 2);
              f.app.levelData.classic->level = 3;
              f.app.levelData.classic->time = 725;
              f.app.levelData.classic->doAutoSave(nullptr, nullptr);
-             f.app.gameSettings->setData("currentDifficultySelectedClassic", 2);
-             f.app.analytics->showOverlayTracked(scenes::kClassicLevelScene,
+             f.app.gameSettings->setData(game::settingskey::currentDifficultySelectedClassic, 2);
+             f.app.analytics->showOverlayTracked(ui::kClassicLevelScene,
                                                  {.effect = platform::Effect::none});
              f.p.runFor(300);
          },
@@ -216,16 +219,16 @@ const std::vector<Screen>& screens() {
          {kWidened, kHeightened}},
         {"classic_selection_without_speeds",
          [](Phone& f) {
-             f.app.gameSettings->setData("currentDifficultySelectedClassic", 3);
-             f.app.analytics->showOverlayTracked(scenes::kClassicLevelScene,
+             f.app.gameSettings->setData(game::settingskey::currentDifficultySelectedClassic, 3);
+             f.app.analytics->showOverlayTracked(ui::kClassicLevelScene,
                                                  {.effect = platform::Effect::none});
              f.p.runFor(300);
          }},
         {"standard_selection_slow",
          [](Phone& f) {
              f.app.gameModel.highestDifficulty = 2;
-             f.app.gameSettings->setData("currentPracticeDifficulty", 5);
-             f.app.analytics->showOverlayTracked(scenes::kStandardLevelScene,
+             f.app.gameSettings->setData(game::settingskey::currentPracticeDifficulty, 5);
+             f.app.analytics->showOverlayTracked(ui::kStandardLevelScene,
                                                  {.effect = platform::Effect::none});
              f.p.runFor(300);
          },
@@ -233,7 +236,7 @@ const std::vector<Screen>& screens() {
              // The label ends at the centre, where the speed buttons begin.
              const Bounds label = f.text("Game speed: ").contentBounds();
              EXPECT_GT(label.xMin, f.screen().xMin + 5);
-             auto* sel = f.scene<scenes::StandardLevelScene>(scenes::kStandardLevelScene);
+             auto* sel = f.scene<scenes::StandardLevelScene>(ui::kStandardLevelScene);
              EXPECT_TRUE(apart(label, sel->valueLabel().contentBounds()));
              coversTheScreen(f, sel->panel());
              // Wherever the slider's knob stands it stays on the screen, off "Computer:" and
@@ -258,7 +261,7 @@ const std::vector<Screen>& screens() {
          [](Phone& f) {
              auto params = std::make_shared<platform::Params>();
              params->set("init", true);
-             f.app.analytics->gotoSceneTracked(scenes::kClassicModeSetupScene, {.params = params});
+             f.app.analytics->gotoSceneTracked(ui::kClassicModeSetupScene, {.params = params});
              f.p.runFor(2600);
          }},
         {"game", [](Phone& f) { openGame(f); }},
@@ -271,7 +274,7 @@ const std::vector<Screen>& screens() {
          [](Phone& f) {
              // The result popup is up; the controls under the board and Exit have left the
              // screen, and stay away after a resize.
-             EXPECT_EQ(f.p.composer.overlayName(), scenes::kPopupScene);
+             EXPECT_EQ(f.p.composer.overlayName(), ui::kPopupScene);
              auto& g = gameScene(f);
              for (const auto& b :
                   {g.prioritizeButton(), g.dequeueButton(), g.deselectButton(), g.exitButton()})
@@ -307,7 +310,7 @@ const std::vector<Screen>& screens() {
         {"win_classic",
          [](Phone& f) {
              f.app.levelData.classic->init(3, 2);
-             f.app.analytics->gotoSceneTracked(scenes::kWinClassicScene);
+             f.app.analytics->gotoSceneTracked(ui::kWinClassicScene);
              f.p.runFor(3000);
          },
          [](Phone& f) {
@@ -324,7 +327,7 @@ const std::vector<Screen>& screens() {
         {"replay",
          [](Phone& f) { openReplay(f); },
          [](Phone& f) {
-             auto* viewer = f.scene<scenes::ReplayScene>(scenes::kReplayScene);
+             auto* viewer = f.scene<scenes::ReplayScene>(ui::kReplayScene);
              EXPECT_TRUE(apart(f.text("Replay").contentBounds(),
                                viewer->exportButton().face().contentBounds()));
              switchesAboveTheTicker(f, viewer->logStrip());
@@ -357,7 +360,7 @@ const std::vector<Screen>& screens() {
         {"credits",
          [](Phone& f) {
              scenes::registerCreditsScene(f.app);
-             f.app.analytics->showOverlayTracked(scenes::kCreditsScene,
+             f.app.analytics->showOverlayTracked(ui::kCreditsScene,
                                                  {.effect = platform::Effect::none,
                                                   .params = std::make_shared<platform::Params>()});
              f.p.runFor(300);

@@ -9,6 +9,7 @@
 #include "scenes/game.h"
 #include "scenes/replay.h"
 #include "sdlappfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 namespace {
@@ -38,9 +39,9 @@ TEST(ReplaySmoke, TheViewerDrawsBoardPiecesArrowAndControls) {
         game::MoveDescriptionHistory{{"Game start", 0}, {"e2-e4", 60}});
     auto params = std::make_shared<platform::Params>();
     params->set(scenes::kLogKey, log);
-    app.platform->composer.gotoScene(scenes::kReplayScene, {.params = params});
+    app.platform->composer.gotoScene(ui::kReplayScene, {.params = params});
     auto* viewer =
-        dynamic_cast<scenes::ReplayScene*>(app.platform->composer.getScene(scenes::kReplayScene));
+        dynamic_cast<scenes::ReplayScene*>(app.platform->composer.getScene(ui::kReplayScene));
     ASSERT_NE(viewer, nullptr);
     ASSERT_EQ(viewer->errorMessage(), "");
     app.platform->runFor(1500);  // the opening rewind

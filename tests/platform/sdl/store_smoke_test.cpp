@@ -5,6 +5,7 @@
 
 #include "scenes/menu.h"
 #include "sdlappfixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon {
 namespace {
@@ -18,12 +19,12 @@ TEST(StoreSmoke, TheStorePageDrawsItsCountersAndCards) {
     auto& p = s.p();
     auto& app = *s.app;
     app.hideEconomy = false;
-    app.currentScreen = "start";
-    app.analytics->gotoSceneTracked(scenes::kMenuScene);
+    app.currentScreen = ui::MenuPage::start;
+    app.analytics->gotoSceneTracked(ui::kMenuScene);
     p.runFor(700);
-    auto* menu = dynamic_cast<scenes::MenuScene*>(p.composer.getScene(scenes::kMenuScene));
+    auto* menu = dynamic_cast<scenes::MenuScene*>(p.composer.getScene(ui::kMenuScene));
     ASSERT_NE(menu, nullptr);
-    menu->switchPage("store");
+    menu->switchPage(ui::MenuPage::store);
     // The rising pieces behind the menu fall at random places; keep them off the samples.
     menu->fallingPieces().setVisible(false);
     const auto& frame = s.capture(2500, "sdl_menu_store.png");

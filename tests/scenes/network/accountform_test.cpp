@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "game/gamesettings.h"
+#include "online/matchprotocol.h"
 #include "scenes/menu.h"
 #include "support/appfixture.h"
 #include "support/backendfixture.h"
 #include "support/menufixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -16,7 +19,8 @@ struct FormFixture : testing::MenuFixture {
     explicit FormFixture(bool beenOnline = false, bool withServer = true)
         : testing::MenuFixture(
               {.server = withServer ? testing::sharedServer().wsUrl() : testing::kUnreachableServer,
-               .settings = {{"onlineUnlocked", true}, {"hasBeenOnlineBefore", beenOnline}}}) {
+               .settings = {{game::settingskey::onlineUnlocked, true},
+                            {game::settingskey::hasBeenOnlineBefore, beenOnline}}}) {
         press(menu().startButton());
         press(menu().onlineButton());
     }
@@ -69,7 +73,7 @@ TEST(AccountForm, RegistersAndLogsOutThenLogsInWithTheEmail) {
     EXPECT_EQ(m.title(), "Online Mode");
     EXPECT_TRUE(m.menu().quickMatchButton().view().isVisible());
     EXPECT_FALSE(m.form().userField().view().isVisible());
-    EXPECT_TRUE(m.f.app.gameSettings->isTrue("hasBeenOnlineBefore"));
+    EXPECT_TRUE(m.f.app.gameSettings->isTrue(game::settingskey::hasBeenOnlineBefore));
 
     // A room connection left open after a match closes with the log-out.
     auto& room = *m.f.app.roomClient;
@@ -77,11 +81,11 @@ TEST(AccountForm, RegistersAndLogsOutThenLogsInWithTheEmail) {
     ASSERT_TRUE(testing::waitUntil([&] { return !room.isConnecting(); }, [&] { m.f.p.frame(); }));
     ASSERT_TRUE(room.isConnected());
     m.press(m.menu().logoutButton());
-    EXPECT_EQ(m.f.app.currentScreen, "start");
+    EXPECT_EQ(m.f.app.currentScreen, ui::MenuPage::start);
     EXPECT_FALSE(m.f.app.gameSettings->getUserName());
     ASSERT_TRUE(testing::waitUntil([&] { return !room.isClosing(); }, [&] { m.f.p.frame(); }));
     EXPECT_FALSE(room.isConnected());
-    EXPECT_EQ(m.f.app.multiplayerModule->backend.state, "offline");
+    EXPECT_EQ(m.f.app.multiplayerModule->backend.state, online::RoomState::offline);
     // Log-out revoked the token on the server and took its file away.
     EXPECT_FALSE(m.f.p.files.exists(services::BackendClient::kSessionFile));
     services::BackendClient stale;
@@ -157,7 +161,7 @@ TEST(AccountForm, ButtonsWaitWhileARequestRuns) {
     EXPECT_FALSE(form.isBusy());
     EXPECT_EQ(m.lastAlert(), "Username does not exist");
     m.press(form.backButton());
-    EXPECT_EQ(m.f.app.currentScreen, "start");
+    EXPECT_EQ(m.f.app.currentScreen, ui::MenuPage::start);
     EXPECT_FALSE(form.userField().view().isVisible());
 }
 

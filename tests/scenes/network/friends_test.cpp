@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gamesettings.h"
 #include "scenes/friendslist.h"
 #include "scenes/menu.h"
 #include "scenes/popup.h"
@@ -9,6 +10,7 @@
 #include "support/appfixture.h"
 #include "support/backendfixture.h"
 #include "support/menufixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -66,12 +68,12 @@ TEST_F(Friends, TwoPlayersBefriendEachOtherThroughTheOverlays) {
     ana.signUp("ana");
     bo.signUp("bo");
 
-    ana.open(kFriendsListScene);
-    auto* list = ana.overlay<FriendsListScene>(kFriendsListScene);
+    ana.open(ui::kFriendsListScene);
+    auto* list = ana.overlay<FriendsListScene>(ui::kFriendsListScene);
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(testing::findByName(list->friendsArea().view(), "fetching").isValid());
     ana.press(list->addFriendButton());
-    auto* add = ana.overlay<AddFriendScene>(kAddFriendScene);
+    auto* add = ana.overlay<AddFriendScene>(ui::kAddFriendScene);
     ASSERT_NE(add, nullptr);
     EXPECT_TRUE(add->searchField().hasFocus());
     ana.f.hb.typeText("b");
@@ -84,16 +86,16 @@ TEST_F(Friends, TwoPlayersBefriendEachOtherThroughTheOverlays) {
     ana.press(ana.popup()->dialog().buttons[0]);
     EXPECT_EQ(ana.f.p.native.toastHistory().back(), "Friend request to bo successfully sent.");
     // Back on a fresh add-friend overlay, whose Back returns to the friends list.
-    add = ana.overlay<AddFriendScene>(kAddFriendScene);
+    add = ana.overlay<AddFriendScene>(ui::kAddFriendScene);
     ASSERT_NE(add, nullptr);
     ana.press(add->backButton());
-    list = ana.overlay<FriendsListScene>(kFriendsListScene);
+    list = ana.overlay<FriendsListScene>(ui::kFriendsListScene);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(ana.texts(list->requestsArea().view(), "message"),
               std::vector<std::string>{"Request sent. Pending response..."});
 
-    bo.open(kFriendsListScene);
-    auto* boList = bo.overlay<FriendsListScene>(kFriendsListScene);
+    bo.open(ui::kFriendsListScene);
+    auto* boList = bo.overlay<FriendsListScene>(ui::kFriendsListScene);
     ASSERT_EQ(boList->acceptButtons().size(), 1u);
     EXPECT_EQ(bo.texts(boList->requestsArea().view(), "message"),
               std::vector<std::string>{"Hello bo, it's ana!"});
@@ -105,15 +107,16 @@ TEST_F(Friends, TwoPlayersBefriendEachOtherThroughTheOverlays) {
 
     // Ana sees bo among her friends, and he leaves her pending list.
     ana.press(list->backButton());
-    ana.open(kFriendsListScene);
-    list = ana.overlay<FriendsListScene>(kFriendsListScene);
+    ana.open(ui::kFriendsListScene);
+    list = ana.overlay<FriendsListScene>(ui::kFriendsListScene);
     EXPECT_EQ(ana.texts(list->friendsArea().view(), "name"), std::vector<std::string>{"bo"});
-    EXPECT_EQ(*ana.f.app.gameSettings->getData("pendingFriendRequests"), nlohmann::json::array());
+    EXPECT_EQ(*ana.f.app.gameSettings->getData(game::settingskey::pendingFriendRequests),
+              nlohmann::json::array());
     // The two lists are asked for together and may answer in either order, so the request
     // list drops the pending row from the next opening on at the latest.
     ana.press(list->backButton());
-    ana.open(kFriendsListScene);
-    list = ana.overlay<FriendsListScene>(kFriendsListScene);
+    ana.open(ui::kFriendsListScene);
+    list = ana.overlay<FriendsListScene>(ui::kFriendsListScene);
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(findAllByName(list->requestsArea().view(), "pendingRow").empty());
 }
@@ -132,12 +135,13 @@ TEST(FriendsRows, NamesAndRatingColours) {
 TEST_F(Friends, ProfileDeletesTheAccountOnlyWithTheRightPassword) {
     Phone ana(service);
     ana.signUp("ana");
-    ana.f.app.gameSettings->setData("pendingFriendRequests", nlohmann::json::array({"bo"}));
+    ana.f.app.gameSettings->setData(game::settingskey::pendingFriendRequests,
+                                    nlohmann::json::array({"bo"}));
     int started = 0;
     auto params = std::make_shared<platform::Params>();
     params->set<OnlineToStart>(kOnlineToStartKey, [&] { ++started; });
-    ana.open(kProfileScene, params);
-    auto* profile = ana.overlay<ProfileScene>(kProfileScene);
+    ana.open(ui::kProfileScene, params);
+    auto* profile = ana.overlay<ProfileScene>(ui::kProfileScene);
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->emailValue().text(), "ana@example.com");
     EXPECT_EQ(profile->ratingValue(2).text(), "1000");
@@ -165,7 +169,8 @@ TEST_F(Friends, ProfileDeletesTheAccountOnlyWithTheRightPassword) {
     EXPECT_FALSE(ana.f.app.gameSettings->getUserName());
     ASSERT_TRUE(testing::waitUntil([&] { return !room.isClosing(); }, [&] { ana.f.p.frame(); }));
     EXPECT_FALSE(room.isConnected());
-    EXPECT_EQ(*ana.f.app.gameSettings->getData("pendingFriendRequests"), nlohmann::json::array());
+    EXPECT_EQ(*ana.f.app.gameSettings->getData(game::settingskey::pendingFriendRequests),
+              nlohmann::json::array());
     services::BackendClient other;
     testing::useServer(other, service);
     std::optional<int> code;

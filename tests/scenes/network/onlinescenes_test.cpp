@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "online/matchprotocol.h"
 #include "support/onlinefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -14,13 +16,13 @@ using testing::OnlinePair;
 TEST(OnlineScenes, RoomTestTakesOverTheRoomAnswersAndChats) {
     OnlinePair g;
     auto& pa = *g.a.app.platform;
-    pa.composer.gotoScene(kRoomTestScene);
+    pa.composer.gotoScene(ui::kRoomTestScene);
     g.frames(3);
-    auto* scene = dynamic_cast<RoomTestScene*>(pa.composer.getScene(kRoomTestScene));
+    auto* scene = dynamic_cast<RoomTestScene*>(pa.composer.getScene(ui::kRoomTestScene));
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->status().text(), "Connecting...");
     // Its connect answer still reaches the quick-match connection.
-    EXPECT_EQ(g.a.module().backend.state, "online");
+    EXPECT_EQ(g.a.module().backend.state, online::RoomState::online);
 
     // A quick-match search's room answers now reach the room-test listeners.
     g.a.module().backend.startQuickMatch();

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <thread>
 
+#include "game/gamesettings.h"
 #include "scenes/menu.h"
 #include "support/backendfixture.h"
 #include "support/menufixture.h"
 #include "support/onlinefixture.h"
+#include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -23,7 +25,7 @@ struct LoggedIn {
     explicit LoggedIn(std::vector<std::string> serverArgs)
         : server({.args = std::move(serverArgs)}),
           m({.server = server.wsUrl(),
-             .settings = {{"onlineUnlocked", true}},
+             .settings = {{game::settingskey::onlineUnlocked, true}},
              .beforeEntry = [this](App& app) { signUp(app); }}) {
         m.press(m.menu().startButton());
         m.f.p.runFor(600);
@@ -95,7 +97,7 @@ TEST(Sessions, ARefusedSessionLeadsToTheLogInForm) {
         // The search is over, not waiting for ever.
         EXPECT_EQ(app.multiplayerModule->uiState, "");
         EXPECT_FALSE(app.multiplayerModule->backend.isSearching());
-        EXPECT_EQ(app.currentScreen, "online");
+        EXPECT_EQ(app.currentScreen, ui::MenuPage::online);
         ASSERT_NE(menu.accountForm(), nullptr);
         EXPECT_EQ(menu.pageTitle().text(), "Login");
         EXPECT_TRUE(menu.accountForm()->userField().view().isVisible());
