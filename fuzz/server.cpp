@@ -1,11 +1,12 @@
 // The server's handling of what clients send: lines of room messages from three connections
-// ("0" to "2" then the text) and back-end requests ("b", a route number, then the body).
+// ("0" to "2" then the text), closes ("x" and the connection), the clock moving ("t" and a
+// number of seconds) and back-end requests ("b", a route number, then the body).
 // Every answer must be one JSON object of the protocol's form, a peer text must carry its
 // sender's session name whatever the text says, and a refused request must name its code.
 
 #include <sodium.h>
 
-#include <boost/asio/io_context.hpp>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include "server/backendapi.h"
 #include "server/roomservice.h"
 #include "support.h"
+#include "support/manualclock.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ void request(const std::string& line) {
     if (!body.is_object()) return;
     std::string token;
     if (auto t = body.find("token"); t != body.end() && t->is_string()) token = *t;
-    const server::ApiResponse r = backend().handle({kRoutes[route], body, token});
+    const server::ApiResponse r = backend().handle({kRoutes[route], body, token, "127.0.0.1"});
     require(r.status >= 200 && r.status < 600, "a status out of range");
     require(r.body.is_object(), "an answer that is not an object");
     if (r.status != 200)
@@ -81,8 +83,8 @@ void request(const std::string& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    boost::asio::io_context io;
-    server::RoomService rooms(io.get_executor());
+    tarvenon::testing::ManualClock clock;
+    server::RoomService rooms(clock);
     std::vector<std::unique_ptr<Member>> members;
     for (const char* name : {"alice", "bob", "carol"}) {
         members.push_back(std::make_unique<Member>(name));
@@ -94,15 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (line[0] == 'b') {
             request(line);
         } else if (line[0] >= '0' && line[0] <= '2') {
-            rooms.handle(*members[static_cast<std::size_t>(line[0] - '0')],
-                         std::string_view(line).substr(1));
+            rooms.receive(*members[static_cast<std::size_t>(line[0] - '0')],
+                          std::string_view(line).substr(1));
         } else if (line[0] == 'x' && line.size() > 1 && line[1] >= '0' && line[1] <= '2') {
             rooms.disconnect(*members[static_cast<std::size_t>(line[1] - '0')]);
+        } else if (line[0] == 't' && line.size() > 1 && line[1] >= '0' && line[1] <= '9') {
+            clock.advance(std::chrono::seconds(line[1] - '0'));
         }
-        io.poll();
+        clock.settle();
     }
     for (auto& m : members) rooms.disconnect(*m);
     rooms.shutdown();
-    io.poll();
+    clock.settle();
     return 0;
 }
