@@ -47,8 +47,7 @@ std::unique_ptr<tarvenon::testing::HeadlessApp> newGame(
     tarvenon::StartUpOptions options;
     options.env = [](const char*) { return std::optional<std::string>(); };
     tarvenon::startUp(*app, options);
-    tarvenon::scenes::registerGameScene(
-        *app, OwnEngineComputer::factory(
+    tarvenon::scenes::registerGameScene((*app).sceneContext(), OwnEngineComputer::factory(
                   *app, {.seed = seed,
                          .engineClock = [engineTime] { return engineTime->read(); },
                          .beforeEachCall =

@@ -39,7 +39,7 @@ Square targetFor(const tarvenon::game::ChessPiece& p) {
 void BM_GameSceneFrame(benchmark::State& state) {
     tarvenon::testing::HeadlessApp app;
     namespace scenes = tarvenon::scenes;
-    scenes::registerGameScene(app);
+    scenes::registerGameScene(app.sceneContext());
     auto& m = app.gameModel;
     m.startWithGameDefault();
     m.mode = tarvenon::game::gamemode::standard;

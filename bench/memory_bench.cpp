@@ -59,7 +59,7 @@ void BM_ResidentMemoryOverGames(benchmark::State& state) {
     tarvenon::StartUpOptions options;
     options.env = [](const char*) { return std::optional<std::string>(); };
     tarvenon::startUp(app, options);
-    scenes::registerGameScene(app, tarvenon::testing::OwnEngineComputer::factory(
+    scenes::registerGameScene(app.sceneContext(), tarvenon::testing::OwnEngineComputer::factory(
                                        app, {.seed = 1, .engineClock = {}, .beforeEachCall = {}}));
     app.platform->frames(2);
     auto& m = app.gameModel;

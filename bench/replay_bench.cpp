@@ -53,7 +53,7 @@ std::shared_ptr<game::ReplayLog> busyLog() {
 }
 
 scenes::ReplayScene* openViewer(tarvenon::App& app) {
-    scenes::registerReplayScene(app);
+    scenes::registerReplayScene(app.sceneContext());
     auto params = std::make_shared<tarvenon::platform::Params>();
     params->set(scenes::kLogKey, busyLog());
     app.platform->composer.gotoScene(tarvenon::ui::kReplayScene, {.params = params});

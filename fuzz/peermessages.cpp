@@ -34,7 +34,7 @@ struct Device {
         app.gameSettings->setUserName(number == 1 ? kHost : kGuest);
         app.gameSettings->setData(game::settingskey::premoves, true);
         app.gameSettings->setData(game::settingskey::queueMoves, true);
-        scenes::registerGameScene(app);
+        scenes::registerGameScene(app.sceneContext());
         room.join(*app.roomClient, number == 1 ? kHost : kGuest);
         pair();
     }

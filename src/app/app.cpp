@@ -20,15 +20,14 @@ void App::showAlert2(const std::string& title, const std::string& message,
     alertPopup->showAlert2(title, message, std::move(buttons), std::move(listener));
 }
 
-void App::showAlert2(const std::string& title, const std::string& message,
-                     const std::vector<std::string>& buttons, std::function<void(int)> listener) {
-    std::vector<ui::PopupButton> records;
-    for (const auto& b : buttons) {
-        ui::PopupButton pb;
-        pb.title = b;
-        records.push_back(std::move(pb));
-    }
-    showAlert2(title, message, std::move(records), std::move(listener));
+void App::gotoScene(const std::string& name, platform::SceneOptions options) {
+    app::gotoScene(*this, name, std::move(options));
+}
+void App::showOverlay(const std::string& name, platform::SceneOptions options) {
+    app::showOverlay(*this, name, std::move(options));
+}
+void App::hideOverlay(platform::Effect effect, double time) {
+    app::hideOverlay(*this, effect, time);
 }
 
 online::MultiplayerContext App::multiplayerContext() {

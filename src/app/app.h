@@ -29,6 +29,7 @@
 #include "online/multiplayer.h"
 #include "online/playerdata.h"
 #include "platform/platform.h"
+#include "scenes/scenecontext.h"
 #include "services/backendclient.h"
 #include "services/notificationmanager.h"
 #include "services/roomclient.h"
@@ -52,8 +53,9 @@ struct DeveloperSwitches {
     bool freebiesExpireIn30Seconds = false;  // an available freebie expires after 30 s
 };
 
-// The screen metrics are members under their own names (app.screenCX, ...).
-struct App : ui::ScreenMetrics {
+// The screen metrics are members under their own names (app.screenCX, ...). Its scene changes
+// and alerts are the scenes' navigation.
+struct App : ui::ScreenMetrics, scenes::Navigation {
     // main passes the SDL backend; tests the headless one (tests/support/headlessapp.h).
     explicit App(std::unique_ptr<platform::Backend> backend)
         : platform(std::make_unique<platform::Platform>(std::move(backend))) {
@@ -142,13 +144,35 @@ struct App : ui::ScreenMetrics {
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<ai::EngineBridge> dirovOziveBridge;
 
+    // Scene changes reported through the analytics (see app::gotoScene).
+    void gotoScene(const std::string& name, platform::SceneOptions options = {}) override;
+    void showOverlay(const std::string& name, platform::SceneOptions options = {}) override;
+    void hideOverlay(platform::Effect effect = platform::Effect::none, double time = 500) override;
     // The system's own alert; before start-up defines it, a console line stands in.
+    using scenes::Navigation::showAlert2;
     void showAlert2(const std::string& title, const std::string& message,
                     std::vector<ui::PopupButton> buttons,
-                    std::function<void(int index)> listener = nullptr);
-    void showAlert2(const std::string& title, const std::string& message,
-                    const std::vector<std::string>& buttons,
-                    std::function<void(int index)> listener = nullptr);
+                    std::function<void(int index)> listener = nullptr) override;
+
+    // What the scenes reach of this App.
+    scenes::SceneContext& sceneContext() { return sceneContext_; }
+
+  private:
+    scenes::SceneContext sceneContext_{
+        .platform = *platform,
+        .screen = *this,
+        .fonts = {defaultGameFont, readableTextGameFont, readableTextGameFontBold},
+        .nav = *this,
+        .game = {gameModel, chessboard, moves, movequeue, conflictgroups, logs, isGamePause,
+                 pieceServices, gameIsOver, gameError, gameSounds, chessTransition, engine,
+                 dirovOziveBridge},
+        .stores = {gameSettings, gameDataStore, logSave, achievements, storeManager,
+                   NotificationManager, levelData, unlockables, leaderboardPaths, hideEconomy},
+        .online = {backendClient, roomClient, multiplayerModule, playerData, onlineToStart},
+        .currentScreen = currentScreen,
+        .virtualKeyBoardSize = virtualKeyBoardSize,
+        .random = random,
+    };
 };
 
 }  // namespace tarvenon

@@ -17,8 +17,7 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "platform/sdl/sdlbackend.h"
-#include "scenes/game.h"
-#include "scenes/loading.h"
+#include "scenes/registry.h"
 
 namespace {
 
@@ -119,8 +118,7 @@ int main(int argc, char** argv) {
         pf::sdl::SdlBackend& sdl = *backend;
         tarvenon::App app(std::move(backend));
         // The full app: start-up -> loading -> menu, from which games start.
-        tarvenon::scenes::registerLoadingScene(app);
-        tarvenon::scenes::registerGameScene(app);
+        tarvenon::scenes::registerGameScenes(app.sceneContext());
         tarvenon::StartUpOptions start;
         start.server = options->server;
         tarvenon::startUp(app, start);

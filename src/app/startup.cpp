@@ -4,16 +4,8 @@
 #include "game/gamesettings.h"
 #include "net/loop.h"
 #include "online/movesender.h"
-#include "scenes/campaignui.h"
-#include "scenes/menu.h"
-#include "scenes/modes.h"
 #include "scenes/onlineends.h"
-#include "scenes/onlinescenes.h"
-#include "scenes/popup.h"
-#include "scenes/readyscreen.h"
-#include "scenes/replay.h"
-#include "scenes/restart.h"
-#include "scenes/standin.h"
+#include "scenes/registry.h"
 #include "services/serveraddress.h"
 #include "ui/scenenames.h"
 
@@ -105,22 +97,10 @@ void followWindowSize(App& app) {
 
 }  // namespace
 
-void registerStartUpScenes(App& app) {
-    scenes::registerPopupScenes(app);
-    scenes::registerRestartScene(app);
-    scenes::registerStandInScene(app);
-    scenes::registerMenuScene(app);
-    scenes::registerCampaignScenes(app);
-    scenes::registerReplayScene(app);
-    scenes::registerModeScenes(app);
-    scenes::registerReadyScreen(app);
-    scenes::registerOnlineScenes(app);
-}
-
 void startUp(App& app, StartUpOptions options) {
     auto& p = *app.platform;
     auto console = app.console();
-    registerStartUpScenes(app);
+    scenes::registerStartUpScenes(app.sceneContext());
 
     p.audio.setAmbientMix(true);
     app.gameDataStore = std::make_unique<game::GameDataStore>(p.files, console);
@@ -199,7 +179,7 @@ void startUp(App& app, StartUpOptions options) {
     app.multiplayerModule->buildUI();
     app.multiplayerModule->setupUIScreenHeightChanges();
     // A broken match, a refused session: the player is told and led on.
-    scenes::installOnlineEnds(app);
+    scenes::installOnlineEnds(app.sceneContext());
     app.playerData = std::make_unique<online::PlayerData>(p.files, *app.backendClient, console,
                                                           app.gameSettings.get());
     app.playerData->init();

@@ -31,8 +31,5 @@ void startUp(App& app, StartUpOptions options = {});
 void installUnhandledErrorHandler(App& app);
 void installBackKeyHandler(App& app);
 void installSuspendHandler(App& app);
-// Registers the scenes start-up owns: popup, popuplistbuttons, restart, unlock, the stand-in
-// and, unless a fuller one is registered, the menu.
-void registerStartUpScenes(App& app);
 
 }  // namespace tarvenon

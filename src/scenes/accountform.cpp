@@ -1,10 +1,13 @@
 #include "scenes/accountform.h"
 
-#include "app/app.h"
 #include "game/gamesettings.h"
+#include "online/playerdata.h"
+#include "platform/platform.h"
 #include "protocol/names.h"
+#include "scenes/scenecontext.h"
 #include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -23,8 +26,8 @@ bool isBadUserName(const std::string& name) {
     return protocol::userNameProblem(name).has_value();
 }
 
-AccountForm::AccountForm(App& app, DisplayObject parent, AccountFormHooks hooks)
-    : app_(app), parent_(parent), hooks_(std::move(hooks)) {}
+AccountForm::AccountForm(SceneContext& ctx, DisplayObject parent, AccountFormHooks hooks)
+    : ctx_(ctx), parent_(parent), hooks_(std::move(hooks)) {}
 
 AccountForm::~AccountForm() {
     *alive_ = false;
@@ -33,19 +36,19 @@ AccountForm::~AccountForm() {
 
 platform::Timer AccountForm::after(double ms, std::function<void()> fn) {
     std::erase_if(timers_, [](const platform::Timer& t) { return !t.isActive(); });
-    auto t = app_.platform->runtime.performWithDelay(
+    auto t = ctx_.platform.runtime.performWithDelay(
         ms, [fn = std::move(fn)](const platform::TimerEvent&) { fn(); }, 1);
     timers_.push_back(t);
     return t;
 }
 
 void AccountForm::build() {
-    auto& p = *app_.platform;
-    auto& a = app_;
-    fieldW_ = a.screenAW / 2;
-    buttonW_ = 0.25 * a.screenAH + 10;
-    buttonH_ = 0.15 * a.screenAH;
-    hintX_ = (a.screenCX + buttonW_ / 2 + 2 * (a.screenR - 0.2 * buttonW_)) / 3;
+    auto& p = ctx_.platform;
+    auto& a = ctx_;
+    fieldW_ = a.screen.screenAW / 2;
+    buttonW_ = 0.25 * a.screen.screenAH + 10;
+    buttonH_ = 0.15 * a.screen.screenAH;
+    hintX_ = (a.screen.screenCX + buttonW_ / 2 + 2 * (a.screen.screenR - 0.2 * buttonW_)) / 3;
 
     auto debounced = [this](std::function<void()> fn) {
         return [this, fn = std::move(fn)](const platform::TouchEvent&) {
@@ -56,8 +59,8 @@ void AccountForm::build() {
     auto button = [&](const std::string& label, const std::string& id, std::function<void()> fn) {
         auto b = ui::newMenuButton(a.ui(), parent_,
                                    {.label = label,
-                                    .x = a.screenCX,
-                                    .y = a.screenCY,
+                                    .x = a.screen.screenCX,
+                                    .y = a.screen.screenCY,
                                     .width = buttonW_,
                                     .height = buttonH_,
                                     .fontSize = 32,
@@ -69,19 +72,19 @@ void AccountForm::build() {
     login_ = button("Login", "formLogin", [this] { pressLogin(); });
     register_ = button("Register", "formRegister", [this] { pressRegister(); });
     back_ = button("Back", "formBack", [this] {
-        app_.platform->widget.setKeyboardFocus({});
+        ctx_.platform.widget.setKeyboardFocus({});
         if (hooks_.back) hooks_.back();
     });
 
     auto field = [&](const std::string& placeholder, bool secure, bool isUser) {
         return p.widget.newTextField(
-            parent_, {.x = a.screenCX + fieldW_ / 4,
-                      .y = a.screenCY,
+            parent_, {.x = a.screen.screenCX + fieldW_ / 4,
+                      .y = a.screen.screenCY,
                       .width = fieldW_,
                       .height = fieldH_,
                       .placeholder = placeholder,
                       .isSecure = secure,
-                      .font = a.readableTextGameFont,
+                      .font = a.fonts.readableTextGameFont,
                       .fontSize = 16,
                       .listener = [this, isUser](const platform::TextInputEvent& e) {
                           fieldEvent(e, isUser);
@@ -91,47 +94,49 @@ void AccountForm::build() {
     email_ = field("Email", false, false);
     password_ = field("Password", true, false);
     auto label = [&](const std::string& text) {
-        auto t = p.display.newText(
-            parent_, {text, 0, 0, 0, 0, a.readableTextGameFont, 18, platform::TextAlign::right});
+        auto t = p.display.newText(parent_, {text, 0, 0, 0, 0, a.fonts.readableTextGameFont, 18,
+                                             platform::TextAlign::right});
         t.setAnchor(1, 0.5);
         return t;
     };
     userLabel_ = label("Username:");
     emailLabel_ = label("Email: ");
     passwordLabel_ = label("Password: ");
-    hint_ =
-        p.display.newText(parent_, {"Have an account?", hintX_, a.screenCY + 0.6 * buttonH_, 0, 0,
-                                    a.readableTextGameFont, 12, platform::TextAlign::center});
+    hint_ = p.display.newText(parent_,
+                              {"Have an account?", hintX_, a.screen.screenCY + 0.6 * buttonH_, 0, 0,
+                               a.fonts.readableTextGameFont, 12, platform::TextAlign::center});
     built_ = true;
 }
 
 void AccountForm::show() {
     if (!built_) build();
-    auto& a = app_;
-    auto& tr = a.platform->transition;
+    auto& a = ctx_;
+    auto& tr = a.platform.transition;
     for (auto b : {login_, register_}) {
         tr.cancel(b.view());
-        b.view().setPosition(a.screenCX, a.screenCY);
+        b.view().setPosition(a.screen.screenCX, a.screen.screenCY);
         b.view().setVisible(true);
     }
     auto back = back_.view();
     tr.cancel(back);
-    back.setPosition(a.screenCX, a.screenCY);
+    back.setPosition(a.screen.screenCX, a.screen.screenCY);
     back.setVisible(true);
     tr.to(back,
           {.time = 500,
            .transition = outExpo,
-           .props = {{"x", (a.screenCX - buttonW_ / 2 + 2 * (a.screenL + 0.2 * buttonW_)) / 3},
-                     {"y", a.screenCY + 0.925 * buttonH_},
-                     {"xScale", 0.4},
-                     {"yScale", 0.4},
-                     {"alpha", 1}}});
+           .props = {
+               {"x",
+                (a.screen.screenCX - buttonW_ / 2 + 2 * (a.screen.screenL + 0.2 * buttonW_)) / 3},
+               {"y", a.screen.screenCY + 0.925 * buttonH_},
+               {"xScale", 0.4},
+               {"yScale", 0.4},
+               {"alpha", 1}}});
     for (auto f : {user_, email_, password_}) {
         f.view().setVisible(true);
         f.view().setAlpha(0.8);
     }
     for (auto o : {userLabel_, emailLabel_, passwordLabel_, hint_}) o.setVisible(true);
-    if (a.gameSettings->isTrue(game::settingskey::hasBeenOnlineBefore))
+    if (a.stores.gameSettings->isTrue(game::settingskey::hasBeenOnlineBefore))
         loginMode();
     else
         registerMode();
@@ -139,7 +144,7 @@ void AccountForm::show() {
 
 void AccountForm::putAway() {
     if (!built_) return;
-    auto& tr = app_.platform->transition;
+    auto& tr = ctx_.platform.transition;
     for (auto b : {login_, register_, back_}) {
         tr.cancel(b.view());
         tr.to(b.view(), {.time = 500,
@@ -157,45 +162,45 @@ void AccountForm::clearPassword() {
 
 void AccountForm::bringButton(platform::Button b, double x, double y, double scale) {
     b.view().toFront();
-    flyIn(app_, b.view(), {.to = platform::Point{x, y}, .toScale = scale, .time = 500});
+    flyIn(ctx_, b.view(), {.to = platform::Point{x, y}, .toScale = scale, .time = 500});
 }
 
 void AccountForm::registerMode() {
-    auto& a = app_;
+    auto& a = ctx_;
     hooks_.pageTitle.setText("Register");
-    const double x = a.screenCX + fieldW_ / 4;
-    user_.view().setPosition(x, a.screenCY - 2 * fieldH_);
-    email_.view().setPosition(x, a.screenCY - fieldH_);
-    password_.view().setPosition(x, a.screenCY);
+    const double x = a.screen.screenCX + fieldW_ / 4;
+    user_.view().setPosition(x, a.screen.screenCY - 2 * fieldH_);
+    email_.view().setPosition(x, a.screen.screenCY - fieldH_);
+    password_.view().setPosition(x, a.screen.screenCY);
     userLabel_.setText("Username:");
     hint_.setText("Have an account?");
-    hint_.setPosition(hintX_, a.screenCY + 0.6 * buttonH_);
-    bringButton(login_, hintX_, a.screenCY + 0.925 * buttonH_, 0.4);
-    bringButton(register_, a.screenCX, a.screenCY + 0.75 * buttonH_, 0.8);
+    hint_.setPosition(hintX_, a.screen.screenCY + 0.6 * buttonH_);
+    bringButton(login_, hintX_, a.screen.screenCY + 0.925 * buttonH_, 0.4);
+    bringButton(register_, a.screen.screenCX, a.screen.screenCY + 0.75 * buttonH_, 0.8);
     for (auto [label, f] : {std::pair{userLabel_, user_}, std::pair{emailLabel_, email_},
                             std::pair{passwordLabel_, password_}})
         label.setPosition(f.view().x() - fieldW_ / 2, f.view().y());
 }
 
 void AccountForm::loginMode() {
-    auto& a = app_;
+    auto& a = ctx_;
     hooks_.pageTitle.setText("Login");
-    const double x = a.screenCX + fieldW_ / 4;
-    user_.view().setPosition(x, a.screenCY - 1.5 * fieldH_);
-    password_.view().setPosition(x, a.screenCY - 0.5 * fieldH_);
-    email_.view().setPosition(a.screenR + 10 * fieldW_, a.screenCY - fieldH_);
+    const double x = a.screen.screenCX + fieldW_ / 4;
+    user_.view().setPosition(x, a.screen.screenCY - 1.5 * fieldH_);
+    password_.view().setPosition(x, a.screen.screenCY - 0.5 * fieldH_);
+    email_.view().setPosition(a.screen.screenR + 10 * fieldW_, a.screen.screenCY - fieldH_);
     userLabel_.setText("User/email:");
     hint_.setText("Need an account?");
-    hint_.setPosition(hintX_, a.screenCY + 0.6 * buttonH_);
-    bringButton(register_, hintX_, a.screenCY + 0.925 * buttonH_, 0.4);
-    bringButton(login_, a.screenCX, a.screenCY + 0.75 * buttonH_, 0.8);
+    hint_.setPosition(hintX_, a.screen.screenCY + 0.6 * buttonH_);
+    bringButton(register_, hintX_, a.screen.screenCY + 0.925 * buttonH_, 0.4);
+    bringButton(login_, a.screen.screenCX, a.screen.screenCY + 0.75 * buttonH_, 0.8);
     for (auto [label, f] : {std::pair{userLabel_, user_}, std::pair{emailLabel_, email_},
                             std::pair{passwordLabel_, password_}})
         label.setPosition(f.view().x() - fieldW_ / 2, f.view().y());
 }
 
 void AccountForm::alert(const std::string& title) {
-    app_.platform->native.showAlert(title, "Please try again.", {"Okay"});
+    ctx_.platform.native.showAlert(title, "Please try again.", {"Okay"});
 }
 
 void AccountForm::setBusy(bool busy) {
@@ -216,56 +221,58 @@ void AccountForm::answered(bool isError, const std::string& message) {
 }
 
 void AccountForm::pressLogin() {
-    app_.platform->widget.setKeyboardFocus({});
+    ctx_.platform.widget.setKeyboardFocus({});
     if (hooks_.pageTitle.text() != "Login") {
         loginMode();
         return;
     }
     const std::string name = user_.text(), password = password_.text();
     if (name.empty() || password.empty()) {
-        app_.platform->native.showAlert("You must enter a username and password",
-                                        "Please try again.", {"Okay"});
+        ctx_.platform.native.showAlert("You must enter a username and password",
+                                       "Please try again.", {"Okay"});
         return;
     }
     setBusy(true);
     auto alive = alive_;
-    app_.playerData->logInPlayer(name, password, [this, alive](const online::PlayerDataResult& r) {
-        if (*alive) answered(r.isError, r.message.value_or(""));
-    });
+    ctx_.online.playerData->logInPlayer(name, password,
+                                        [this, alive](const online::PlayerDataResult& r) {
+                                            if (*alive) answered(r.isError, r.message.value_or(""));
+                                        });
 }
 
 void AccountForm::pressRegister() {
-    app_.platform->widget.setKeyboardFocus({});
+    ctx_.platform.widget.setKeyboardFocus({});
     if (hooks_.pageTitle.text() != "Register") {
         registerMode();
         return;
     }
     const std::string name = user_.text(), email = email_.text(), password = password_.text();
     if (name.empty() || email.empty() || password.empty()) {
-        app_.platform->native.showAlert("You must enter a username, password, and email",
-                                        "Please try again.", {"Okay"});
+        ctx_.platform.native.showAlert("You must enter a username, password, and email",
+                                       "Please try again.", {"Okay"});
         return;
     }
     if (isBadUserName(name)) {
-        app_.platform->native.showAlert("Username too long or has bad symbols", "Please try again.",
-                                        {"Okay"});
+        ctx_.platform.native.showAlert("Username too long or has bad symbols", "Please try again.",
+                                       {"Okay"});
         return;
     }
     setBusy(true);
     auto alive = alive_;
-    app_.playerData->signUpPlayer(name, password, email,
-                                  [this, alive](const online::PlayerDataResult& r) {
-                                      if (*alive) answered(r.isError, r.message.value_or(""));
-                                  });
+    ctx_.online.playerData->signUpPlayer(name, password, email,
+                                         [this, alive](const online::PlayerDataResult& r) {
+                                             if (*alive)
+                                                 answered(r.isError, r.message.value_or(""));
+                                         });
 }
 
 void AccountForm::fieldEvent(const platform::TextInputEvent& e, bool isUserField) {
-    auto& a = app_;
+    auto& a = ctx_;
     auto screen = hooks_.screen;
     switch (e.phase) {
         case platform::TextInputPhase::began:
-            a.platform->transition.to(screen,
-                                      {.time = 100, .props = {{"y", -a.virtualKeyBoardSize}}});
+            a.platform.transition.to(screen,
+                                     {.time = 100, .props = {{"y", -a.virtualKeyBoardSize}}});
             justBegan_ = true;
             after(100, [this] { justBegan_ = false; });
             break;
@@ -277,8 +284,8 @@ void AccountForm::fieldEvent(const platform::TextInputEvent& e, bool isUserField
         case platform::TextInputPhase::submitted:
             after(10, [this, screen] {
                 if (justBegan_) return;
-                app_.platform->transition.to(screen, {.time = 100, .props = {{"y", 0}}});
-                app_.platform->widget.setKeyboardFocus({});
+                ctx_.platform.transition.to(screen, {.time = 100, .props = {{"y", 0}}});
+                ctx_.platform.widget.setKeyboardFocus({});
             });
             break;
     }

@@ -13,8 +13,8 @@
 #include "platform/widget.h"
 #include "protocol/limits.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -37,7 +37,7 @@ struct AccountFormHooks {
 
 class AccountForm {
   public:
-    AccountForm(App& app, platform::DisplayObject parent, AccountFormHooks hooks);
+    AccountForm(SceneContext& ctx, platform::DisplayObject parent, AccountFormHooks hooks);
     ~AccountForm();
     AccountForm(const AccountForm&) = delete;
     AccountForm& operator=(const AccountForm&) = delete;
@@ -71,7 +71,7 @@ class AccountForm {
     void fieldEvent(const platform::TextInputEvent& e, bool isUserField);
     platform::Timer after(double ms, std::function<void()> fn);
 
-    App& app_;
+    SceneContext& ctx_;
     platform::DisplayObject parent_;
     AccountFormHooks hooks_;
     bool built_ = false;

@@ -1,16 +1,18 @@
 #include "scenes/campaignui.h"
 
-#include "app/app.h"
 #include "platform/easing.h"
+#include "platform/platform.h"
 #include "scenes/classiclevel.h"
 #include "scenes/classicmodesetup.h"
+#include "scenes/scenecontext.h"
 #include "scenes/unlock.h"
 #include "scenes/winclassic.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
-void titleFlyIn(App& app, platform::DisplayObject title, double finalY) {
-    auto& t = app.platform->transition;
+void titleFlyIn(SceneContext& ctx, platform::DisplayObject title, double finalY) {
+    auto& t = ctx.platform.transition;
     title.setAlpha(0);
     title.setScale(3, 3);
     title.setRotation(-80);
@@ -23,11 +25,11 @@ void titleFlyIn(App& app, platform::DisplayObject title, double finalY) {
                  .props = {{"y", finalY}}});
 }
 
-platform::DisplayObject tapStrip(App& app, platform::DisplayObject parent,
+platform::DisplayObject tapStrip(SceneContext& ctx, platform::DisplayObject parent,
                                  platform::DisplayObject label, std::function<void()> onTap) {
     const platform::Bounds b = label.contentBounds();
-    auto strip = app.platform->display.newRect(parent, app.screenCX, (b.yMin + b.yMax) / 2,
-                                               app.screenAW, 30);
+    auto strip = ctx.platform.display.newRect(parent, ctx.screen.screenCX, (b.yMin + b.yMax) / 2,
+                                              ctx.screen.screenAW, 30);
     strip.setFillColor(1, 1, 1, 0.1f);
     strip.setName("tapStrip");
     strip.setTouchListener([onTap = std::move(onTap)](const platform::TouchEvent& e) {
@@ -37,19 +39,19 @@ platform::DisplayObject tapStrip(App& app, platform::DisplayObject parent,
     return strip;
 }
 
-void fadeIn(App& app, platform::DisplayObject obj, double time, double delay, bool outQuad,
+void fadeIn(SceneContext& ctx, platform::DisplayObject obj, double time, double delay, bool outQuad,
             double alpha) {
     obj.setAlpha(0);
     platform::TweenParams p{.time = time, .delay = delay, .props = {{"alpha", alpha}}};
     if (outQuad) p.transition = platform::easing::outQuad;
-    app.platform->transition.to(obj, std::move(p));
+    ctx.platform.transition.to(obj, std::move(p));
 }
 
-void registerCampaignScenes(App& app) {
-    registerClassicModeSetupScene(app);
-    registerClassicLevelScene(app);
-    registerUnlockScene(app);
-    registerWinClassicScene(app);
+void registerCampaignScenes(SceneContext& ctx) {
+    registerClassicModeSetupScene(ctx);
+    registerClassicLevelScene(ctx);
+    registerUnlockScene(ctx);
+    registerWinClassicScene(ctx);
 }
 
 }  // namespace tarvenon::scenes

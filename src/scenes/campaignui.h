@@ -8,26 +8,26 @@
 #include "platform/composer.h"
 #include "platform/display.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
 
 // From alpha 0, three times its size and turned by -80 degrees to full view over 300 ms
 // after 300 ms, then up to finalY over 300 ms (out-quad) after 1250 ms.
-void titleFlyIn(App& app, platform::DisplayObject title, double finalY);
+void titleFlyIn(SceneContext& ctx, platform::DisplayObject title, double finalY);
 
 // A full-width strip, 30 high, white at 10 %, centred on the label; `onTap` runs when a touch
 // ends on it.
-platform::DisplayObject tapStrip(App& app, platform::DisplayObject parent,
+platform::DisplayObject tapStrip(SceneContext& ctx, platform::DisplayObject parent,
                                  platform::DisplayObject label, std::function<void()> onTap);
 
 // Fades a display object in: from alpha 0 to `alpha` over `time` after `delay`.
-void fadeIn(App& app, platform::DisplayObject obj, double time, double delay, bool outQuad,
+void fadeIn(SceneContext& ctx, platform::DisplayObject obj, double time, double delay, bool outQuad,
             double alpha = 1);
 
 // The level intro, the campaign selection, the unlock card and the campaign-complete screen.
-void registerCampaignScenes(App& app);
+void registerCampaignScenes(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
+#include "game/gamedatastore.h"
 #include "game/gamesettings.h"
 #include "platform/easing.h"
+#include "platform/platform.h"
 #include "scenes/campaignui.h"
 #include "scenes/classicmodesetup.h"
 #include "scenes/gamesteps.h"
+#include "data/classicmodedata.h"
+#include "scenes/scenecontext.h"
 #include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -59,8 +63,9 @@ ClassicLevelScene::~ClassicLevelScene() {
 }
 
 void ClassicLevelScene::create(platform::SceneEvent&) {
-    withSpeed_ = app_.gameSettings &&
-                 app_.gameSettings->isTrue(game::settingskey::otherSpeedsUnlockedInClassicMode);
+    withSpeed_ =
+        ctx_.stores.gameSettings &&
+        ctx_.stores.gameSettings->isTrue(game::settingskey::otherSpeedsUnlockedInClassicMode);
 
     buildBackdrop();
     const platform::DisplayObject title = buildTitle();
@@ -68,25 +73,26 @@ void ClassicLevelScene::create(platform::SceneEvent&) {
     if (withSpeed_) rowBottom = buildSpeedRow(rowBottom);
     buildDescription(rowBottom);
     buildButtons();
-    if (!(app_.gameSettings && app_.gameSettings->isTrue(game::settingskey::standardUnlocked)))
+    if (!(ctx_.stores.gameSettings &&
+          ctx_.stores.gameSettings->isTrue(game::settingskey::standardUnlocked)))
         buildArrow();
     refresh();
 }
 
 double ClassicLevelScene::buttonHeight() const {
-    return std::min(57.0, 0.1 * app_.screenAH);
+    return std::min(57.0, 0.1 * ctx_.screen.screenAH);
 }
 
 bool ClassicLevelScene::isSmall() const {
-    return app_.screenAH < 600;
+    return ctx_.screen.screenAH < 600;
 }
 
 platform::DisplayObject ClassicLevelScene::newLabel(const char* text, double y) {
-    auto t = app_.platform->display.newText(view(), {.text = text,
-                                                     .x = app_.screenCX,
-                                                     .font = app_.defaultGameFont,
-                                                     .fontSize = 24,
-                                                     .align = platform::TextAlign::center});
+    auto t = ctx_.platform.display.newText(view(), {.text = text,
+                                                    .x = ctx_.screen.screenCX,
+                                                    .font = ctx_.fonts.defaultGameFont,
+                                                    .fontSize = 24,
+                                                    .align = platform::TextAlign::center});
     t.setAnchor(0.5, 0);
     t.setY(y);
     return t;
@@ -97,7 +103,7 @@ platform::Button ClassicLevelScene::newButton(const std::string& text, double le
                                               std::function<void()> onRelease) {
     const double b = buttonHeight();
     return ui::newMenuButton(
-        app_.ui(), view(),
+        ctx_.ui(), view(),
         {.label = text,
          .x = left + width / 2,
          .y = top + b / 2,
@@ -110,27 +116,28 @@ platform::Button ClassicLevelScene::newButton(const std::string& text, double le
 
 // Modal: it takes every touch the buttons leave.
 void ClassicLevelScene::buildBackdrop() {
-    auto backdrop = app_.platform->display.newRect(view(), app_.screenCX, app_.screenCY,
-                                                   app_.screenAW, app_.screenAHWithSB);
+    auto backdrop =
+        ctx_.platform.display.newRect(view(), ctx_.screen.screenCX, ctx_.screen.screenCY,
+                                      ctx_.screen.screenAW, ctx_.screen.screenAHWithSB);
     backdrop.setFillColor(0, 0, 0, 0.98f);
     backdrop.setName("backdrop");
     backdrop.setTouchListener([](const platform::TouchEvent&) { return true; });
 }
 
 platform::DisplayObject ClassicLevelScene::buildTitle() {
-    auto title = app_.platform->display.newText(view(), {.text = "Classic Mode",
-                                                         .x = app_.screenCX,
-                                                         .font = app_.defaultGameFont,
-                                                         .fontSize = 42,
-                                                         .align = platform::TextAlign::center});
+    auto title = ctx_.platform.display.newText(view(), {.text = "Classic Mode",
+                                                        .x = ctx_.screen.screenCX,
+                                                        .font = ctx_.fonts.defaultGameFont,
+                                                        .fontSize = 42,
+                                                        .align = platform::TextAlign::center});
     title.setAnchor(0.5, 0);
-    title.setY(app_.screenT);
+    title.setY(ctx_.screen.screenT);
     return title;
 }
 
 // The Difficulty label under the title and its three buttons; returns the row's bottom.
 double ClassicLevelScene::buildDifficultyRow(platform::DisplayObject title) {
-    const double W = app_.screenAW;
+    const double W = ctx_.screen.screenAW;
     const double b = buttonHeight();
     auto diffLabel = newLabel("Difficulty:", 0);
     diffLabel.setY(isSmall() ? title.y() + title.height() / 2 + diffLabel.height() / 4
@@ -139,7 +146,7 @@ double ClassicLevelScene::buildDifficultyRow(platform::DisplayObject title) {
     const double diffTop = diffLabel.y() + diffLabel.height();
     for (int i = 0; i < 3; ++i) {
         difficulty_[i] =
-            newButton(kNames[i], app_.screenCX + (0.33 * W - 4.125) * kRowSlots[i], diffTop,
+            newButton(kNames[i], ctx_.screen.screenCX + (0.33 * W - 4.125) * kRowSlots[i], diffTop,
                       0.33 * W - 12.5, 24, 5, [this, i] { chooseDifficulty(i + 1); });
     }
     return diffTop + b;
@@ -148,13 +155,13 @@ double ClassicLevelScene::buildDifficultyRow(platform::DisplayObject title) {
 // The Speed label and its three narrower buttons below the row ending at top; returns the
 // row's bottom.
 double ClassicLevelScene::buildSpeedRow(double top) {
-    const double W = app_.screenAW;
+    const double W = ctx_.screen.screenAW;
     const double b = buttonHeight();
     auto speedLabel = newLabel("Speed:", top);
     const double speedTop = speedLabel.y() + speedLabel.height();
     for (int i = 0; i < 3; ++i) {
         speed_[i] =
-            newButton(kSpeeds[i], app_.screenCX + (0.75 * 0.33 * W - 4.125) * kRowSlots[i],
+            newButton(kSpeeds[i], ctx_.screen.screenCX + (0.75 * 0.33 * W - 4.125) * kRowSlots[i],
                       speedTop, 0.75 * 0.33 * W - 12.5, 24, 5, [this, i] { chooseSpeed(i + 1); });
     }
     return speedTop + b;
@@ -162,18 +169,18 @@ double ClassicLevelScene::buildSpeedRow(double top) {
 
 // Where the difficulty's picture goes, and its description under it.
 void ClassicLevelScene::buildDescription(double rowBottom) {
-    const double W = app_.screenAW;
+    const double W = ctx_.screen.screenAW;
     const bool small = isSmall();
     pictureSide_ = std::min(0.25 * W, 100.0) * (small ? 0.5 : 0.85);
     pictureY_ = rowBottom + (withSpeed_ ? 20 : 30) - (small ? 0.35 * pictureSide_ : 0);
     // Lower where it would cover the row's middle button.
     pictureY_ = std::max(pictureY_, rowBottom + kPictureGap + pictureSide_ / 2);
     description_ =
-        app_.platform->display.newText(view(), {.x = app_.screenCX,
-                                                .width = W - 20,
-                                                .font = app_.readableTextGameFont,
-                                                .fontSize = small && withSpeed_ ? 11.0 : 14.0,
-                                                .align = platform::TextAlign::center});
+        ctx_.platform.display.newText(view(), {.x = ctx_.screen.screenCX,
+                                               .width = W - 20,
+                                               .font = ctx_.fonts.readableTextGameFont,
+                                               .fontSize = small && withSpeed_ ? 11.0 : 14.0,
+                                               .align = platform::TextAlign::center});
     description_.setAnchor(0.5, 0);
     description_.setY(pictureY_ + pictureSide_ / 2 + 10);
     description_.setName("description");
@@ -181,39 +188,40 @@ void ClassicLevelScene::buildDescription(double rowBottom) {
 
 // Back and Start on the bottom edge; Resume, placed by refresh.
 void ClassicLevelScene::buildButtons() {
-    const double W = app_.screenAW;
+    const double W = ctx_.screen.screenAW;
     const double b = buttonHeight();
-    back_ = newButton("Back", app_.screenL, app_.screenB - b, 0.25 * W, 22, 20, [this] {
-        if (leaving_) return;
-        leaving_ = true;
-        app::hideOverlay(app_, platform::Effect::slideDown, 400);
-    });
-    start_ = newButton("Start", app_.screenR - 0.75 * W, app_.screenB - b, 0.75 * W, 22, 20,
-                       [this] { start(); });
-    resume_ =
-        newButton("Resume", app_.screenCX - 0.375 * W, 0, 0.75 * W, 16, 20, [this] { resume(); });
+    back_ =
+        newButton("Back", ctx_.screen.screenL, ctx_.screen.screenB - b, 0.25 * W, 22, 20, [this] {
+            if (leaving_) return;
+            leaving_ = true;
+            ctx_.nav.hideOverlay(platform::Effect::slideDown, 400);
+        });
+    start_ = newButton("Start", ctx_.screen.screenR - 0.75 * W, ctx_.screen.screenB - b, 0.75 * W,
+                       22, 20, [this] { start(); });
+    resume_ = newButton("Resume", ctx_.screen.screenCX - 0.375 * W, 0, 0.75 * W, 16, 20,
+                        [this] { resume(); });
 }
 
 // An arrow that drops onto Start now and then, while the standard games are still locked.
 void ClassicLevelScene::buildArrow() {
-    const double W = app_.screenAW;
+    const double W = ctx_.screen.screenAW;
     const double b = buttonHeight();
     const double h = 0.1 * W;
-    arrow_ = app_.platform->display.newImageRect(view(), "images/arrow.png", h * 445 / 311, h);
+    arrow_ = ctx_.platform.display.newImageRect(view(), "images/arrow.png", h * 445 / 311, h);
     arrow_.setRotation(90);
-    arrow_.setPosition(start_.view().x(), app_.screenCY);
+    arrow_.setPosition(start_.view().x(), ctx_.screen.screenCY);
     arrow_.setAlpha(0);
     arrow_.setName("arrow");
-    const double endY = app_.screenB - b - 0.05 * W;
-    arrowTimer_ = app_.platform->runtime.performWithDelay(
+    const double endY = ctx_.screen.screenB - b - 0.05 * W;
+    arrowTimer_ = ctx_.platform.runtime.performWithDelay(
         6500,
         [this, endY](const platform::TimerEvent&) {
-            arrow_.setY(app_.screenCY);
+            arrow_.setY(ctx_.screen.screenCY);
             arrow_.setAlpha(0);
-            app_.platform->transition.to(arrow_, {.time = 500,
-                                                  .delay = 100,
-                                                  .transition = platform::easing::outQuad,
-                                                  .props = {{"y", endY}, {"alpha", 1}}});
+            ctx_.platform.transition.to(arrow_, {.time = 500,
+                                                 .delay = 100,
+                                                 .transition = platform::easing::outQuad,
+                                                 .props = {{"y", endY}, {"alpha", 1}}});
         },
         0);
 }
@@ -221,16 +229,16 @@ void ClassicLevelScene::buildArrow() {
 void ClassicLevelScene::placePicture() {
     if (picture_) picture_.removeSelf();
     const int dIndex =
-        std::clamp(settingInt(app_, game::settingskey::currentDifficultySelectedClassic, 1), 1, 3);
-    picture_ = app_.platform->display.newImageRect(view(), kPictures[dIndex - 1], pictureSide_,
-                                                   pictureSide_);
-    picture_.setPosition(app_.screenCX, pictureY_);
+        std::clamp(settingInt(ctx_, game::settingskey::currentDifficultySelectedClassic, 1), 1, 3);
+    picture_ = ctx_.platform.display.newImageRect(view(), kPictures[dIndex - 1], pictureSide_,
+                                                  pictureSide_);
+    picture_.setPosition(ctx_.screen.screenCX, pictureY_);
     picture_.setName("picture");
 }
 
 void ClassicLevelScene::refresh() {
-    const int dIndex = settingInt(app_, game::settingskey::currentDifficultySelectedClassic, 1);
-    const int sIndex = settingInt(app_, game::settingskey::currentSpeedSelectedClassic, 2);
+    const int dIndex = settingInt(ctx_, game::settingskey::currentDifficultySelectedClassic, 1);
+    const int sIndex = settingInt(ctx_, game::settingskey::currentSpeedSelectedClassic, 2);
     auto style = [](platform::Button button, bool chosen) {
         if (!button.isValid()) return;
         button.view().setAlpha(chosen ? 1 : 0.75);
@@ -243,19 +251,19 @@ void ClassicLevelScene::refresh() {
     description_.setText(kDescriptions[std::clamp(dIndex, 1, 3) - 1]);
     placePicture();
 
-    const nlohmann::json* record =
-        app_.gameDataStore
-            ? app_.gameDataStore->getFreshData(data::ClassicModeData::autoSaveKey(dIndex, sIndex))
-            : nullptr;
+    const nlohmann::json* record = ctx_.stores.gameDataStore
+                                       ? ctx_.stores.gameDataStore->getFreshData(
+                                             data::ClassicModeData::autoSaveKey(dIndex, sIndex))
+                                       : nullptr;
     if (record && record->is_object()) {
         resume_.setLabel(resumeLabel(dIndex, sIndex, withSpeed_,
                                      game::numberField(*record, "level"),
                                      game::numberField(*record, "time")));
-        const double b = std::min(57.0, 0.1 * app_.screenAH);
-        const double startY = app_.screenB - b / 2;
+        const double b = std::min(57.0, 0.1 * ctx_.screen.screenAH);
+        const double startY = ctx_.screen.screenB - b / 2;
         const platform::Bounds db = description_.contentBounds();
         const double y =
-            app_.screenAH < 600 ? startY - b - 5 : ((db.yMin + db.yMax) / 2 + startY) / 2;
+            ctx_.screen.screenAH < 600 ? startY - b - 5 : ((db.yMin + db.yMax) / 2 + startY) / 2;
         resume_.view().setY(y);
         resume_.view().setVisible(true);
     } else {
@@ -264,14 +272,15 @@ void ClassicLevelScene::refresh() {
 }
 
 void ClassicLevelScene::chooseDifficulty(int index) {
-    if (app_.gameSettings)
-        app_.gameSettings->setData(game::settingskey::currentDifficultySelectedClassic, index);
+    if (ctx_.stores.gameSettings)
+        ctx_.stores.gameSettings->setData(game::settingskey::currentDifficultySelectedClassic,
+                                          index);
     refresh();
 }
 
 void ClassicLevelScene::chooseSpeed(int index) {
-    if (app_.gameSettings)
-        app_.gameSettings->setData(game::settingskey::currentSpeedSelectedClassic, index);
+    if (ctx_.stores.gameSettings)
+        ctx_.stores.gameSettings->setData(game::settingskey::currentSpeedSelectedClassic, index);
     refresh();
 }
 
@@ -282,50 +291,50 @@ void ClassicLevelScene::start() {
         leaving_ = true;
         auto params = std::make_shared<platform::Params>();
         params->set("init", true);
-        app::gotoScene(app_, ui::kClassicModeSetupScene,
-                       {.effect = platform::Effect::fade, .time = 100, .params = params});
+        ctx_.nav.gotoScene(ui::kClassicModeSetupScene,
+                           {.effect = platform::Effect::fade, .time = 100, .params = params});
     };
-    if (app_.gameSettings &&
-        app_.gameSettings->isTrue(game::settingskey::wasToldAboutAutoSaveInClassic)) {
+    if (ctx_.stores.gameSettings &&
+        ctx_.stores.gameSettings->isTrue(game::settingskey::wasToldAboutAutoSaveInClassic)) {
         enter();
         return;
     }
-    App* app = &app_;
-    app_.showAlert2("Autosave",
-                    "Your progress in classic mode will autosave, even in the middle of the "
-                    "game! Feel free to leave an come back at any point.",
-                    std::vector<std::string>{"Start"}, [app, enter](int) {
-                        if (app->gameSettings)
-                            app->gameSettings->setData(
-                                game::settingskey::wasToldAboutAutoSaveInClassic, true);
-                        enter();
-                    });
+    SceneContext* ctx = &ctx_;
+    ctx_.nav.showAlert2("Autosave",
+                        "Your progress in classic mode will autosave, even in the middle of the "
+                        "game! Feel free to leave an come back at any point.",
+                        std::vector<std::string>{"Start"}, [ctx, enter](int) {
+                            if (ctx->stores.gameSettings)
+                                ctx->stores.gameSettings->setData(
+                                    game::settingskey::wasToldAboutAutoSaveInClassic, true);
+                            enter();
+                        });
 }
 
 void ClassicLevelScene::resume() {
     if (leaving_) return;
-    const int dIndex = settingInt(app_, game::settingskey::currentDifficultySelectedClassic, 1);
-    const int sIndex = settingInt(app_, game::settingskey::currentSpeedSelectedClassic, 2);
+    const int dIndex = settingInt(ctx_, game::settingskey::currentDifficultySelectedClassic, 1);
+    const int sIndex = settingInt(ctx_, game::settingskey::currentSpeedSelectedClassic, 2);
     const nlohmann::json* record =
-        app_.gameDataStore
-            ? app_.gameDataStore->getData(data::ClassicModeData::autoSaveKey(dIndex, sIndex))
+        ctx_.stores.gameDataStore
+            ? ctx_.stores.gameDataStore->getData(data::ClassicModeData::autoSaveKey(dIndex, sIndex))
             : nullptr;
     if (!record || !record->is_object()) {
-        app_.showAlert2("Error loading auto save", "I'm sorry about this...",
-                        std::vector<std::string>{"OK"});
+        ctx_.nav.showAlert2("Error loading auto save", "I'm sorry about this...",
+                            std::vector<std::string>{"OK"});
         return;
     }
     leaving_ = true;
     auto params = std::make_shared<platform::Params>();
     params->set("saveData", *record);
-    app::gotoScene(app_, ui::kClassicModeSetupScene,
-                   {.effect = platform::Effect::fade, .time = 100, .params = params});
+    ctx_.nav.gotoScene(ui::kClassicModeSetupScene,
+                       {.effect = platform::Effect::fade, .time = 100, .params = params});
 }
 
 void ClassicLevelScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did) {
         arrowTimer_.cancel();
-        app_.platform->composer.removeScene(ui::kClassicLevelScene);
+        ctx_.platform.composer.removeScene(ui::kClassicLevelScene);
     }
 }
 
@@ -333,9 +342,9 @@ void ClassicLevelScene::destroy(platform::SceneEvent&) {
     arrowTimer_.cancel();
 }
 
-void registerClassicLevelScene(App& app) {
-    app.platform->composer.registerScene(
-        ui::kClassicLevelScene, [&app] { return std::make_unique<ClassicLevelScene>(app); });
+void registerClassicLevelScene(SceneContext& ctx) {
+    ctx.platform.composer.registerScene(
+        ui::kClassicLevelScene, [&ctx] { return std::make_unique<ClassicLevelScene>(ctx); });
 }
 
 }  // namespace tarvenon::scenes

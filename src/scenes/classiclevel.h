@@ -10,8 +10,8 @@
 #include "platform/runtime.h"
 #include "platform/widget.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -21,7 +21,7 @@ std::string resumeLabel(int difficulty, int speedIndex, bool withSpeed, int leve
 
 class ClassicLevelScene : public platform::Scene {
   public:
-    explicit ClassicLevelScene(App& app) : app_(app) {}
+    explicit ClassicLevelScene(SceneContext& ctx) : ctx_(ctx) {}
     ~ClassicLevelScene() override;
     void create(platform::SceneEvent& event) override;
     void hide(platform::SceneEvent& event) override;
@@ -57,7 +57,7 @@ class ClassicLevelScene : public platform::Scene {
     void resume();
     void placePicture();
 
-    App& app_;
+    SceneContext& ctx_;
     bool withSpeed_ = false;
     bool leaving_ = false;
     platform::Button difficulty_[3];
@@ -68,6 +68,6 @@ class ClassicLevelScene : public platform::Scene {
     platform::Timer arrowTimer_;
 };
 
-void registerClassicLevelScene(App& app);
+void registerClassicLevelScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

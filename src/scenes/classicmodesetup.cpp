@@ -2,17 +2,21 @@
 
 #include <algorithm>
 
-#include "app/app.h"
+#include "data/classicmodedata.h"
 #include "game/chesspiece.h"
 #include "game/gamemodel.h"
 #include "game/gamesettings.h"
 #include "platform/easing.h"
+#include "platform/platform.h"
 #include "scenes/campaignui.h"
 #include "scenes/game.h"
 #include "scenes/gamesteps.h"
 #include "scenes/restart.h"
+#include "scenes/scenecontext.h"
 #include "scenes/scenehelpers.h"
+#include "services/storemanager.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 #include "ui/textfit.h"
 
 namespace tarvenon::scenes {
@@ -70,10 +74,10 @@ ClassicModeSetupScene::~ClassicModeSetupScene() {
 
 void ClassicModeSetupScene::create(platform::SceneEvent& event) {
     const int selectedDiff =
-        settingInt(app_, game::settingskey::currentDifficultySelectedClassic, 1);
+        settingInt(ctx_, game::settingskey::currentDifficultySelectedClassic, 1);
     const nlohmann::json* saveData = advanceCampaign(event.params, selectedDiff);
     const data::ClassicLevelVariant& v =
-        data::ClassicModeData::variant(app_.levelData.classic->level, selectedDiff);
+        data::ClassicModeData::variant(ctx_.stores.levelData.classic->level, selectedDiff);
     const std::string text = choosePosition(v, saveData);
     chooseState();
     setUpGameModel(v.diff);
@@ -85,7 +89,7 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
     buildPauseLabel();
     buildCounters();
 
-    const double side = std::min(0.75 * app_.screenAW, 0.5 * app_.screenAH);
+    const double side = std::min(0.75 * ctx_.screen.screenAW, 0.5 * ctx_.screen.screenAH);
     buildPreview(side, coolDowns_ ? &*coolDowns_ : nullptr);
     buildMessage(text, side);
     buildCountdown(side);
@@ -96,8 +100,8 @@ void ClassicModeSetupScene::create(platform::SceneEvent& event) {
 // The parameters move the campaign; the save record it resumes from, if any.
 const nlohmann::json* ClassicModeSetupScene::advanceCampaign(const platform::ParamsRef& params,
                                                              int selectedDiff) {
-    data::ClassicModeData& c = *app_.levelData.classic;
-    const int selectedSpeed = settingInt(app_, game::settingskey::currentSpeedSelectedClassic, 2);
+    data::ClassicModeData& c = *ctx_.stores.levelData.classic;
+    const int selectedSpeed = settingInt(ctx_, game::settingskey::currentSpeedSelectedClassic, 2);
     const nlohmann::json* saveData = nullptr;
     auto isSet = [&](const char* key) {
         const bool* b = params ? params->get<bool>(key) : nullptr;
@@ -132,15 +136,15 @@ std::string ClassicModeSetupScene::choosePosition(const data::ClassicLevelVarian
 }
 
 void ClassicModeSetupScene::chooseState() {
-    const data::ClassicModeData& c = *app_.levelData.classic;
+    const data::ClassicModeData& c = *ctx_.stores.levelData.classic;
     freeHeartsLeft_ = c.numberOfFreeHeartsLeft;
     state_ = chooseIntroState(c.lives, c.numberOfFreeHeartsLeft);
     secondsLeft_ = introCountdownSeconds(state_);
 }
 
 void ClassicModeSetupScene::setUpGameModel(int computerLevel) {
-    const data::ClassicModeData& c = *app_.levelData.classic;
-    auto& m = app_.gameModel;
+    const data::ClassicModeData& c = *ctx_.stores.levelData.classic;
+    auto& m = ctx_.game.gameModel;
     m.startWithTwoPlayerDefault();
     m.coolDownTime = m.currentSpeedToCoolDownTime(c.speed).value_or(5);
     m.controls = {0, computerLevel, 0, 0};
@@ -149,54 +153,54 @@ void ClassicModeSetupScene::setUpGameModel(int computerLevel) {
 }
 
 void ClassicModeSetupScene::buildBackdrop() {
-    auto back = app_.platform->display.newRect(view(), app_.screenCX, app_.screenCY, app_.screenAW,
-                                               app_.screenAHWithSB);
+    auto back = ctx_.platform.display.newRect(view(), ctx_.screen.screenCX, ctx_.screen.screenCY,
+                                              ctx_.screen.screenAW, ctx_.screen.screenAHWithSB);
     back.setFillColor(0, 0, 0, 1);
 }
 
 void ClassicModeSetupScene::buildTitle() {
-    auto& p = *app_.platform;
-    const data::ClassicModeData& c = *app_.levelData.classic;
-    const double titleY = 0.4 * (app_.screenT + app_.screenCY);
+    auto& p = ctx_.platform;
+    const data::ClassicModeData& c = *ctx_.stores.levelData.classic;
+    const double titleY = 0.4 * (ctx_.screen.screenT + ctx_.screen.screenCY);
     title_ = p.display.newText(view(), {.text = state_ == IntroState::gameOver
                                                     ? "Game Over"
                                                     : "Level " + std::to_string(c.level) + " of 6",
-                                        .x = app_.screenCX,
+                                        .x = ctx_.screen.screenCX,
                                         .y = titleY,
-                                        .font = app_.defaultGameFont,
+                                        .font = ctx_.fonts.defaultGameFont,
                                         .fontSize = 36,
                                         .align = platform::TextAlign::center});
     title_.setName("title");
-    titleFlyIn(app_, title_, 0.15 * (app_.screenT + app_.screenCY));
+    titleFlyIn(ctx_, title_, 0.15 * (ctx_.screen.screenT + ctx_.screen.screenCY));
     if (state_ == IntroState::freeHeart)
         p.transition.to(
             title_, {.time = 300, .delay = 2550, .transition = outQuad, .props = {{"alpha", 0}}});
 }
 
 void ClassicModeSetupScene::buildClock() {
-    clock_ = app_.platform->display.newText(
-        view(), {.text = campaignClockText(app_.levelData.classic->time),
-                 .font = app_.readableTextGameFont,
+    clock_ = ctx_.platform.display.newText(
+        view(), {.text = campaignClockText(ctx_.stores.levelData.classic->time),
+                 .font = ctx_.fonts.readableTextGameFont,
                  .fontSize = 14});
     clock_.setAnchor(1, 0);
-    clock_.setPosition(app_.screenR - 5, app_.screenT + 5);
+    clock_.setPosition(ctx_.screen.screenR - 5, ctx_.screen.screenT + 5);
     clock_.setName("clock");
-    fadeIn(app_, clock_, 300, 750, true);
+    fadeIn(ctx_, clock_, 300, 750, true);
     if (state_ == IntroState::gameOver) clock_.setVisible(false);
 }
 
 // The hearts under the clock; they go, stay or move to the middle with the state.
 void ClassicModeSetupScene::buildHearts() {
-    auto& p = *app_.platform;
-    const int lives = std::max(app_.levelData.classic->lives, 0);
-    const double h = std::min(30.0, 0.05 * app_.screenAH);
+    auto& p = ctx_.platform;
+    const int lives = std::max(ctx_.stores.levelData.classic->lives, 0);
+    const double h = std::min(30.0, 0.05 * ctx_.screen.screenAH);
     hearts_ = std::make_unique<ui::LivesLeft>(
         p.display, view(), ui::LivesLeftOptions{.height = h, .currentLives = lives});
     auto row = hearts_->group();
-    row.setPosition(app_.screenR - 5, clock_.contentBounds().yMax + 8 + h / 2);
+    row.setPosition(ctx_.screen.screenR - 5, clock_.contentBounds().yMax + 8 + h / 2);
     // The title comes to rest on the hearts' rows, centred: it keeps clear of them.
-    ui::fitText(title_, 36, 2 * (row.contentBounds().xMin - 5 - app_.screenCX));
-    fadeIn(app_, row, 300, 850, true);
+    ui::fitText(title_, 36, 2 * (row.contentBounds().xMin - 5 - ctx_.screen.screenCX));
+    fadeIn(ctx_, row, 300, 850, true);
     if (state_ == IntroState::ready)
         p.transition.to(
             row, {.time = 800, .delay = 2750, .transition = outQuad, .props = {{"alpha", 0}}});
@@ -204,16 +208,16 @@ void ClassicModeSetupScene::buildHearts() {
         p.transition.to(row, {.time = 800,
                               .delay = 1650,
                               .transition = inOutQuad,
-                              .props = {{"x", app_.screenCX + 3 * h / 2 + 5},
-                                        {"y", app_.screenT + 13 + 3.15 * h}}});
+                              .props = {{"x", ctx_.screen.screenCX + 3 * h / 2 + 5},
+                                        {"y", ctx_.screen.screenT + 13 + 3.15 * h}}});
 }
 
 void ClassicModeSetupScene::buildPauseLabel() {
-    auto& p = *app_.platform;
+    auto& p = ctx_.platform;
     pause_ = p.display.newText(
-        view(), {.text = "PAUSE", .font = app_.readableTextGameFont, .fontSize = 14});
+        view(), {.text = "PAUSE", .font = ctx_.fonts.readableTextGameFont, .fontSize = 14});
     pause_.setAnchor(0, 0);
-    pause_.setPosition(app_.screenL + 5, app_.screenT + 5);
+    pause_.setPosition(ctx_.screen.screenL + 5, ctx_.screen.screenT + 5);
     pause_.setName("pause");
     if (state_ == IntroState::gameOver) {
         pause_.setAlpha(0);
@@ -222,7 +226,7 @@ void ClassicModeSetupScene::buildPauseLabel() {
                                  .transition = inOutQuad,
                                  .props = {{"alpha", 1}, {"xScale", 0.95}, {"yScale", 0.95}}});
     } else {
-        fadeIn(app_, pause_, 300, 750, true);
+        fadeIn(ctx_, pause_, 300, 750, true);
     }
     pause_.setTouchListener([this](const platform::TouchEvent& e) {
         if (e.phase == platform::TouchPhase::ended) pause();
@@ -232,32 +236,32 @@ void ClassicModeSetupScene::buildPauseLabel() {
 
 void ClassicModeSetupScene::buildCounters() {
     const ui::CounterOptions options{.height = 30, .fontSize = 18, .imageHeightMod = 0.75};
-    crowns_ = ui::newCounter(app_.ui(), view(), "crowns", options);
-    points_ = ui::newCounter(app_.ui(), view(), "points", options);
+    crowns_ = ui::newCounter(ctx_.ui(), view(), "crowns", options);
+    points_ = ui::newCounter(ctx_.ui(), view(), "points", options);
     const double top = pause_.contentBounds().yMax + 5;
-    crowns_->group().setPosition(app_.screenL + 5, top + 15);
-    points_->group().setPosition(app_.screenL + 5, top + 15 + 35);
-    const services::StoreManager* store = app_.storeManager.get();
+    crowns_->group().setPosition(ctx_.screen.screenL + 5, top + 15);
+    points_->group().setPosition(ctx_.screen.screenL + 5, top + 15 + 35);
+    const services::StoreManager* store = ctx_.stores.storeManager.get();
     crowns_->set(store ? store->getCrowns() : 0);
     points_->set(store ? store->getPoints() : 0);
     for (ui::Counter* c : {crowns_.get(), points_.get()}) {
-        c->group().setVisible(!app_.hideEconomy);
-        fadeIn(app_, c->group(), 300, 750, true);
+        c->group().setVisible(!ctx_.stores.hideEconomy);
+        fadeIn(ctx_, c->group(), 300, 750, true);
     }
 }
 
 void ClassicModeSetupScene::buildPreview(double side, const game::CoolDownGrid* coolDowns) {
-    auto& p = *app_.platform;
+    auto& p = ctx_.platform;
     auto& d = p.display;
     preview_ = d.newGroup(view());
-    preview_.setPosition(app_.screenCX, app_.screenCY);
+    preview_.setPosition(ctx_.screen.screenCX, ctx_.screen.screenCY);
     preview_.setName("preview");
     auto board = d.newImageRect(
-        preview_, "images/chessboards/" + app_.gameModel.chessboard + "/chessboard.png", side,
+        preview_, "images/chessboards/" + ctx_.game.gameModel.chessboard + "/chessboard.png", side,
         side);
     board.setAlpha(0.5);
     const double tile = side / 8;
-    const double coolDown = app_.gameModel.coolDownTime;
+    const double coolDown = ctx_.game.gameModel.coolDownTime;
     int k = 0;
     for (std::size_t r = 0; r < position_.size() && r < 8; ++r) {
         for (std::size_t col = 0; col < position_[r].size() && col < 8; ++col) {
@@ -296,53 +300,53 @@ void ClassicModeSetupScene::buildPreview(double side, const game::CoolDownGrid* 
 }
 
 void ClassicModeSetupScene::buildMessage(const std::string& text, double side) {
-    message_ = app_.platform->display.newText(view(), {.text = text,
-                                                       .x = app_.screenCX,
-                                                       .y = app_.screenCY - side / 2 - 30,
-                                                       .width = app_.screenAW - 50,
-                                                       .fontSize = 14,
-                                                       .align = platform::TextAlign::center});
+    message_ = ctx_.platform.display.newText(view(), {.text = text,
+                                                      .x = ctx_.screen.screenCX,
+                                                      .y = ctx_.screen.screenCY - side / 2 - 30,
+                                                      .width = ctx_.screen.screenAW - 50,
+                                                      .fontSize = 14,
+                                                      .align = platform::TextAlign::center});
     message_.setFillColor(1, 1, 1, 0.85f);
     message_.setName("message");
     if (state_ == IntroState::ready)
-        fadeIn(app_, message_, 1000, 1200, false);
+        fadeIn(ctx_, message_, 1000, 1200, false);
     else
         message_.setVisible(false);
 }
 
 void ClassicModeSetupScene::buildCountdown(double side) {
-    countdown_ = app_.platform->display.newText(
+    countdown_ = ctx_.platform.display.newText(
         view(), {.text = introCountdownText(state_, secondsLeft_, freeHeartsLeft_),
-                 .x = app_.screenCX,
-                 .y = app_.screenCY + side / 2 + 30,
-                 .width = app_.screenAW - 10,
-                 .font = app_.readableTextGameFont,
+                 .x = ctx_.screen.screenCX,
+                 .y = ctx_.screen.screenCY + side / 2 + 30,
+                 .width = ctx_.screen.screenAW - 10,
+                 .font = ctx_.fonts.readableTextGameFont,
                  .fontSize = 14,
                  .align = platform::TextAlign::center});
     countdown_.setFillColor(1, 1, 1, 0.85f);
     countdown_.setName("countdown");
-    fadeIn(app_, countdown_, 1000, 300, false);
+    fadeIn(ctx_, countdown_, 1000, 300, false);
 }
 
 // The label under the countdown and the strip that takes the tap for it.
 void ClassicModeSetupScene::buildTapStrip() {
-    tapLabel_ = app_.platform->display.newText(view(), {.text = introTapLabel(state_),
-                                                        .x = app_.screenCX,
-                                                        .width = app_.screenAW - 5,
-                                                        .font = app_.readableTextGameFont,
-                                                        .fontSize = 14,
-                                                        .align = platform::TextAlign::center});
+    tapLabel_ = ctx_.platform.display.newText(view(), {.text = introTapLabel(state_),
+                                                       .x = ctx_.screen.screenCX,
+                                                       .width = ctx_.screen.screenAW - 5,
+                                                       .font = ctx_.fonts.readableTextGameFont,
+                                                       .fontSize = 14,
+                                                       .align = platform::TextAlign::center});
     tapLabel_.setAnchor(0.5, 0);
     tapLabel_.setY(countdown_.y() + countdown_.height() + 2);
     tapLabel_.setName("tapLabel");
-    fadeIn(app_, tapLabel_, 300, 1750, true);
-    strip_ = tapStrip(app_, view(), tapLabel_, [this] {
+    fadeIn(ctx_, tapLabel_, 300, 1750, true);
+    strip_ = tapStrip(ctx_, view(), tapLabel_, [this] {
         if (acted_) return;
         // The label blinks and ends hidden.
         for (int i = 0; i < 7; ++i) {
             const double a = i % 2 ? 1 : 0;
-            app_.platform->transition.to(tapLabel_,
-                                         {.time = 0, .delay = 20.0 * i, .props = {{"alpha", a}}});
+            ctx_.platform.transition.to(tapLabel_,
+                                        {.time = 0, .delay = 20.0 * i, .props = {{"alpha", a}}});
         }
         countdownTimer_.cancel();
         act();
@@ -350,7 +354,7 @@ void ClassicModeSetupScene::buildTapStrip() {
 }
 
 void ClassicModeSetupScene::startCountdown() {
-    countdownTimer_ = app_.platform->runtime.performWithDelay(
+    countdownTimer_ = ctx_.platform.runtime.performWithDelay(
         1000, [this](const platform::TimerEvent&) { tick(); }, secondsLeft_);
 }
 
@@ -363,7 +367,7 @@ void ClassicModeSetupScene::tick() {
 void ClassicModeSetupScene::act() {
     if (acted_) return;
     acted_ = true;
-    data::ClassicModeData& c = *app_.levelData.classic;
+    data::ClassicModeData& c = *ctx_.stores.levelData.classic;
     switch (state_) {
         case IntroState::freeHeart:
             c.numberOfExtraHeartsGotten += 1;
@@ -379,31 +383,32 @@ void ClassicModeSetupScene::act() {
     }
     auto pass = std::make_shared<platform::Params>();
     pass->set("init", true);
-    app::gotoScene(app_, ui::kRestartScene,
-                   {.effect = platform::Effect::fade,
-                    .time = 100,
-                    .params = restartParams({.title = "Loading...",
-                                             .goBackToThisScene = ui::kClassicModeSetupScene,
-                                             .goToThisScene = ui::kClassicModeSetupScene,
-                                             .passParams = pass})});
+    ctx_.nav.gotoScene(ui::kRestartScene,
+                       {.effect = platform::Effect::fade,
+                        .time = 100,
+                        .params = restartParams({.title = "Loading...",
+                                                 .goBackToThisScene = ui::kClassicModeSetupScene,
+                                                 .goToThisScene = ui::kClassicModeSetupScene,
+                                                 .passParams = pass})});
 }
 
 void ClassicModeSetupScene::startLevel() {
-    auto& t = app_.platform->transition;
+    auto& t = ctx_.platform.transition;
     t.cancel(preview_);
     t.to(preview_, {.time = 400,
                     .props = {{"xScale", 4.0 / 3},
                               {"yScale", 4.0 / 3},
-                              {"y", app_.screenCY - 0.025 * app_.screenAH}}});
+                              {"y", ctx_.screen.screenCY - 0.025 * ctx_.screen.screenAH}}});
     auto params = std::make_shared<platform::Params>();
     params->set("chessboard", std::string("default"));
     params->set(kCustomLevelKey, position_);
     if (coolDowns_) params->set(kCustomCoolDownsKey, *coolDowns_);
-    if (!app_.platform->composer.isRegistered(ui::kGameScene)) registerGameScene(app_);
+    if (!ctx_.platform.composer.isRegistered(ui::kGameScene)) registerGameScene(ctx_);
     enterTimer_ =
-        app_.platform->runtime.performWithDelay(200, [this, params](const platform::TimerEvent&) {
-            app::gotoScene(app_, ui::kGameScene,
-                           {.effect = platform::Effect::crossFade, .time = 400, .params = params});
+        ctx_.platform.runtime.performWithDelay(200, [this, params](const platform::TimerEvent&) {
+            ctx_.nav.gotoScene(
+                ui::kGameScene,
+                {.effect = platform::Effect::crossFade, .time = 400, .params = params});
         });
 }
 
@@ -411,7 +416,7 @@ void ClassicModeSetupScene::pause() {
     if (acted_ || !countdownTimer_.isActive()) return;
     countdownTimer_.pause();
     for (ui::Counter* c : {crowns_.get(), points_.get()}) c->pause();
-    app_.showAlert2(
+    ctx_.nav.showAlert2(
         "Classic Mode Paused",
         "You may resume or quite. Your progress in classic mode is autosaved, so you "
         "can close the app and come back later.",
@@ -424,13 +429,13 @@ void ClassicModeSetupScene::pause() {
             }
             countdownTimer_.cancel();
             acted_ = true;
-            app::gotoScene(app_, ui::kMenuScene, {.effect = platform::Effect::fade});
+            ctx_.nav.gotoScene(ui::kMenuScene, {.effect = platform::Effect::fade});
         });
 }
 
 void ClassicModeSetupScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(ui::kClassicModeSetupScene);
+        ctx_.platform.composer.removeScene(ui::kClassicModeSetupScene);
 }
 
 void ClassicModeSetupScene::destroy(platform::SceneEvent&) {
@@ -438,9 +443,9 @@ void ClassicModeSetupScene::destroy(platform::SceneEvent&) {
     enterTimer_.cancel();
 }
 
-void registerClassicModeSetupScene(App& app) {
-    app.platform->composer.registerScene(ui::kClassicModeSetupScene, [&app] {
-        return std::make_unique<ClassicModeSetupScene>(app);
+void registerClassicModeSetupScene(SceneContext& ctx) {
+    ctx.platform.composer.registerScene(ui::kClassicModeSetupScene, [&ctx] {
+        return std::make_unique<ClassicModeSetupScene>(ctx);
     });
 }
 

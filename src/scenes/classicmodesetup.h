@@ -18,8 +18,8 @@
 #include "ui/crownsobject.h"
 #include "ui/livesleftobject.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::data {
@@ -40,7 +40,7 @@ std::string introTapLabel(IntroState state);
 
 class ClassicModeSetupScene : public platform::Scene {
   public:
-    explicit ClassicModeSetupScene(App& app) : app_(app) {}
+    explicit ClassicModeSetupScene(SceneContext& ctx) : ctx_(ctx) {}
     ~ClassicModeSetupScene() override;
     void create(platform::SceneEvent& event) override;
     void hide(platform::SceneEvent& event) override;
@@ -84,7 +84,7 @@ class ClassicModeSetupScene : public platform::Scene {
     void startLevel();
     void pause();
 
-    App& app_;
+    SceneContext& ctx_;
     IntroState state_ = IntroState::ready;
     int secondsLeft_ = 0;
     int freeHeartsLeft_ = 0;
@@ -99,6 +99,6 @@ class ClassicModeSetupScene : public platform::Scene {
     std::unique_ptr<ui::Counter> crowns_, points_;
 };
 
-void registerClassicModeSetupScene(App& app);
+void registerClassicModeSetupScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

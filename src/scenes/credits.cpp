@@ -1,7 +1,9 @@
 #include "scenes/credits.h"
 
-#include "app/app.h"
+#include "platform/platform.h"
+#include "scenes/scenecontext.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -32,42 +34,44 @@ const std::string& creditsText() {
 }
 
 void CreditsScene::create(platform::SceneEvent&) {
-    auto& p = *app_.platform;
-    const App& a = app_;
+    auto& p = ctx_.platform;
+    const SceneContext& a = ctx_;
 
-    panel_ = p.display.newRoundedRect(view(), a.screenCX, a.screenCY, a.screenAW, a.screenAH, 30);
+    panel_ = p.display.newRoundedRect(view(), a.screen.screenCX, a.screen.screenCY,
+                                      a.screen.screenAW, a.screen.screenAH, 30);
     panel_.setFillColor(0, 0, 0);
     panel_.setAlpha(0.75);
     panel_.setName("creditsPanel");
 
     platform::ButtonOptions back;
     back.id = "creditsBack";
-    back.x = a.screenCX;
-    back.y = a.screenB - 60 + 15;  // its top 60 above the bottom edge
-    back.width = a.screenAW;
+    back.x = a.screen.screenCX;
+    back.y = a.screen.screenB - 60 + 15;  // its top 60 above the bottom edge
+    back.width = a.screen.screenAW;
     back.height = 30;
     back.label = "BACK";
-    back.font = a.readableTextGameFont;
+    back.font = a.fonts.readableTextGameFont;
     back.fontSize = 16;
     back.labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}};
     back.fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}};
     back.strokeColor = {{1, 1, 1, 0}, {1, 1, 1, 0.1f}};
     back.strokeWidth = 1;
-    App* app = &app_;
-    back.onRelease = [app](const platform::TouchEvent&) {
-        app::hideOverlay(*app, platform::Effect::slideDown, 400);
+    SceneContext* ctx = &ctx_;
+    back.onRelease = [ctx](const platform::TouchEvent&) {
+        ctx->nav.hideOverlay(platform::Effect::slideDown, 400);
     };
     back_ = p.widget.newButton(view(), std::move(back));
 
-    text_ = p.display.newText(view(), {creditsText(), a.screenCX, a.screenCY, a.screenAW - 20, 0,
-                                       a.readableTextGameFont, 16, platform::TextAlign::left});
+    text_ = p.display.newText(
+        view(), {creditsText(), a.screen.screenCX, a.screen.screenCY, a.screen.screenAW - 20, 0,
+                 a.fonts.readableTextGameFont, 16, platform::TextAlign::left});
     text_.setName("creditsText");
 }
 
-void registerCreditsScene(App& app) {
-    auto& c = app.platform->composer;
+void registerCreditsScene(SceneContext& ctx) {
+    auto& c = ctx.platform.composer;
     if (!c.isRegistered(ui::kCreditsScene))
-        c.registerScene(ui::kCreditsScene, [&app] { return std::make_unique<CreditsScene>(app); });
+        c.registerScene(ui::kCreditsScene, [&ctx] { return std::make_unique<CreditsScene>(ctx); });
 }
 
 }  // namespace tarvenon::scenes

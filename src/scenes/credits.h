@@ -7,8 +7,8 @@
 #include "platform/composer.h"
 #include "platform/widget.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -18,7 +18,7 @@ const std::string& creditsText();
 
 class CreditsScene : public platform::Scene {
   public:
-    explicit CreditsScene(App& app) : app_(app) {}
+    explicit CreditsScene(SceneContext& ctx) : ctx_(ctx) {}
     void create(platform::SceneEvent& event) override;
 
     platform::DisplayObject panel() const { return panel_; }
@@ -26,11 +26,11 @@ class CreditsScene : public platform::Scene {
     platform::Button backButton() const { return back_; }
 
   private:
-    App& app_;
+    SceneContext& ctx_;
     platform::DisplayObject panel_, text_;
     platform::Button back_;
 };
 
-void registerCreditsScene(App& app);
+void registerCreditsScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

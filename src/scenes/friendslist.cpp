@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
-#include "app/app.h"
 #include "game/gamesettings.h"
+#include "online/playerdata.h"
+#include "platform/platform.h"
 #include "scenes/popup.h"
+#include "scenes/scenecontext.h"
 #include "ui/menubutton.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -20,22 +23,22 @@ constexpr size_t kMaxRequestRows = 100;
 constexpr size_t kMaxUserRows = 100;
 constexpr const char* kPendingText = "Request sent. Pending response...";
 
-DisplayObject darkPanel(App& a, DisplayObject parent) {
-    auto panel = a.platform->display.newRect(parent, a.screenCX, a.screenCYWithSB, a.screenAW,
-                                             a.screenAHWithSB);
+DisplayObject darkPanel(SceneContext& a, DisplayObject parent) {
+    auto panel = a.platform.display.newRect(parent, a.screen.screenCX, a.screen.screenCYWithSB,
+                                            a.screen.screenAW, a.screen.screenAHWithSB);
     panel.setFillColor(0, 0, 0, 0.75f);
     panel.setTouchListener([](const platform::TouchEvent&) { return true; });
     return panel;
 }
 
-platform::Button bottomButton(App& a, DisplayObject parent, const std::string& label, double x,
-                              double w, std::function<void()> fn) {
-    const double h = a.screenAH / 10;
+platform::Button bottomButton(SceneContext& a, DisplayObject parent, const std::string& label,
+                              double x, double w, std::function<void()> fn) {
+    const double h = a.screen.screenAH / 10;
     return ui::newMenuButton(
         a.ui(), parent,
         {.label = label,
          .x = x,
-         .y = a.screenB - h / 2,
+         .y = a.screen.screenB - h / 2,
          .width = w,
          .height = h,
          .cornerRadius = 10,
@@ -54,19 +57,19 @@ platform::Color ratingColor(double r) {
     return {c((2000 - r) / 1000), 1, c((2000 - r) / 1000), 1};
 }
 
-void swapOverlay(App& app, double closeMs, const std::string& next, platform::ParamsRef params,
-                 platform::Effect openEffect, double openMs) {
-    App* a = &app;
-    app::hideOverlay(*a, platform::Effect::slideDown, closeMs);
+void swapOverlay(SceneContext& ctx, double closeMs, const std::string& next,
+                 platform::ParamsRef params, platform::Effect openEffect, double openMs) {
+    SceneContext* a = &ctx;
+    a->nav.hideOverlay(platform::Effect::slideDown, closeMs);
     // The next overlay opens once this one has gone.
-    a->platform->runtime.performWithDelay(
+    a->platform.runtime.performWithDelay(
         closeMs + 1,
         [a, next, params, openEffect, openMs](const platform::TimerEvent&) {
-            app::showOverlay(*a, next,
-                             {.effect = openEffect,
-                              .time = openMs,
-                              .params = params ? params : std::make_shared<platform::Params>(),
-                              .isModal = true});
+            a->nav.showOverlay(next,
+                               {.effect = openEffect,
+                                .time = openMs,
+                                .params = params ? params : std::make_shared<platform::Params>(),
+                                .isModal = true});
         },
         1);
 }
@@ -76,27 +79,27 @@ void swapOverlay(App& app, double closeMs, const std::string& next, platform::Pa
 
 DisplayObject FriendsListScene::text(DisplayObject parent, const std::string& s, double x, double y,
                                      double size, bool title, double wrap) {
-    auto& a = app_;
-    auto t = a.platform->display.newText(
-        parent, {s, x, y, wrap, 0, title ? a.defaultGameFont : a.readableTextGameFont, size,
-                 TextAlign::left});
+    auto& a = ctx_;
+    auto t = a.platform.display.newText(
+        parent, {s, x, y, wrap, 0, title ? a.fonts.defaultGameFont : a.fonts.readableTextGameFont,
+                 size, TextAlign::left});
     return t;
 }
 
 void FriendsListScene::create(platform::SceneEvent&) {
-    auto& a = app_;
-    auto& p = *a.platform;
+    auto& a = ctx_;
+    auto& p = a.platform;
     darkPanel(a, view());
-    const double cx = a.screenCX, w = a.screenAW;
-    auto title = p.display.newText(view(), {"Friends List", cx, a.screenT + 30, 0, 0,
-                                            a.defaultGameFont, 42, TextAlign::center});
+    const double cx = a.screen.screenCX, w = a.screen.screenAW;
+    auto title = p.display.newText(view(), {"Friends List", cx, a.screen.screenT + 30, 0, 0,
+                                            a.fonts.defaultGameFont, 42, TextAlign::center});
     title.setName("title");
-    p.display.newText(view(), {"Friend Requests", cx, a.screenCY, 0, 0, a.defaultGameFont, 36,
-                               TextAlign::center});
+    p.display.newText(view(), {"Friend Requests", cx, a.screen.screenCY, 0, 0,
+                               a.fonts.defaultGameFont, 36, TextAlign::center});
 
-    const double friendsTop = a.screenT + 90, friendsBottom = a.screenCY - 20 - 10;
+    const double friendsTop = a.screen.screenT + 90, friendsBottom = a.screen.screenCY - 20 - 10;
     friendsH_ = friendsBottom - friendsTop;
-    const double left = a.screenL + 10;
+    const double left = a.screen.screenL + 10;
     const std::vector<std::pair<const char*, double>> heads = {{"Num", left + 10},
                                                                {"Name", left + 0.15 * w},
                                                                {"1 sec", left + 0.55 * w},
@@ -107,7 +110,8 @@ void FriendsListScene::create(platform::SceneEvent&) {
     friends_ = p.widget.newScrollView(
         view(), {.x = cx, .y = (friendsTop + friendsBottom) / 2, .width = w, .height = friendsH_});
 
-    const double requestsTop = a.screenCY + 40, requestsBottom = a.screenB - a.screenAH / 10 - 10;
+    const double requestsTop = a.screen.screenCY + 40,
+                 requestsBottom = a.screen.screenB - a.screen.screenAH / 10 - 10;
     requestsH_ = requestsBottom - requestsTop;
     text(view(), "Name", left + 10, requestsTop - 10, 12);
     text(view(), "Message", left + 0.3 * w, requestsTop - 10, 12);
@@ -115,26 +119,28 @@ void FriendsListScene::create(platform::SceneEvent&) {
         view(),
         {.x = cx, .y = (requestsTop + requestsBottom) / 2, .width = w, .height = requestsH_});
     for (auto [area, h] : {std::pair{friends_, friendsH_}, std::pair{requests_, requestsH_}}) {
-        auto t = p.display.newText(area.content(), {"fetching...", w / 2, h / 2, 0, 0,
-                                                    a.readableTextGameFont, 14, TextAlign::center});
+        auto t = p.display.newText(
+            area.content(), {"fetching...", w / 2, h / 2, 0, 0, a.fonts.readableTextGameFont, 14,
+                             TextAlign::center});
         t.setName("fetching");
     }
 
-    App* app = &a;
-    back_ = bottomButton(a, view(), "Back", a.screenL + w / 8, w / 4,
-                         [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); });
-    add_ = bottomButton(a, view(), "Add Friend", a.screenL + w / 4 + 3 * w / 8, 3 * w / 4, [app] {
-        auto params = std::make_shared<platform::Params>();
-        params->set(kOverlayToGoBackToKey, std::string(ui::kFriendsListScene));
-        swapOverlay(*app, 400, ui::kAddFriendScene, params);
-    });
+    SceneContext* ctx = &a;
+    back_ = bottomButton(a, view(), "Back", a.screen.screenL + w / 8, w / 4,
+                         [ctx] { ctx->nav.hideOverlay(platform::Effect::slideDown, 400); });
+    add_ = bottomButton(a, view(), "Add Friend", a.screen.screenL + w / 4 + 3 * w / 8, 3 * w / 4,
+                        [ctx] {
+                            auto params = std::make_shared<platform::Params>();
+                            params->set(kOverlayToGoBackToKey, std::string(ui::kFriendsListScene));
+                            swapOverlay(*ctx, 400, ui::kAddFriendScene, params);
+                        });
     add_.labelObject().setFillColor(0.3f, 1, 0.3f);
     refresh();
 }
 
 void FriendsListScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(ui::kFriendsListScene);
+        ctx_.platform.composer.removeScene(ui::kFriendsListScene);
 }
 
 void FriendsListScene::clear(platform::ScrollView area) {
@@ -145,9 +151,9 @@ void FriendsListScene::clear(platform::ScrollView area) {
 
 void FriendsListScene::refresh() {
     auto alive = alive_;
-    app_.playerData->getLoggedInFriends([this, alive](const online::PlayerDataResult& r) {
+    ctx_.online.playerData->getLoggedInFriends([this, alive](const online::PlayerDataResult& r) {
         if (!*alive || r.isError) return;
-        auto& s = *app_.gameSettings;
+        auto& s = *ctx_.stores.gameSettings;
         for (const auto& f : r.buddies) {
             nlohmann::json list = nlohmann::json::array();
             if (auto* stored = s.getData(game::settingskey::pendingFriendRequests);
@@ -159,26 +165,27 @@ void FriendsListScene::refresh() {
         }
         showFriends(r.buddies);
     });
-    app_.playerData->getLoggedInFriendRequests([this, alive](const online::PlayerDataResult& r) {
-        if (!*alive || r.isError) return;
-        showRequests(r.buddyRequests);
-    });
+    ctx_.online.playerData->getLoggedInFriendRequests(
+        [this, alive](const online::PlayerDataResult& r) {
+            if (!*alive || r.isError) return;
+            showRequests(r.buddyRequests);
+        });
 }
 
 void FriendsListScene::showFriends(const std::vector<online::BuddyEntry>& friends) {
-    auto& a = app_;
+    auto& a = ctx_;
     clear(friends_);
     auto content = friends_.content();
-    const double w = a.screenAW, left = 10;
+    const double w = a.screen.screenAW, left = 10;
     if (friends.empty()) {
-        a.platform->display.newText(content, {"You have no friends.", w / 2, friendsH_ / 2, 0, 0,
-                                              a.readableTextGameFont, 14, TextAlign::center});
+        a.platform.display.newText(content, {"You have no friends.", w / 2, friendsH_ / 2, 0, 0,
+                                             a.fonts.readableTextGameFont, 14, TextAlign::center});
         return;
     }
     const size_t n = std::min(friends.size(), kMaxFriendRows);
     for (size_t i = 0; i < n; ++i) {
         const double y = 10 + 30.0 * static_cast<double>(i);
-        auto row = a.platform->display.newGroup(content);
+        auto row = a.platform.display.newGroup(content);
         row.setName("friendRow");
         text(row, std::to_string(i + 1), left + 10, y + 10, 14);
         text(row, shortRowName(friends[i].buddy), left + 0.15 * w, y + 10, 14).setName("name");
@@ -189,7 +196,7 @@ void FriendsListScene::showFriends(const std::vector<online::BuddyEntry>& friend
             cells.push_back(c);
         }
         auto alive = alive_;
-        a.playerData->downloadToCache(
+        a.online.playerData->downloadToCache(
             friends[i].buddy, [alive, cells](const online::PlayerDataResult& r) {
                 if (!*alive) return;
                 const char* keys[] = {"eloRanking2PStandard1Sec", "eloRanking2PStandard5Sec",
@@ -211,30 +218,31 @@ void FriendsListScene::showFriends(const std::vector<online::BuddyEntry>& friend
 }
 
 void FriendsListScene::showRequests(const std::vector<online::BuddyEntry>& incoming) {
-    auto& a = app_;
+    auto& a = ctx_;
     clear(requests_);
     accepts_.clear();
     auto content = requests_.content();
-    const double w = a.screenAW, left = 10;
+    const double w = a.screen.screenAW, left = 10;
     struct Row {
         std::string name, message;
         bool pending;
     };
     std::vector<Row> rows;
     for (const auto& r : incoming) rows.push_back({r.buddy, r.message, false});
-    if (auto* stored = a.gameSettings->getData(game::settingskey::pendingFriendRequests);
+    if (auto* stored = a.stores.gameSettings->getData(game::settingskey::pendingFriendRequests);
         stored && stored->is_array())
         for (const auto& n : *stored)
             if (n.is_string()) rows.push_back({n.get<std::string>(), kPendingText, true});
     if (rows.empty()) {
-        a.platform->display.newText(content, {"You have no friend requests.", w / 2, requestsH_ / 2,
-                                              0, 0, a.readableTextGameFont, 14, TextAlign::center});
+        a.platform.display.newText(content,
+                                   {"You have no friend requests.", w / 2, requestsH_ / 2, 0, 0,
+                                    a.fonts.readableTextGameFont, 14, TextAlign::center});
         return;
     }
     double y = 10;
     for (size_t i = 0; i < std::min(rows.size(), kMaxRequestRows); ++i) {
         const Row& r = rows[i];
-        auto row = a.platform->display.newGroup(content);
+        auto row = a.platform.display.newGroup(content);
         row.setName(r.pending ? "pendingRow" : "requestRow");
         auto name = text(row, shortRowName(r.name), left + 10, y, 14);
         name.setAnchor(0, 0);
@@ -273,18 +281,18 @@ void FriendsListScene::accept(platform::Button b, const std::string& name) {
     b.setEnabled(false);
     b.view().setAlpha(0.5);
     auto alive = alive_;
-    app_.playerData->acceptFriendRequest(
+    ctx_.online.playerData->acceptFriendRequest(
         name, [this, alive, b, name](const online::PlayerDataResult& r) {
             if (!*alive) return;
             if (r.isError) {
-                app_.platform->native.showToast("Failed to accept " + name +
-                                                "' request. Please try again.");
+                ctx_.platform.native.showToast("Failed to accept " + name +
+                                               "' request. Please try again.");
                 auto button = b;
                 button.setEnabled(true);
                 button.view().setAlpha(1);
                 return;
             }
-            app_.platform->native.showToast("Accepted " + name + "'s friend request.");
+            ctx_.platform.native.showToast("Accepted " + name + "'s friend request.");
             clear(friends_);
             refresh();
         });
@@ -294,73 +302,74 @@ void FriendsListScene::accept(platform::Button b, const std::string& name) {
 // Add friend
 
 void AddFriendScene::create(platform::SceneEvent& event) {
-    auto& a = app_;
-    auto& p = *a.platform;
+    auto& a = ctx_;
+    auto& p = a.platform;
     if (event.params)
         if (auto* back = event.params->get<std::string>(kOverlayToGoBackToKey)) goBackTo_ = *back;
     darkPanel(a, view());
-    const double cx = a.screenCX, w = a.screenAW;
-    p.display.newText(
-        view(), {"Add Friend", cx, a.screenT + 50, 0, 0, a.defaultGameFont, 42, TextAlign::center});
+    const double cx = a.screen.screenCX, w = a.screen.screenAW;
+    p.display.newText(view(), {"Add Friend", cx, a.screen.screenT + 50, 0, 0,
+                               a.fonts.defaultGameFont, 42, TextAlign::center});
     field_ = p.widget.newTextField(view(), {.x = cx,
-                                            .y = a.screenT + 95,
+                                            .y = a.screen.screenT + 95,
                                             .width = w - 10,
                                             .height = 30,
                                             .placeholder = "search usernames...",
-                                            .font = a.readableTextGameFont,
+                                            .font = a.fonts.readableTextGameFont,
                                             .fontSize = 16,
                                             .listener = [this](const platform::TextInputEvent& e) {
                                                 if (!e.text.empty() && e.text != searchedLast_)
                                                     search(e.text);
                                             }});
     p.widget.setKeyboardFocus(field_);
-    const double top = a.screenT + 115, bottom = a.screenB - a.screenAH / 10 - 10;
+    const double top = a.screen.screenT + 115,
+                 bottom = a.screen.screenB - a.screen.screenAH / 10 - 10;
     results_ = p.widget.newScrollView(
         view(), {.x = cx, .y = (top + bottom) / 2, .width = w, .height = bottom - top});
     showUsers({});
-    App* app = &a;
+    SceneContext* ctx = &a;
     const std::string goBackTo = goBackTo_;
-    back_ = bottomButton(a, view(), "Back", cx, w, [app, goBackTo] {
-        app->platform->widget.setKeyboardFocus({});
+    back_ = bottomButton(a, view(), "Back", cx, w, [ctx, goBackTo] {
+        ctx->platform.widget.setKeyboardFocus({});
         if (goBackTo.empty())
-            app::hideOverlay(*app, platform::Effect::slideDown, 400);
+            ctx->nav.hideOverlay(platform::Effect::slideDown, 400);
         else
-            swapOverlay(*app, 400, goBackTo);
+            swapOverlay(*ctx, 400, goBackTo);
     });
 }
 
 void AddFriendScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(ui::kAddFriendScene);
+        ctx_.platform.composer.removeScene(ui::kAddFriendScene);
 }
 
 void AddFriendScene::search(const std::string& text) {
     searchedLast_ = text;
     auto alive = alive_;
-    app_.playerData->getUsersThatMatchThisString(text,
-                                                 [this, alive](const online::PlayerDataResult& r) {
-                                                     if (*alive && !r.isError) showUsers(r.users);
-                                                 });
+    ctx_.online.playerData->getUsersThatMatchThisString(
+        text, [this, alive](const online::PlayerDataResult& r) {
+            if (*alive && !r.isError) showUsers(r.users);
+        });
 }
 
 void AddFriendScene::showUsers(const std::vector<std::string>& users) {
-    auto& a = app_;
+    auto& a = ctx_;
     auto content = results_.content();
     while (content.numChildren() > 0) content.child(0).removeSelf();
     adds_.clear();
-    const double w = a.screenAW;
+    const double w = a.screen.screenAW;
     if (users.empty()) {
-        auto t = a.platform->display.newText(
+        auto t = a.platform.display.newText(
             content,
-            {"No matches.", w / 2, 10, 0, 0, a.readableTextGameFont, 12, TextAlign::center});
+            {"No matches.", w / 2, 10, 0, 0, a.fonts.readableTextGameFont, 12, TextAlign::center});
         t.setName("noMatches");
         return;
     }
     const size_t n = std::min(users.size(), kMaxUserRows);
     double h = 0;
     for (size_t i = 0; i < n; ++i) {
-        auto name = a.platform->display.newText(
-            content, {users[i], 10, 0, 0, 0, a.readableTextGameFont, 18, TextAlign::left});
+        auto name = a.platform.display.newText(
+            content, {users[i], 10, 0, 0, 0, a.fonts.readableTextGameFont, 18, TextAlign::left});
         h = name.height();
         const double y = 10 + (h + 10) * static_cast<double>(i);
         name.setAnchor(0, 0);
@@ -384,16 +393,16 @@ void AddFriendScene::showUsers(const std::vector<std::string>& users) {
 }
 
 void AddFriendScene::askToAdd(const std::string& name) {
-    App* app = &app_;
+    SceneContext* ctx = &ctx_;
     const std::string goBackTo = goBackTo_;
-    app->platform->widget.setKeyboardFocus({});
-    app::hideOverlay(*app);
+    ctx->platform.widget.setKeyboardFocus({});
+    ctx->nav.hideOverlay();
     auto message = std::make_shared<std::string>(
-        "Hello " + name + ", it's " + app->gameSettings->getUserName().value_or("") + "!");
-    auto reopen = [app, goBackTo] {
+        "Hello " + name + ", it's " + ctx->stores.gameSettings->getUserName().value_or("") + "!");
+    auto reopen = [ctx, goBackTo] {
         auto params = std::make_shared<platform::Params>();
         if (!goBackTo.empty()) params->set(kOverlayToGoBackToKey, goBackTo);
-        swapOverlay(*app, 400, ui::kAddFriendScene, params);
+        swapOverlay(*ctx, 400, ui::kAddFriendScene, params);
     };
     ui::PopupParams pp;
     pp.titleText = "Add " + name + "?";
@@ -404,37 +413,37 @@ void AddFriendScene::askToAdd(const std::string& name) {
         if (e.phase == platform::TextInputPhase::editing) *message = e.text;
     };
     pp.buttonDelay = 50;
-    pp.button1 = ui::popupButton("Add", {0.5f, 1, 0.5f}, [app, name, message, reopen] {
-        app->playerData->sendFriendRequest(
-            name, *message, [app, name](const online::PlayerDataResult& r) {
+    pp.button1 = ui::popupButton("Add", {0.5f, 1, 0.5f}, [ctx, name, message, reopen] {
+        ctx->online.playerData->sendFriendRequest(
+            name, *message, [ctx, name](const online::PlayerDataResult& r) {
                 if (r.isError)
-                    app->platform->native.showToast("Friend request to " + name +
-                                                    " failed to send. " + r.details.value_or("") +
-                                                    " Please try again.");
+                    ctx->platform.native.showToast("Friend request to " + name +
+                                                   " failed to send. " + r.details.value_or("") +
+                                                   " Please try again.");
                 else
-                    app->platform->native.showToast("Friend request to " + name +
-                                                    " successfully sent.");
+                    ctx->platform.native.showToast("Friend request to " + name +
+                                                   " successfully sent.");
             });
         reopen();
     });
     pp.button2 = ui::popupButton("Cancel", {1, 0.5f, 0.5f}, reopen);
     // The add-friend overlay goes at once, so the popup can open in its place.
-    app->platform->runtime.performWithDelay(
+    ctx->platform.runtime.performWithDelay(
         1,
-        [app, pp = std::move(pp)](const platform::TimerEvent&) {
-            showPopup(*app, pp, platform::Effect::fade, 100);
+        [ctx, pp = std::move(pp)](const platform::TimerEvent&) {
+            showPopup(*ctx, pp, platform::Effect::fade, 100);
         },
         1);
 }
 
-void registerFriendsScenes(App& app) {
-    auto& c = app.platform->composer;
+void registerFriendsScenes(SceneContext& ctx) {
+    auto& c = ctx.platform.composer;
     if (!c.isRegistered(ui::kFriendsListScene))
         c.registerScene(ui::kFriendsListScene,
-                        [&app] { return std::make_unique<FriendsListScene>(app); });
+                        [&ctx] { return std::make_unique<FriendsListScene>(ctx); });
     if (!c.isRegistered(ui::kAddFriendScene))
         c.registerScene(ui::kAddFriendScene,
-                        [&app] { return std::make_unique<AddFriendScene>(app); });
+                        [&ctx] { return std::make_unique<AddFriendScene>(ctx); });
 }
 
 }  // namespace tarvenon::scenes

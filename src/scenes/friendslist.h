@@ -12,8 +12,8 @@
 #include "platform/composer.h"
 #include "platform/widget.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -26,13 +26,13 @@ std::string shortRowName(const std::string& name);
 platform::Color ratingColor(double rating);
 
 // Closes the overlay on screen (slide-down) and then opens `next` modally, sliding up.
-void swapOverlay(App& app, double closeMs, const std::string& next,
+void swapOverlay(SceneContext& ctx, double closeMs, const std::string& next,
                  platform::ParamsRef params = nullptr,
                  platform::Effect openEffect = platform::Effect::slideUp, double openMs = 400);
 
 class FriendsListScene : public platform::Scene {
   public:
-    explicit FriendsListScene(App& app) : app_(app) {}
+    explicit FriendsListScene(SceneContext& ctx) : ctx_(ctx) {}
     ~FriendsListScene() override { *alive_ = false; }
     void create(platform::SceneEvent& event) override;
     void hide(platform::SceneEvent& event) override;
@@ -52,7 +52,7 @@ class FriendsListScene : public platform::Scene {
     platform::DisplayObject text(platform::DisplayObject parent, const std::string& s, double x,
                                  double y, double size, bool title = false, double wrap = 0);
 
-    App& app_;
+    SceneContext& ctx_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     platform::ScrollView friends_, requests_;
     double friendsH_ = 0, requestsH_ = 0;
@@ -62,7 +62,7 @@ class FriendsListScene : public platform::Scene {
 
 class AddFriendScene : public platform::Scene {
   public:
-    explicit AddFriendScene(App& app) : app_(app) {}
+    explicit AddFriendScene(SceneContext& ctx) : ctx_(ctx) {}
     ~AddFriendScene() override { *alive_ = false; }
     void create(platform::SceneEvent& event) override;
     void hide(platform::SceneEvent& event) override;
@@ -77,7 +77,7 @@ class AddFriendScene : public platform::Scene {
     void showUsers(const std::vector<std::string>& users);
     void askToAdd(const std::string& name);
 
-    App& app_;
+    SceneContext& ctx_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::string goBackTo_;
     std::string searchedLast_;
@@ -87,6 +87,6 @@ class AddFriendScene : public platform::Scene {
     std::vector<platform::Button> adds_;
 };
 
-void registerFriendsScenes(App& app);
+void registerFriendsScenes(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

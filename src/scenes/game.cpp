@@ -5,10 +5,21 @@
 #include "scenes/game.h"
 
 #include "ai/chessai.h"
-#include "app/app.h"
+#include "ai/enginebridge.h"
+#include "game/chessboard.h"
+#include "game/chesspiece.h"
 #include "game/gamemodel.h"
+#include "game/gamesettings.h"
+#include "game/logs.h"
+#include "game/movequeue.h"
+#include "game/moves.h"
+#include "game/sounds.h"
+#include "online/multiplayer.h"
+#include "platform/platform.h"
 #include "scenes/campaignui.h"
+#include "scenes/scenecontext.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 #include "ui/textfit.h"
 
 namespace tarvenon::scenes {
@@ -33,21 +44,21 @@ class ChessAIController : public ComputerController {
 
 }  // namespace
 
-GameScene::GameScene(App& app, ComputerFactory computers)
-    : app_(app), computers_(std::move(computers)) {}
+GameScene::GameScene(SceneContext& ctx, ComputerFactory computers)
+    : ctx_(ctx), computers_(std::move(computers)) {}
 
 GameScene::~GameScene() = default;
 
 void GameScene::playSound(const std::string& name) {
-    if (app_.gameSounds) app_.gameSounds->playSound(name);
+    if (ctx_.game.gameSounds) ctx_.game.gameSounds->playSound(name);
 }
 
 bool GameScene::flag(const std::string& key) {
-    return app_.gameSettings && app_.gameSettings->isTrue(key);
+    return ctx_.stores.gameSettings && ctx_.stores.gameSettings->isTrue(key);
 }
 
 platform::Timer GameScene::after(double ms, std::function<void()> fn, int iterations) {
-    auto t = app_.platform->runtime.performWithDelay(
+    auto t = ctx_.platform.runtime.performWithDelay(
         ms, [fn = std::move(fn)](const platform::TimerEvent&) { fn(); }, iterations);
     std::erase_if(timers_, [](const platform::Timer& x) { return !x.isActive(); });
     timers_.push_back(t);
@@ -64,36 +75,36 @@ void GameScene::create(platform::SceneEvent& event) {
 
     // The HUD; the Exit button goes on top at the end.
     buildHud(boardH);
-    if (app_.gameModel.mode == game::gamemode::sandbox) buildSandboxControls(boardH);
+    if (ctx_.game.gameModel.mode == game::gamemode::sandbox) buildSandboxControls(boardH);
 
     connectBoard();
     setUpBoard(params_);
 
     // The set-up's pieces carry game time 0.
-    app_.chessboard.startGameTimer();
-    app_.movequeue.reset();
+    ctx_.game.chessboard.startGameTimer();
+    ctx_.game.movequeue.reset();
 
     buildDots();
 
     // Controllers after the set-up, so the lists already hold the pieces.
     makeControllers();
     frameListener_ =
-        app_.platform->runtime.addFrameListener([this](const platform::FrameEvent&) { onFrame(); });
-    resizeListener_ = app_.platform->runtime.addResizeListener(
+        ctx_.platform.runtime.addFrameListener([this](const platform::FrameEvent&) { onFrame(); });
+    resizeListener_ = ctx_.platform.runtime.addResizeListener(
         [this](const platform::ResizeEvent&) { keepControlsOff(); });
 
-    if (app_.gameModel.isOnline) startOnline();
+    if (ctx_.game.gameModel.isOnline) startOnline();
 
     exit_.view().toFront();
 }
 
 // A fresh game: not paused, active.
 void GameScene::startFresh() {
-    app_.isGamePause = false;
-    app_.gameModel.gameIsActive = true;
-    if (!app_.logs.hooks.screenMetrics) {
-        app_.logs.hooks.screenMetrics = [app = &app_] {
-            return game::TickerMetrics{app->screenAW, app->screenCX};
+    ctx_.game.isGamePause = false;
+    ctx_.game.gameModel.gameIsActive = true;
+    if (!ctx_.game.logs.hooks.screenMetrics) {
+        ctx_.game.logs.hooks.screenMetrics = [ctx = &ctx_] {
+            return game::TickerMetrics{ctx->screen.screenAW, ctx->screen.screenCX};
         };
     }
 }
@@ -101,32 +112,33 @@ void GameScene::startFresh() {
 // The background, which follows the board when it shakes; the board group (lower layer,
 // pieces, dots) with the board picture fitted between the margins; the HUD's group above.
 double GameScene::buildBoardGroup() {
-    const App& s = app_;
-    auto& display = app_.platform->display;
-    auto& model = app_.gameModel;
+    const SceneContext& s = ctx_;
+    auto& display = ctx_.platform.display;
+    auto& model = ctx_.game.gameModel;
 
-    background_ = display.newRect(view(), s.screenCX, s.screenCY, s.screenAW, s.screenAH);
+    background_ = display.newRect(view(), s.screen.screenCX, s.screen.screenCY, s.screen.screenAW,
+                                  s.screen.screenAH);
     background_.setFillColor(0, 0, 0);
 
     const bool sandbox = model.mode == game::gamemode::sandbox;
     const int n = model.playerNum == 2 ? 8 : 14;
     gameGroup_.group = display.newGroup(view());
-    gameGroup_.group.setPosition(s.screenCX, s.screenCY);
+    gameGroup_.group.setPosition(s.screen.screenCX, s.screen.screenCY);
     lower_ = display.newGroup(gameGroup_.group);
     pieceLayer_ = display.newGroup(gameGroup_.group);
     dotLayer_ = display.newGroup(gameGroup_.group);
     hud_ = display.newGroup(view());
 
-    const BoardFit fit = fitBoard({.screenCY = s.screenCY,
-                                   .screenAH = s.screenAH,
-                                   .screenT = s.screenT,
-                                   .screenB = s.screenB,
+    const BoardFit fit = fitBoard({.screenCY = s.screen.screenCY,
+                                   .screenAH = s.screen.screenAH,
+                                   .screenT = s.screen.screenT,
+                                   .screenB = s.screen.screenB,
                                    .squares = n,
                                    .squareSize = model.squareSize,
                                    .topMargin = sandbox ? 120.0 : 80.0,
                                    .bottomMargin = 40});
     model.squareSize = fit.squareSize;
-    gameGroup_.wantedX = s.screenCX;
+    gameGroup_.wantedX = s.screen.screenCX;
     gameGroup_.wantedY = fit.wantedY;
     gameGroup_.wantedRotation = 0;
     const double boardH = n * fit.squareSize;
@@ -141,38 +153,38 @@ double GameScene::buildBoardGroup() {
 // Board state and the game log; the pieces reach this board group, the moves module this
 // scene's end of a game.
 void GameScene::connectBoard() {
-    auto& model = app_.gameModel;
-    auto& board = app_.chessboard;
+    auto& model = ctx_.game.gameModel;
+    auto& board = ctx_.game.chessboard;
     board.board = game::BoardGrid(model.boardWidth, model.boardHeight);
     board.kings = {};
-    app_.logs.newLog(logText_, tickerBack_);
+    ctx_.game.logs.newLog(logText_, tickerBack_);
     gameGroup_.selectedByTapping = [this](ChessPiece& p, bool refresh) {
         selectedByTapping(&p, refresh);
     };
     gameGroup_.deselect = [this] { deselect(); };
-    app_.pieceServices.gameGroup = &gameGroup_;
-    createPiece_ = game::makePieceCreator(board, app_.pieceServices, {lower_, pieceLayer_},
+    ctx_.game.pieceServices.gameGroup = &gameGroup_;
+    createPiece_ = game::makePieceCreator(board, ctx_.game.pieceServices, {lower_, pieceLayer_},
                                           [this](ChessPiece& p) {
                                               const int owner = p.playerOwnershipID;
                                               if (owner >= 1 && owner <= 4) {
                                                   lists_[owner - 1].push_back(&p);
                                               }
                                           });
-    app_.moves.setCreationReference(createPiece_);
-    board.setMovesModule(app_.moves);
-    app_.moves.hooks.kingCaptured = [this](ChessPiece& king, int result) {
+    ctx_.game.moves.setCreationReference(createPiece_);
+    board.setMovesModule(ctx_.game.moves);
+    ctx_.game.moves.hooks.kingCaptured = [this](ChessPiece& king, int result) {
         onKingCaptured(king, result);
     };
-    app_.moves.hooks.moveExecuted = [this](ChessPiece& mover, bool took) {
+    ctx_.game.moves.hooks.moveExecuted = [this](ChessPiece& mover, bool took) {
         onMoveExecuted(mover, took);
     };
-    app_.gameIsOver = [this](int result) { gameIsOver(result); };
-    app_.gameError = [this](const std::string& t, const std::string& x) { gameError(t, x); };
+    ctx_.game.gameIsOver = [this](int result) { gameIsOver(result); };
+    ctx_.game.gameError = [this](const std::string& t, const std::string& x) { gameError(t, x); };
 }
 
 void GameScene::setUpBoard(const platform::ParamsRef& params) {
-    auto& board = app_.chessboard;
-    auto& model = app_.gameModel;
+    auto& board = ctx_.game.chessboard;
+    auto& model = ctx_.game.gameModel;
     const game::PieceCreator& creator = createPiece_;
     const auto* level = params->get<game::CellCodeGrid>(kCustomLevelKey);
     const auto* cooldowns = params->get<game::CoolDownGrid>(kCustomCoolDownsKey);
@@ -184,7 +196,7 @@ void GameScene::setUpBoard(const platform::ParamsRef& params) {
         case BoardSetUp::tutorial: {
             board.createTutorialBoard(creator);
             // The lesson's box and arm lie over the pieces, under the move dots.
-            tutorial_ = std::make_unique<Tutorial>(app_);
+            tutorial_ = std::make_unique<Tutorial>(ctx_);
             auto group = tutorial_->start(creator, gameGroup_.group);
             gameGroup_.group.insert(pieceLayer_.indexInParent() + 1, group);
             break;
@@ -196,7 +208,7 @@ void GameScene::setUpBoard(const platform::ParamsRef& params) {
                                       : game::requireBothKings(*level);
             if (!r.isError) r = board.createStandardBoardFromCustom(creator, *level, cooldowns);
             if (r.isError) {
-                app_.platform->runtime.print("Custom level refused: " + r.message);
+                ctx_.platform.runtime.print("Custom level refused: " + r.message);
                 board.createStandardBoard(creator);
             }
             break;
@@ -211,7 +223,7 @@ void GameScene::setUpBoard(const platform::ParamsRef& params) {
 }
 
 void GameScene::makeControllers() {
-    auto& model = app_.gameModel;
+    auto& model = ctx_.game.gameModel;
     for (int slot = 1; slot <= 4; ++slot) {
         PlayerController& c = controllers_[slot - 1];
         const int control = model.controlOf(slot);
@@ -219,16 +231,16 @@ void GameScene::makeControllers() {
         if (c.type == "ai") {
             if (computers_) {
                 c.ai = computers_(slot, control, lists_[slot - 1]);
-            } else if (app_.dirovOziveBridge) {
+            } else if (ctx_.game.dirovOziveBridge) {
                 ai::ChessAIServices services{
-                    .chessboard = app_.chessboard,
-                    .moves = app_.moves,
-                    .gameModel = app_.gameModel,
-                    .bridge = *app_.dirovOziveBridge,
+                    .chessboard = ctx_.game.chessboard,
+                    .moves = ctx_.game.moves,
+                    .gameModel = ctx_.game.gameModel,
+                    .bridge = *ctx_.game.dirovOziveBridge,
                     .requestQueueMove = [](ChessPiece& p, Square t) { p.requestQueueMove(t); },
                     .gameError =
-                        [app = &app_](const std::string& title, const std::string& text) {
-                            if (app->gameError) app->gameError(title, text);
+                        [ctx = &ctx_](const std::string& title, const std::string& text) {
+                            if (ctx->game.gameError) ctx->game.gameError(title, text);
                         },
                     .random = nullptr};
                 c.ai = std::make_unique<ChessAIController>(ai::ChessAI::create(
@@ -248,8 +260,8 @@ void GameScene::onFrame() {
     const double x = (gameGroup_.wantedX + 9 * g.x()) / 10;
     const double y = (gameGroup_.wantedY + 9 * g.y()) / 10;
     g.setPosition(x, y);
-    background_.setPosition(app_.screenCX + 5.5 * (x - gameGroup_.wantedX),
-                            app_.screenCY + 5.5 * (y - gameGroup_.wantedY));
+    background_.setPosition(ctx_.screen.screenCX + 5.5 * (x - gameGroup_.wantedX),
+                            ctx_.screen.screenCY + 5.5 * (y - gameGroup_.wantedY));
 
     if (pacing_.due()) {
         std::optional<double> wait;
@@ -261,7 +273,7 @@ void GameScene::onFrame() {
     for (auto& c : controllers_) {
         if (c.type == "ai" && c.ai) c.ai->resumeCoroutineIfSuspended();
     }
-    app_.chessboard.forEachPieceOnBoard([](ChessPiece& p) { p.enterframe(); });
+    ctx_.game.chessboard.forEachPieceOnBoard([](ChessPiece& p) { p.enterframe(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -269,18 +281,18 @@ void GameScene::onFrame() {
 
 // Online: the players label and the start for this device's colour.
 void GameScene::startOnline() {
-    const App& s = app_;
-    auto& model = app_.gameModel;
+    const SceneContext& s = ctx_;
+    auto& model = ctx_.game.gameModel;
     online::StaticGameData facts;
-    if (app_.multiplayerModule) facts = app_.multiplayerModule->STATIC_GAME_DATA;
+    if (ctx_.online.multiplayerModule) facts = ctx_.online.multiplayerModule->STATIC_GAME_DATA;
     std::vector<std::string> names = facts.PLAYERS;
     names.resize(2);
-    playersLabel_ = app_.platform->display.newText(hud_, {.text = names[0] + "  vs.  " + names[1],
-                                                          .x = s.screenCX,
-                                                          .y = s.screenT + 45,
-                                                          .font = app_.readableTextGameFont,
-                                                          .fontSize = 20,
-                                                          .align = platform::TextAlign::center});
+    playersLabel_ = ctx_.platform.display.newText(hud_, {.text = names[0] + "  vs.  " + names[1],
+                                                         .x = s.screen.screenCX,
+                                                         .y = s.screen.screenT + 45,
+                                                         .font = ctx_.fonts.readableTextGameFont,
+                                                         .fontSize = 20,
+                                                         .align = platform::TextAlign::center});
     playersLabel_.setName("playersLabel");
     fitPlayersLabel();
     playersLabel_.setVisible(model.onlineType == "quickMatch");
@@ -294,15 +306,15 @@ void GameScene::startOnline() {
 }
 
 void GameScene::multiplayerUpdate(const game::MultiplayerUpdate& u) {
-    auto& model = app_.gameModel;
-    auto& board = app_.chessboard;
+    auto& model = ctx_.game.gameModel;
+    auto& board = ctx_.game.chessboard;
     if (u.type == "text") {
         playersLabel_.setText(u.content);
         fitPlayersLabel();
         return;
     }
     if (u.type != "init") return;
-    app_.logs.newLog(logText_, tickerBack_);
+    ctx_.game.logs.newLog(logText_, tickerBack_);
     if (u.color == 0) {
         gameGroup_.wantedRotation = 0;
         model.controls = {0, -1, -1, -1};
@@ -326,7 +338,7 @@ void GameScene::multiplayerUpdate(const game::MultiplayerUpdate& u) {
 
 // The line keeps clear of the Exit button at the top left, and as far from the right edge.
 void GameScene::fitPlayersLabel() {
-    const double clear = app_.screenCX - (app_.screenL + kExitButtonWidth + 5);
+    const double clear = ctx_.screen.screenCX - (ctx_.screen.screenL + kExitButtonWidth + 5);
     ui::fitText(playersLabel_, 20, 2 * clear);
 }
 
@@ -335,18 +347,19 @@ void GameScene::fitPlayersLabel() {
 
 void GameScene::hide(platform::SceneEvent& event) {
     if (event.phase != platform::ScenePhase::did) return;
-    app_.gameModel.multiplayerUpdateHandler = nullptr;
-    app_.platform->composer.removeScene(ui::kGameScene);
+    ctx_.game.gameModel.multiplayerUpdateHandler = nullptr;
+    ctx_.platform.composer.removeScene(ui::kGameScene);
 }
 
 void GameScene::destroy(platform::SceneEvent&) {
     // An online game left before its end (quit, the app suspended): the opponent is told.
-    if (onlineUnfinished_ && app_.multiplayerModule && app_.multiplayerModule->inMatch())
-        app_.multiplayerModule->disconnect();
+    if (onlineUnfinished_ && ctx_.online.multiplayerModule &&
+        ctx_.online.multiplayerModule->inMatch())
+        ctx_.online.multiplayerModule->disconnect();
     onlineUnfinished_ = false;
-    if (frameListener_) app_.platform->runtime.removeFrameListener(*frameListener_);
+    if (frameListener_) ctx_.platform.runtime.removeFrameListener(*frameListener_);
     frameListener_.reset();
-    if (resizeListener_) app_.platform->runtime.removeResizeListener(*resizeListener_);
+    if (resizeListener_) ctx_.platform.runtime.removeResizeListener(*resizeListener_);
     resizeListener_.reset();
     for (auto& c : controllers_) {
         if (c.ai) c.ai->destroy();
@@ -356,26 +369,27 @@ void GameScene::destroy(platform::SceneEvent&) {
     for (auto& t : timers_) t.cancel();
     timers_.clear();
     // Tweens this game paused outside its own view would otherwise stay paused for good.
-    if (pausedTweens_) app_.platform->transition.resumeAll();
+    if (pausedTweens_) ctx_.platform.transition.resumeAll();
     pausedTweens_ = false;
 
     // The lesson stops with its game: no more step tests or pending removals.
     if (tutorial_) tutorial_->destroy();
     tutorial_.reset();
 
-    app_.moves.hooks.kingCaptured = nullptr;
-    app_.moves.hooks.moveExecuted = nullptr;
-    app_.moves.setCreationReference(nullptr);
-    app_.gameIsOver = nullptr;
-    app_.gameError = nullptr;
+    ctx_.game.moves.hooks.kingCaptured = nullptr;
+    ctx_.game.moves.hooks.moveExecuted = nullptr;
+    ctx_.game.moves.setCreationReference(nullptr);
+    ctx_.game.gameIsOver = nullptr;
+    ctx_.game.gameError = nullptr;
     gameGroup_.pieceSelected = nullptr;
     gameGroup_.deselect = nullptr;
-    app_.chessboard.destroyAllBoards();
-    if (app_.pieceServices.gameGroup == &gameGroup_) app_.pieceServices.gameGroup = nullptr;
+    ctx_.game.chessboard.destroyAllBoards();
+    if (ctx_.game.pieceServices.gameGroup == &gameGroup_)
+        ctx_.game.pieceServices.gameGroup = nullptr;
     // The game's pieces end with it, once the last pointers at them are gone.
     for (auto& list : lists_) list.clear();
-    app_.movequeue.reset();
-    app_.chessboard.freePieces();
+    ctx_.game.movequeue.reset();
+    ctx_.game.chessboard.freePieces();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -391,24 +405,24 @@ platform::DisplayObject newBoardImage(platform::Display& display, platform::Disp
     return image;
 }
 
-void registerGameScene(App& app, ComputerFactory computers) {
-    app.platform->composer.registerScene(
-        ui::kGameScene, [&app, computers] { return std::make_unique<GameScene>(app, computers); });
+void registerGameScene(SceneContext& ctx, ComputerFactory computers) {
+    ctx.platform.composer.registerScene(
+        ui::kGameScene, [&ctx, computers] { return std::make_unique<GameScene>(ctx, computers); });
 }
 
-void enterGameScene(App& app) {
-    if (!app.platform->composer.isRegistered(ui::kGameScene)) registerGameScene(app);
-    app::gotoScene(app, ui::kGameScene);
+void enterGameScene(SceneContext& ctx) {
+    if (!ctx.platform.composer.isRegistered(ui::kGameScene)) registerGameScene(ctx);
+    ctx.nav.gotoScene(ui::kGameScene);
 }
 
-void startLocalGame(App& app, const std::string& mode) {
-    auto& model = app.gameModel;
+void startLocalGame(SceneContext& ctx, const std::string& mode) {
+    auto& model = ctx.game.gameModel;
     model.startWithTwoPlayerDefault();
     model.mode = mode;
     model.controls = {0, 0, -1, -1};
     model.visiblePlayers = {true, true, false, false};
     if (mode == game::gamemode::sandbox) model.coolDownTime = 0;
-    enterGameScene(app);
+    enterGameScene(ctx);
 }
 
 }  // namespace tarvenon::scenes

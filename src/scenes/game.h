@@ -24,8 +24,8 @@
 #include "scenes/tutorial.h"
 #include "ui/popupparams.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -74,7 +74,7 @@ struct PlayerController {
 class GameScene : public platform::Scene {
   public:
     // computers: makes the computer opponents; none: the app's own ChessAI.
-    GameScene(App& app, ComputerFactory computers);
+    GameScene(SceneContext& ctx, ComputerFactory computers);
     ~GameScene() override;
 
     void create(platform::SceneEvent& event) override;
@@ -179,7 +179,7 @@ class GameScene : public platform::Scene {
     void goRestart(const std::string& title, const std::string& goTo,
                    platform::ParamsRef passParams);
 
-    App& app_;
+    SceneContext& ctx_;
     ComputerFactory computers_;
     platform::ParamsRef params_;
     game::GameGroup gameGroup_;
@@ -214,12 +214,12 @@ platform::DisplayObject newBoardImage(platform::Display& display, platform::Disp
 
 // Registers the game scene on the app's scene manager; computers replaces the app's own
 // computer opponent (tests).
-void registerGameScene(App& app, ComputerFactory computers = nullptr);
+void registerGameScene(SceneContext& ctx, ComputerFactory computers = nullptr);
 
 // Goes to the game scene as the game model stands, registering it first if need be.
-void enterGameScene(App& app);
+void enterGameScene(SceneContext& ctx);
 
 // A game between two local players (or a sandbox) from wherever the app stands.
-void startLocalGame(App& app, const std::string& mode = "");
+void startLocalGame(SceneContext& ctx, const std::string& mode = "");
 
 }  // namespace tarvenon::scenes

@@ -4,50 +4,56 @@
 
 #include <algorithm>
 
-#include "app/app.h"
+#include "data/classicmodedata.h"
+#include "game/chessboard.h"
+#include "game/gamemodel.h"
 #include "game/gamesettings.h"
+#include "platform/platform.h"
 #include "scenes/game.h"
+#include "scenes/scenecontext.h"
+#include "ui/chesstransition.h"
 #include "ui/livesleftobject.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
 // The clock and the hearts fade in at the top right; every second counts on the clock and
 // saves the campaign with the position.
 void GameScene::buildCampaignClock() {
-    const App& s = app_;
-    auto& display = app_.platform->display;
-    auto& transition = app_.platform->transition;
-    const data::ClassicModeData* campaign = app_.levelData.classic.get();
+    const SceneContext& s = ctx_;
+    auto& display = ctx_.platform.display;
+    auto& transition = ctx_.platform.transition;
+    const data::ClassicModeData* campaign = ctx_.stores.levelData.classic.get();
     const int t = campaign ? campaign->time : 0;
     clockText_ = display.newText(hud_, {.text = campaignClockText(t),
-                                        .x = s.screenR - 5,
-                                        .y = s.screenT + 5,
-                                        .font = app_.readableTextGameFont,
+                                        .x = s.screen.screenR - 5,
+                                        .y = s.screen.screenT + 5,
+                                        .font = ctx_.fonts.readableTextGameFont,
                                         .fontSize = 14});
     clockText_.setAnchor(1, 0);
     clockText_.setAlpha(0);
     transition.to(clockText_, {.time = 300, .delay = 750, .props = {{"alpha", 1}}});
 
-    const double h = std::min(12.0, 0.025 * s.screenAH);
+    const double h = std::min(12.0, 0.025 * s.screen.screenAH);
     const int lives = campaign ? campaign->lives : 0;
     ui::LivesLeft row(display, hud_, {.height = h, .currentLives = lives});
     hearts_ = row.group();
     // The row's origin is its mid-height; its top edge sits 4 below the clock.
-    hearts_.setPosition(s.screenR - 5, clockText_.contentBounds().yMax + 4 + h / 2);
+    hearts_.setPosition(s.screen.screenR - 5, clockText_.contentBounds().yMax + 4 + h / 2);
     hearts_.setAlpha(0);
     transition.to(hearts_, {.time = 300, .delay = 1250, .props = {{"alpha", 1}}});
 
     campaignTimer_.cancel();
-    campaignTimer_ = app_.platform->runtime.performWithDelay(
+    campaignTimer_ = ctx_.platform.runtime.performWithDelay(
         1000,
         [this](const platform::TimerEvent&) {
-            data::ClassicModeData* c = app_.levelData.classic.get();
+            data::ClassicModeData* c = ctx_.stores.levelData.classic.get();
             if (!c) return;
-            const ClockTick tick = campaignClockTick(app_.gameModel.mode, c->time);
+            const ClockTick tick = campaignClockTick(ctx_.game.gameModel.mode, c->time);
             if (tick.savePosition) {
-                auto [cells, cooldowns] =
-                    app_.chessboard.printBoardAsTableWithCooldownTimes(app_.chessboard.board);
+                auto [cells, cooldowns] = ctx_.game.chessboard.printBoardAsTableWithCooldownTimes(
+                    ctx_.game.chessboard.board);
                 c->doAutoSave(&cells, &cooldowns);
             }
             c->time = tick.time;
@@ -58,7 +64,7 @@ void GameScene::buildCampaignClock() {
 
 // The level or the life the game cost, saved without a position: the game is over.
 void GameScene::recordCampaignResult(bool won) {
-    if (data::ClassicModeData* c = app_.levelData.classic.get()) {
+    if (data::ClassicModeData* c = ctx_.stores.levelData.classic.get()) {
         const CampaignStanding standing = campaignStandingAfter({c->level, c->lives}, won);
         c->level = standing.level;
         c->lives = standing.lives;
@@ -68,7 +74,7 @@ void GameScene::recordCampaignResult(bool won) {
 }
 
 void GameScene::campaignNext(bool won) {
-    const data::ClassicModeData* c = app_.levelData.classic.get();
+    const data::ClassicModeData* c = ctx_.stores.levelData.classic.get();
     UnlockFlags f{.premoves = flag(game::settingskey::premoves),
                   .queueMoves = flag(game::settingskey::queueMoves),
                   .standardUnlocked = flag(game::settingskey::standardUnlocked),
@@ -82,9 +88,9 @@ void GameScene::campaignNext(bool won) {
     };
     switch (next.kind) {
         case CampaignNext::Kind::campaignComplete:
-            if (app_.chessTransition) app_.chessTransition->cover();
+            if (ctx_.game.chessTransition) ctx_.game.chessTransition->cover();
             after(EndTimeline::kFinalWinDelay, [this, fadeTo] {
-                if (app_.levelData.classic) app_.levelData.classic->removeAutoSave();
+                if (ctx_.stores.levelData.classic) ctx_.stores.levelData.classic->removeAutoSave();
                 fadeTo(ui::kWinClassicScene, 100, nullptr);
             });
             break;

@@ -1,11 +1,16 @@
 // The game scene's Exit / Pause dialogs with pause and resume, and the ways out of the scene:
 // the menu, the restart screen, any other scene (the menu when that one is not there).
 
-#include "app/app.h"
+#include "game/chessboard.h"
+#include "game/gamemodel.h"
+#include "game/logs.h"
 #include "online/matchprotocol.h"
+#include "online/multiplayer.h"
+#include "platform/platform.h"
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/restart.h"
+#include "scenes/scenecontext.h"
 #include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
@@ -13,26 +18,26 @@ namespace tarvenon::scenes {
 using ui::popupButton;
 
 void GameScene::openDialog(ui::PopupParams popup, platform::Effect effect, double time) {
-    showPopup(app_, std::move(popup), effect, time);
+    showPopup(ctx_, std::move(popup), effect, time);
 }
 
 void GameScene::closeDialog(bool tracked) {
     if (tracked)
-        app::hideOverlay(app_, platform::Effect::slideDown, 400);
+        ctx_.nav.hideOverlay(platform::Effect::slideDown, 400);
     else
-        app_.platform->composer.hideOverlay();
+        ctx_.platform.composer.hideOverlay();
 }
 
 void GameScene::enter(const std::string& name, platform::SceneOptions options) {
-    auto& composer = app_.platform->composer;
+    auto& composer = ctx_.platform.composer;
     std::string target = name;
     if (!composer.isRegistered(target)) {
-        app_.print("Scene not available: " + target);
+        ctx_.print("Scene not available: " + target);
         if (target == ui::kMenuScene || !composer.isRegistered(ui::kMenuScene)) return;
         target = ui::kMenuScene;
         options.params = nullptr;
     }
-    app::gotoScene(app_, target, std::move(options));
+    ctx_.nav.gotoScene(target, std::move(options));
 }
 
 void GameScene::goMenu() {
@@ -42,8 +47,8 @@ void GameScene::goMenu() {
 void GameScene::goRestart(const std::string& title, const std::string& goTo,
                           platform::ParamsRef passParams) {
     // A screen that is not built yet would leave the user on the restart title for good.
-    if (!goTo.empty() && !app_.platform->composer.isRegistered(goTo)) {
-        app_.print("Scene not available: " + goTo);
+    if (!goTo.empty() && !ctx_.platform.composer.isRegistered(goTo)) {
+        ctx_.print("Scene not available: " + goTo);
         goMenu();
         return;
     }
@@ -56,12 +61,12 @@ void GameScene::goRestart(const std::string& title, const std::string& goTo,
 }
 
 void GameScene::pause() {
-    app_.platform->transition.pauseAll();
+    ctx_.platform.transition.pauseAll();
     pausedTweens_ = true;
-    if (app_.multiplayerModule) app_.multiplayerModule->resumeSpin();
+    if (ctx_.online.multiplayerModule) ctx_.online.multiplayerModule->resumeSpin();
     campaignTimer_.pause();
-    app_.isGamePause = true;
-    app_.logs.addPause();
+    ctx_.game.isGamePause = true;
+    ctx_.game.logs.addPause();
     paused_ = true;
 }
 
@@ -71,19 +76,20 @@ void GameScene::resume() {
     after(1000, [button]() mutable { button.setEnabled(true); });
     if (!paused_) return;
     paused_ = false;
-    app_.platform->transition.resumeAll();
+    ctx_.platform.transition.resumeAll();
     pausedTweens_ = false;
     campaignTimer_.resume();
-    app_.isGamePause = false;
-    app_.logs.finishPause();
+    ctx_.game.isGamePause = false;
+    ctx_.game.logs.finishPause();
 }
 
 void GameScene::onExit() {
     exit_.view().setAlpha(0.5);
     exit_.setEnabled(false);
-    const bool roomOnline = app_.multiplayerModule &&
-                            app_.multiplayerModule->backend.state == online::RoomState::online;
-    const ExitDialog which = chooseExitDialog(roomOnline, app_.gameModel.mode);
+    const bool roomOnline =
+        ctx_.online.multiplayerModule &&
+        ctx_.online.multiplayerModule->backend.state == online::RoomState::online;
+    const ExitDialog which = chooseExitDialog(roomOnline, ctx_.game.gameModel.mode);
     const std::vector<float> green{0.7f, 1, 0.7f};
     const std::vector<float> red{1, 0.7f, 0.7f};
     auto resumeButton = [this](std::vector<float> color) {
@@ -102,7 +108,7 @@ void GameScene::onExit() {
     auto restartButton = [this] {
         return popupButton("Restart", {1, 1, 1}, [this] {
             closeDialog(true);
-            app_.chessboard.gameOver = true;
+            ctx_.game.chessboard.gameOver = true;
             goRestart("", "", params_);
         });
     };
@@ -118,10 +124,10 @@ void GameScene::onExit() {
             // Out to the menu once the room connection is closed.
             popup.button2 = popupButton("Quit", red, [this] {
                 closeDialog(true);
-                if (!app_.multiplayerModule) return goMenu();
-                app_.multiplayerModule->disconnect([&app = app_] {
-                    app::gotoScene(app, ui::kMenuScene,
-                                   {.effect = platform::Effect::fade, .time = 100});
+                if (!ctx_.online.multiplayerModule) return goMenu();
+                ctx_.online.multiplayerModule->disconnect([&ctx = ctx_] {
+                    ctx.nav.gotoScene(ui::kMenuScene,
+                                      {.effect = platform::Effect::fade, .time = 100});
                 });
             });
             break;

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 
-#include "app/app.h"
+#include "game/chessboard.h"
 #include "game/gamemodel.h"
 #include "game/gamesettings.h"
+#include "game/logs.h"
+#include "game/moves.h"
+#include "online/multiplayer.h"
+#include "platform/platform.h"
 #include "scenes/game.h"
 #include "scenes/popup.h"
+#include "scenes/scenecontext.h"
 #include "scenes/scenehelpers.h"
 #include "ui/scenenames.h"
 
@@ -19,7 +24,7 @@ using game::Square;
 using ui::popupButton;
 
 void GameScene::onMoveExecuted(ChessPiece& mover, bool tookPiece) {
-    const double t = 70 * app_.gameModel.coolDownTime + 50;
+    const double t = 70 * ctx_.game.gameModel.coolDownTime + 50;
     // The mover's record outlives it; its newest movement entry is this move's by then.
     std::shared_ptr<game::MoveData> record = mover.moveData;
     after(t, [this, tookPiece, record] { landing(tookPiece, record); });
@@ -35,14 +40,14 @@ void GameScene::landing(bool tookPiece, const std::shared_ptr<game::MoveData>& r
     } else {
         playSound("set");
     }
-    auto& board = app_.chessboard;
-    for (int slot = 1; slot <= app_.gameModel.playerNum; ++slot) {
+    auto& board = ctx_.game.chessboard;
+    for (int slot = 1; slot <= ctx_.game.gameModel.playerNum; ++slot) {
         ChessPiece* king = board.king(slot);
         if (!king) continue;
         const Square at = king->pos;
-        const auto attackers = app_.moves.getPiecesAttackingSpace(*king, at, board.board);
+        const auto attackers = ctx_.game.moves.getPiecesAttackingSpace(*king, at, board.board);
         if (attackers.empty()) continue;
-        const bool here = app_.gameModel.controlOf(slot) == 0;
+        const bool here = ctx_.game.gameModel.controlOf(slot) == 0;
         if (here) king->freakOutBecauseYouAreInCheck();
         king->logFreakOut(at, true);
         for (ChessPiece* a : attackers) {
@@ -54,9 +59,9 @@ void GameScene::landing(bool tookPiece, const std::shared_ptr<game::MoveData>& r
 }
 
 void GameScene::onKingCaptured(ChessPiece&, int result) {
-    const double t = 70 * app_.gameModel.coolDownTime + 50;
+    const double t = 70 * ctx_.game.gameModel.coolDownTime + 50;
     auto g = gameGroup_.group;
-    app_.platform->transition.to(
+    ctx_.platform.transition.to(
         g, {.time = 1000,
             .delay = t,
             .transition = platform::easing::outElastic,
@@ -79,17 +84,18 @@ void GameScene::onKingCaptured(ChessPiece&, int result) {
 }
 
 void GameScene::gameIsOver(int result) {
-    auto& model = app_.gameModel;
+    auto& model = ctx_.game.gameModel;
     const bool won = result == 1;
     const bool classic = model.mode == game::gamemode::classic;
 
-    if (!flag(game::settingskey::hasPlayedAGameBefore) && app_.gameSettings) {
-        app_.gameSettings->setData(game::settingskey::hasPlayedAGameBefore, true);
+    if (!flag(game::settingskey::hasPlayedAGameBefore) && ctx_.stores.gameSettings) {
+        ctx_.stores.gameSettings->setData(game::settingskey::hasPlayedAGameBefore, true);
     }
     exit_.setEnabled(false);
     model.gameIsActive = false;
     // Both devices saw the king taken: the match is over, and both stay in their room.
-    if (onlineUnfinished_ && app_.multiplayerModule) app_.multiplayerModule->finishMatch();
+    if (onlineUnfinished_ && ctx_.online.multiplayerModule)
+        ctx_.online.multiplayerModule->finishMatch();
     onlineUnfinished_ = false;
     const double stripY = slideControlsOff();
 
@@ -106,7 +112,7 @@ void GameScene::gameIsOver(int result) {
     const EndTimeline times = EndTimeline::forCoolDown(model.coolDownTime);
     dropBanner(times.bannerDrop, stripY);
     after(times.closeLog, [this, classic, title] {
-        app_.logs.close();
+        ctx_.game.logs.close();
         if (!classic) showResultPopup(title);
     });
     if (classic) after(times.nextScreen, [this, won] { campaignNext(won); });
@@ -114,9 +120,10 @@ void GameScene::gameIsOver(int result) {
 
 // A standard win unlocks this level and the next two.
 void GameScene::unlockStandardLevels() {
-    if (!app_.gameSettings) return;
-    const int n = settingInt(app_, game::settingskey::currentPracticeDifficulty, 1);
-    for (int level : standardLevelsToUnlock(n)) app_.gameSettings->unlockThisStandardLevel(level);
+    if (!ctx_.stores.gameSettings) return;
+    const int n = settingInt(ctx_, game::settingskey::currentPracticeDifficulty, 1);
+    for (int level : standardLevelsToUnlock(n))
+        ctx_.stores.gameSettings->unlockThisStandardLevel(level);
 }
 
 void GameScene::showResultPopup(const std::string& title) {
@@ -130,7 +137,7 @@ void GameScene::showResultPopup(const std::string& title) {
         [this] {
             closeDialog(false);
             // The room of an online match is done with: no game may send into it again.
-            if (app_.gameModel.isOnline && app_.multiplayerModule)
+            if (ctx_.game.gameModel.isOnline && ctx_.online.multiplayerModule)
                 playAgainOnline();
             else
                 goRestart("", "", nullptr);
@@ -143,24 +150,24 @@ void GameScene::showResultPopup(const std::string& title) {
     popup.button3 = popupButton("Replay", {1, 1, 1}, [this] {
         closeDialog(false);
         auto pass = std::make_shared<platform::Params>();
-        pass->set(kLogKey, app_.logs.getReplayLog());
+        pass->set(kLogKey, ctx_.game.logs.getReplayLog());
         goRestart("Loading...", ui::kReplayScene, pass);
     });
     openDialog(std::move(popup), platform::Effect::none, 0);
 }
 
 void GameScene::playAgainOnline() {
-    auto& m = *app_.multiplayerModule;
+    auto& m = *ctx_.online.multiplayerModule;
     // Out of the finished match's room; the search connects afresh and joins another.
     m.disconnect();
-    app_.currentScreen = ui::MenuPage::online;
+    ctx_.currentScreen = ui::MenuPage::online;
     goMenu();
     m.showQuickMatchUI();
     m.startQuickMatchSearch();
 }
 
 void GameScene::gameError(const std::string& title, const std::string& text) {
-    app_.showAlert2(title, text, std::vector<std::string>{"OK"});
+    ctx_.nav.showAlert2(title, text, std::vector<std::string>{"OK"});
     goMenu();
 }
 

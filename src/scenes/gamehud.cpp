@@ -4,12 +4,16 @@
 
 #include <algorithm>
 
-#include "app/app.h"
 #include "game/gamemodel.h"
+#include "game/logs.h"
+#include "game/movequeue.h"
+#include "platform/platform.h"
 #include "scenes/game.h"
+#include "scenes/scenecontext.h"
 #include "scenes/scenehelpers.h"
 #include "ui/logstrip.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -27,19 +31,19 @@ void GameScene::buildHud(double boardH) {
 
 // The selected piece's picture and description.
 void GameScene::buildSelectionInfo() {
-    const App& s = app_;
-    auto& display = app_.platform->display;
-    const auto& model = app_.gameModel;
+    const SceneContext& s = ctx_;
+    auto& display = ctx_.platform.display;
+    const auto& model = ctx_.game.gameModel;
     const bool classic = model.mode == game::gamemode::classic;
     const bool sandbox = model.mode == game::gamemode::sandbox;
-    const double selRight = s.screenR - (classic ? 50 : 20);
-    const double selY = s.screenT + (sandbox ? 60 : 20);
+    const double selRight = s.screen.screenR - (classic ? 50 : 20);
+    const double selY = s.screen.screenT + (sandbox ? 60 : 20);
     selImage_ = display.newRect(hud_, selRight - 20, selY, 40, 40);
     selImage_.setVisible(false);
     selText_ = display.newText(hud_, {.text = "",
                                       .x = selRight - 45,
                                       .y = selY,
-                                      .font = app_.defaultGameFont,
+                                      .font = ctx_.fonts.defaultGameFont,
                                       .fontSize = 22,
                                       .align = platform::TextAlign::right});
     selText_.setAnchor(1, 0.5);
@@ -47,22 +51,22 @@ void GameScene::buildSelectionInfo() {
 
 // The result banner, waiting above the screen.
 void GameScene::buildBanner() {
-    const App& s = app_;
-    auto& display = app_.platform->display;
+    const SceneContext& s = ctx_;
+    auto& display = ctx_.platform.display;
     banner_ = display.newGroup(hud_);
     banner_.setY(-300);
     bannerShadow_ = display.newText(banner_, {.text = "",
-                                              .x = s.screenCX + 2,
+                                              .x = s.screen.screenCX + 2,
                                               .y = 2,
-                                              .font = app_.defaultGameFont,
+                                              .font = ctx_.fonts.defaultGameFont,
                                               .fontSize = 52,
                                               .align = platform::TextAlign::center});
     bannerShadow_.setFillColor(0, 0, 0);
     bannerShadow_.setScale(1.15, 1.05);
     bannerText_ = display.newText(banner_, {.text = "",
-                                            .x = s.screenCX,
+                                            .x = s.screen.screenCX,
                                             .y = 0,
-                                            .font = app_.defaultGameFont,
+                                            .font = ctx_.fonts.defaultGameFont,
                                             .fontSize = 52,
                                             .align = platform::TextAlign::center});
     bannerText_.setScale(1.1, 1);
@@ -71,22 +75,22 @@ void GameScene::buildBanner() {
 
 // The three buttons between the board and the bottom of the screen.
 void GameScene::buildMoveButtons(double boardH) {
-    const App& s = app_;
-    auto& widget = app_.platform->widget;
+    const SceneContext& s = ctx_;
+    auto& widget = ctx_.platform.widget;
     const double top = gameGroup_.wantedY + boardH / 2;
-    const double h = std::max(0.0, s.screenB - top);
-    const double w = s.screenAW / 3;
+    const double h = std::max(0.0, s.screen.screenB - top);
+    const double w = s.screen.screenAW / 3;
     auto makeButton = [&](int i, const char* label, platform::Color color, auto action) {
         auto b = widget.newButton(
             hud_, {.id = label,
-                   .x = s.screenL + w * (i + 0.5),
+                   .x = s.screen.screenL + w * (i + 0.5),
                    .y = top + h / 2,
                    .width = w,
                    .height = h,
                    .shape = platform::ButtonShape::roundedRect,
                    .cornerRadius = 20,
                    .label = label,
-                   .font = app_.defaultGameFont,
+                   .font = ctx_.fonts.defaultGameFont,
                    .fontSize = 22,
                    .labelColor = {color, {color.r, color.g, color.b, 0.5f}},
                    .fillColor = {{0.15f, 0.15f, 0.15f, 1}, {0.25f, 0.25f, 0.25f, 1}},
@@ -112,10 +116,10 @@ void GameScene::buildMoveButtons(double boardH) {
 
 // The log strip above the board.
 void GameScene::buildLogStrip(double boardH) {
-    const App& s = app_;
+    const SceneContext& s = ctx_;
     const double stripY = gameGroup_.wantedY - boardH / 2 - 10;
-    auto strip = ui::newLogStrip(app_.platform->display, hud_, s.screenCX, stripY, s.screenAW,
-                                 app_.readableTextGameFont);
+    auto strip = ui::newLogStrip(ctx_.platform.display, hud_, s.screen.screenCX, stripY,
+                                 s.screen.screenAW, ctx_.fonts.readableTextGameFont);
     stripBack_ = strip.back;
     tickerBack_ = strip.tickerBack;
     logClip_ = strip.clip;
@@ -124,47 +128,47 @@ void GameScene::buildLogStrip(double boardH) {
 
 // Exit, or Pause in a campaign game.
 void GameScene::buildExitButton() {
-    const App& s = app_;
-    const bool classic = app_.gameModel.mode == game::gamemode::classic;
-    exit_ = app_.platform->widget.newButton(hud_, {.id = "exit",
-                                                   .x = s.screenL + kExitButtonWidth / 2,
-                                                   .y = s.screenT + 20,
-                                                   .width = kExitButtonWidth,
-                                                   .height = 40,
-                                                   .shape = platform::ButtonShape::roundedRect,
-                                                   .cornerRadius = 5,
-                                                   .label = classic ? "Pause" : "Exit",
-                                                   .font = app_.defaultGameFont,
-                                                   .fontSize = 18,
-                                                   .onRelease = [this](const auto&) { onExit(); }});
+    const SceneContext& s = ctx_;
+    const bool classic = ctx_.game.gameModel.mode == game::gamemode::classic;
+    exit_ = ctx_.platform.widget.newButton(hud_, {.id = "exit",
+                                                  .x = s.screen.screenL + kExitButtonWidth / 2,
+                                                  .y = s.screen.screenT + 20,
+                                                  .width = kExitButtonWidth,
+                                                  .height = 40,
+                                                  .shape = platform::ButtonShape::roundedRect,
+                                                  .cornerRadius = 5,
+                                                  .label = classic ? "Pause" : "Exit",
+                                                  .font = ctx_.fonts.defaultGameFont,
+                                                  .fontSize = 18,
+                                                  .onRelease = [this](const auto&) { onExit(); }});
 }
 
 // The sandbox's title, its Create Replay button and its queue switches.
 void GameScene::buildSandboxControls(double boardH) {
-    const App& s = app_;
-    auto& widget = app_.platform->widget;
+    const SceneContext& s = ctx_;
+    auto& widget = ctx_.platform.widget;
 
     sandboxTitle_ = widget.newButton(hud_, {.id = "sandboxTitle",
-                                            .x = s.screenCX,
-                                            .y = s.screenT + 20,
-                                            .width = s.screenAW - 200,
+                                            .x = s.screen.screenCX,
+                                            .y = s.screen.screenT + 20,
+                                            .width = s.screen.screenAW - 200,
                                             .height = 40,
                                             .label = "Sandbox Mode",
-                                            .font = app_.defaultGameFont,
+                                            .font = ctx_.fonts.defaultGameFont,
                                             .fontSize = 15,
                                             .isEnabled = false});
     createReplay_ = widget.newButton(hud_, {.id = "createReplay",
-                                            .x = s.screenR - 30,
-                                            .y = s.screenT + 20,
+                                            .x = s.screen.screenR - 30,
+                                            .y = s.screen.screenT + 20,
                                             .width = 60,
                                             .height = 40,
                                             .label = "Create\nReplay",
-                                            .font = app_.defaultGameFont,
+                                            .font = ctx_.fonts.defaultGameFont,
                                             .fontSize = 14,
                                             .onRelease = [this](const auto&) {
-                                                app_.logs.close();
+                                                ctx_.game.logs.close();
                                                 auto pass = std::make_shared<platform::Params>();
-                                                pass->set(kLogKey, app_.logs.getReplayLog());
+                                                pass->set(kLogKey, ctx_.game.logs.getReplayLog());
                                                 goRestart("Loading log...", ui::kReplayScene, pass);
                                             }});
     buildQueueSwitches(boardH);
@@ -173,25 +177,25 @@ void GameScene::buildSandboxControls(double boardH) {
 // Four queue switches just above the log strip, sized as on a phone; the two of a two-player
 // game work.
 void GameScene::buildQueueSwitches(double boardH) {
-    const App& s = app_;
-    auto& display = app_.platform->display;
-    auto& widget = app_.platform->widget;
-    const auto& model = app_.gameModel;
+    const SceneContext& s = ctx_;
+    auto& display = ctx_.platform.display;
+    auto& widget = ctx_.platform.widget;
+    const auto& model = ctx_.game.gameModel;
 
     const double boardTop = gameGroup_.wantedY - boardH / 2;
     const double y = boardTop - 10 - 10 - 20;
     const double groupW =
-        100 + 10 + display.measureText(app_.readableTextGameFont, 32, "P1 Queues");
-    const double scale = ((queueSwitchWidth(s.screenAW) - 20) - 3 * 5) / 4 / groupW;
+        100 + 10 + display.measureText(ctx_.fonts.readableTextGameFont, 32, "P1 Queues");
+    const double scale = ((queueSwitchWidth(s.screen.screenAW) - 20) - 3 * 5) / 4 / groupW;
     auto sheet = display.newImageSheet("images/switch.png", 100, 100, 2);
     for (int slot = 1; slot <= 4; ++slot) {
         auto g = display.newGroup(hud_);
         g.setScale(scale, scale);
-        g.setPosition(s.screenL + 10 + (slot - 1) * (groupW * scale + 5), y);
+        g.setPosition(s.screen.screenL + 10 + (slot - 1) * (groupW * scale + 5), y);
         auto label = display.newText(g, {.text = "P" + std::to_string(slot) + " Queues",
                                          .x = 0,
                                          .y = 0,
-                                         .font = app_.readableTextGameFont,
+                                         .font = ctx_.fonts.readableTextGameFont,
                                          .fontSize = 32});
         label.setAnchor(0, 0.5);
         const double lw = label.width();
@@ -203,8 +207,8 @@ void GameScene::buildQueueSwitches(double boardH) {
                                      .sheet = sheet,
                                      .initialSwitchState = model.visiblePlayers[slot - 1],
                                      .onRelease = [this, slot](bool on) {
-                                         app_.gameModel.visiblePlayers[slot - 1] = on;
-                                         app_.movequeue.updateBubbleTexts();
+                                         ctx_.game.gameModel.visiblePlayers[slot - 1] = on;
+                                         ctx_.game.movequeue.updateBubbleTexts();
                                      }}));
         } else {
             label.setAlpha(0.5);
@@ -222,8 +226,8 @@ void GameScene::setButtonEnabled(platform::Button b, bool enabled) {
 
 // At a game's end the controls slide off; the strip follows the board's zoom to 0.85.
 double GameScene::slideControlsOff() {
-    auto& transition = app_.platform->transition;
-    const auto& model = app_.gameModel;
+    auto& transition = ctx_.platform.transition;
+    const auto& model = ctx_.game.gameModel;
     controlsOff_ = true;
     transition.to(
         exit_.view(),
@@ -244,16 +248,16 @@ double GameScene::slideControlsOff() {
 }
 
 double GameScene::exitParkedX() const {
-    return app_.screenL - exit_.view().width() - 10;
+    return ctx_.screen.screenL - exit_.view().width() - 10;
 }
 
 double GameScene::buttonParkedY(const platform::Button& b) const {
-    return app_.screenB + b.view().height() + 10;
+    return ctx_.screen.screenB + b.view().height() + 10;
 }
 
 void GameScene::keepControlsOff() {
     if (!controlsOff_) return;
-    auto& transition = app_.platform->transition;
+    auto& transition = ctx_.platform.transition;
     transition.cancel(exit_.view());
     exit_.view().setX(exitParkedX());
     for (auto b : {prioritize_, dequeue_, deselect_}) {
@@ -264,14 +268,15 @@ void GameScene::keepControlsOff() {
 
 // The banner drops once the capturing piece has landed, clear of the log strip at stripY.
 void GameScene::dropBanner(double delay, double stripY) {
-    const App& s = app_;
+    const SceneContext& s = ctx_;
     banner_.toFront();
     const double stripTop = stripY - stripBack_.height() / 2;
-    const double bannerY = bannerRestY(s.screenT, s.screenCY, stripTop, bannerText_.height() / 2);
-    app_.platform->transition.to(banner_, {.time = 1200,
-                                           .delay = delay,
-                                           .transition = platform::easing::outElastic,
-                                           .props = {{"y", bannerY}}});
+    const double bannerY =
+        bannerRestY(s.screen.screenT, s.screen.screenCY, stripTop, bannerText_.height() / 2);
+    ctx_.platform.transition.to(banner_, {.time = 1200,
+                                          .delay = delay,
+                                          .transition = platform::easing::outElastic,
+                                          .props = {{"y", bannerY}}});
 }
 
 }  // namespace tarvenon::scenes

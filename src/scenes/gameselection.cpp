@@ -4,8 +4,12 @@
 
 #include <cmath>
 
-#include "app/app.h"
+#include "game/chessboard.h"
+#include "game/gamemodel.h"
+#include "game/moves.h"
+#include "platform/platform.h"
 #include "scenes/game.h"
+#include "scenes/scenecontext.h"
 
 namespace tarvenon::scenes {
 
@@ -27,14 +31,14 @@ MoveDot& GameScene::dot(Square sq) {
 }
 
 platform::Point GameScene::squareCentre(Square sq) const {
-    const auto& m = app_.gameModel;
+    const auto& m = ctx_.game.gameModel;
     const double s = m.squareSize;
     return {(sq.x - (m.boardWidth + 1) / 2.0) * s, (sq.y - (m.boardHeight + 1) / 2.0) * s};
 }
 
 void GameScene::buildDots() {
-    auto& display = app_.platform->display;
-    const auto& model = app_.gameModel;
+    auto& display = ctx_.platform.display;
+    const auto& model = ctx_.game.gameModel;
     const double s = model.squareSize;
     dots_.assign(model.boardWidth, std::vector<MoveDot>(model.boardHeight));
     for (int x = 1; x <= model.boardWidth; ++x) {
@@ -48,7 +52,7 @@ void GameScene::buildDots() {
             d.exclaimationPoint = display.newText(d.group, {.text = "!",
                                                             .x = c.x,
                                                             .y = c.y,
-                                                            .font = app_.readableTextGameFont,
+                                                            .font = ctx_.fonts.readableTextGameFont,
                                                             .fontSize = 12,
                                                             .align = platform::TextAlign::center});
             d.exclaimationPoint.setFillColor(0, 0, 0);
@@ -65,7 +69,7 @@ void GameScene::buildDots() {
 }
 
 void GameScene::deselect() {
-    auto& transition = app_.platform->transition;
+    auto& transition = ctx_.platform.transition;
     for (auto& column : dots_) {
         for (MoveDot& d : column) {
             transition.cancel(d.circle);
@@ -86,7 +90,7 @@ void GameScene::deselect() {
 }
 
 void GameScene::selectedByTapping(ChessPiece* piece, bool refresh) {
-    if (app_.chessboard.gameOver || !piece) return;
+    if (ctx_.game.chessboard.gameOver || !piece) return;
     if (!refresh && piece == gameGroup_.pieceSelected) {
         deselect();
         return;
@@ -106,10 +110,10 @@ void GameScene::selectedByTapping(ChessPiece* piece, bool refresh) {
 }
 
 void GameScene::drawDots(ChessPiece& piece, bool refresh) {
-    auto& transition = app_.platform->transition;
-    auto& moves = app_.moves;
-    auto& board = app_.chessboard;
-    const auto& model = app_.gameModel;
+    auto& transition = ctx_.platform.transition;
+    auto& moves = ctx_.game.moves;
+    auto& board = ctx_.game.chessboard;
+    const auto& model = ctx_.game.gameModel;
     int shown = 0;
     for (auto& column : dots_) {
         for (MoveDot& d : column) {
@@ -170,9 +174,9 @@ void GameScene::drawDots(ChessPiece& piece, bool refresh) {
 }
 
 bool GameScene::onDotTouch(MoveDot& d, const platform::TouchEvent& e) {
-    auto& input = app_.platform->input;
-    auto& transition = app_.platform->transition;
-    const double s = app_.gameModel.squareSize;
+    auto& input = ctx_.platform.input;
+    auto& transition = ctx_.platform.transition;
+    const double s = ctx_.game.gameModel.squareSize;
     switch (e.phase) {
         case TouchPhase::began:
             input.setFocus(d.touchBox, e.id);

@@ -5,11 +5,18 @@
 #include <utility>
 
 #include "ai/enginebridge.h"
-#include "app/app.h"
-#include "app/startup.h"
+#include "data/leaderboardpaths.h"
+#include "data/unlockables.h"
 #include "engine/position.h"
+#include "game/chessboard.h"
+#include "game/gamemodel.h"
+#include "game/gamesettings.h"
+#include "game/moves.h"
 #include "platform/easing.h"
+#include "platform/platform.h"
+#include "scenes/scenecontext.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -45,66 +52,68 @@ LoadingScreen backendScreen(platform::Platform& p) {
 
 }  // namespace
 
-void loadEngineBridge(App& app) {
-    if (app.dirovOziveBridge) return;
-    platform::Runtime& runtime = app.platform->runtime;
+void loadEngineBridge(SceneContext& ctx) {
+    if (ctx.game.dirovOziveBridge) return;
+    platform::Runtime& runtime = ctx.platform.runtime;
     const auto processorSeconds = [&runtime] { return runtime.processorTime(); };
-    app.engine = std::make_unique<engine::Engine>(engine::SearchClock{processorSeconds, {}},
-                                                  engine::defaultRandomSource());
-    app.dirovOziveBridge = std::make_unique<ai::EngineBridge>(
-        *app.engine, app.chessboard, app.moves, app.gameModel,
+    ctx.game.engine = std::make_unique<engine::Engine>(engine::SearchClock{processorSeconds, {}},
+                                                       engine::defaultRandomSource());
+    ctx.game.dirovOziveBridge = std::make_unique<ai::EngineBridge>(
+        *ctx.game.engine, ctx.game.chessboard, ctx.game.moves, ctx.game.gameModel,
         ai::BridgeHooks{processorSeconds,
                         [&runtime](const std::string& line) { runtime.print(line); }});
 }
 
-LoadingServices appLoadingServices(App& app) {
+LoadingServices appLoadingServices(SceneContext& ctx) {
     LoadingServices s;
-    App* a = &app;
+    SceneContext* a = &ctx;
     s.screen = [a] {
-        return LoadingScreen{a->screenCX, a->screenCY, a->screenL, a->screenR, a->screenB};
+        return LoadingScreen{a->screen.screenCX, a->screen.screenCY, a->screen.screenL,
+                             a->screen.screenR, a->screen.screenB};
     };
-    if (!app.defaultGameFont.empty()) s.defaultGameFont = app.defaultGameFont;
-    if (!app.readableTextGameFont.empty()) s.readableTextGameFont = app.readableTextGameFont;
+    if (!ctx.fonts.defaultGameFont.empty()) s.defaultGameFont = ctx.fonts.defaultGameFont;
+    if (!ctx.fonts.readableTextGameFont.empty())
+        s.readableTextGameFont = ctx.fonts.readableTextGameFont;
     s.storedBenchmark = [a]() -> std::optional<int> {
-        if (!a->gameSettings) return std::nullopt;
-        return ai::readDeviceBenchmark(*a->gameSettings);
+        if (!a->stores.gameSettings) return std::nullopt;
+        return ai::readDeviceBenchmark(*a->stores.gameSettings);
     };
     s.storeBenchmark = [a](int highest) {
-        if (a->gameSettings) ai::storeDeviceBenchmark(*a->gameSettings, highest);
+        if (a->stores.gameSettings) ai::storeDeviceBenchmark(*a->stores.gameSettings, highest);
     };
     s.loadUnlockables = [a] {
-        if (!a->unlockables) a->unlockables = std::make_unique<data::Unlockables>();
+        if (!a->stores.unlockables) a->stores.unlockables = std::make_unique<data::Unlockables>();
     };
     s.loadLeaderboardPaths = [a] {
-        if (a->leaderboardPaths) return;
-        a->leaderboardPaths = std::make_unique<data::LeaderboardPaths>(
-            [a] { return a->platform->native.systemInfo(); }, a->console());
+        if (a->stores.leaderboardPaths) return;
+        a->stores.leaderboardPaths = std::make_unique<data::LeaderboardPaths>(
+            [a] { return a->platform.native.systemInfo(); }, a->console());
     };
     return s;
 }
 
-void registerLoadingScene(App& app, LoadingServices services) {
-    app.platform->composer.registerScene(ui::kLoadingScene, [&app, services] {
-        return std::make_unique<LoadingScene>(app, services);
+void registerLoadingScene(SceneContext& ctx, LoadingServices services) {
+    ctx.platform.composer.registerScene(ui::kLoadingScene, [&ctx, services] {
+        return std::make_unique<LoadingScene>(ctx, services);
     });
 }
 
-void registerLoadingScene(App& app) {
+void registerLoadingScene(SceneContext& ctx) {
     // Read when the scene is made: the start-up sets the fonts and the settings after this.
-    app.platform->composer.registerScene(ui::kLoadingScene, [&app] {
-        return std::make_unique<LoadingScene>(app, appLoadingServices(app));
+    ctx.platform.composer.registerScene(ui::kLoadingScene, [&ctx] {
+        return std::make_unique<LoadingScene>(ctx, appLoadingServices(ctx));
     });
 }
 
-LoadingScene::LoadingScene(App& app, LoadingServices services)
-    : app_(app), services_(std::move(services)) {}
+LoadingScene::LoadingScene(SceneContext& ctx, LoadingServices services)
+    : ctx_(ctx), services_(std::move(services)) {}
 
 LoadingScene::~LoadingScene() {
     steps_.cancel();
 }
 
 void LoadingScene::create(platform::SceneEvent&) {
-    platform::Platform& p = *app_.platform;
+    platform::Platform& p = ctx_.platform;
     screen_ = services_.screen ? services_.screen() : backendScreen(p);
     title_ = p.display.newText(view(), {.text = "Loading",
                                         .x = screen_.screenCX,
@@ -133,13 +142,13 @@ void LoadingScene::create(platform::SceneEvent&) {
 
 void LoadingScene::show(platform::SceneEvent& event) {
     if (event.phase != platform::ScenePhase::did) return;
-    steps_ = app_.platform->runtime.performWithDelay(
+    steps_ = ctx_.platform.runtime.performWithDelay(
         kStepDelayMs, [this](const platform::TimerEvent&) { runStep(); }, kLoadingSteps);
 }
 
 void LoadingScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(ui::kLoadingScene);
+        ctx_.platform.composer.removeScene(ui::kLoadingScene);
 }
 
 void LoadingScene::updateProgress(double fraction) {
@@ -148,10 +157,10 @@ void LoadingScene::updateProgress(double fraction) {
 
 void LoadingScene::runStep() {
     if (step_ > kLoadingSteps) return;
-    platform::Platform& p = *app_.platform;
+    platform::Platform& p = ctx_.platform;
     switch (step_) {
         case 4:
-            loadEngineBridge(app_);
+            loadEngineBridge(ctx_);
             break;
         case 5:
             settleBenchmark();
@@ -185,19 +194,19 @@ void LoadingScene::runStep() {
 void LoadingScene::openMenu() {
     const platform::SceneOptions options{.effect = platform::Effect::crossFade,
                                          .time = kMenuFadeMs};
-    app::gotoScene(app_, ui::kMenuScene, options);
+    ctx_.nav.gotoScene(ui::kMenuScene, options);
 }
 
 void LoadingScene::settleBenchmark() {
     const std::optional<int> stored =
         services_.storedBenchmark ? services_.storedBenchmark() : std::nullopt;
     if (stored) {
-        app_.gameModel.highestDifficulty = *stored;
+        ctx_.game.gameModel.highestDifficulty = *stored;
         return;
     }
-    const int result = app_.dirovOziveBridge->getDeviceBenchmark();
+    const int result = ctx_.game.dirovOziveBridge->getDeviceBenchmark();
     const int highest = ai::EngineBridge::highestDifficultyForBenchmark(result);
-    app_.gameModel.highestDifficulty = highest;
+    ctx_.game.gameModel.highestDifficulty = highest;
     if (services_.storeBenchmark) services_.storeBenchmark(highest);
 }
 

@@ -12,8 +12,8 @@
 #include "platform/display.h"
 #include "platform/runtime.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -43,17 +43,17 @@ struct LoadingServices {
 };
 
 // Makes the engine and its bridge unless they exist.
-void loadEngineBridge(App& app);
+void loadEngineBridge(SceneContext& ctx);
 
-// The services over the App's own members (screen metrics, fonts, settings, tables).
-LoadingServices appLoadingServices(App& app);
+// The services over the context's members (screen metrics, fonts, settings, tables).
+LoadingServices appLoadingServices(SceneContext& ctx);
 // Registers the scene under the start-up's name for it.
-void registerLoadingScene(App& app, LoadingServices services);
-void registerLoadingScene(App& app);
+void registerLoadingScene(SceneContext& ctx, LoadingServices services);
+void registerLoadingScene(SceneContext& ctx);
 
 class LoadingScene : public platform::Scene {
   public:
-    LoadingScene(App& app, LoadingServices services);
+    LoadingScene(SceneContext& ctx, LoadingServices services);
     ~LoadingScene() override;
 
     void create(platform::SceneEvent& event) override;
@@ -72,7 +72,7 @@ class LoadingScene : public platform::Scene {
     void runStep();
     void settleBenchmark();
 
-    App& app_;
+    SceneContext& ctx_;
     LoadingServices services_;
     LoadingScreen screen_;
     platform::DisplayObject title_;

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "ai/enginebridge.h"
-#include "app/app.h"
 #include "game/gamemodel.h"
 #include "game/gamesettings.h"
 #include "online/multiplayer.h"
+#include "platform/platform.h"
 #include "scenes/credits.h"
 #include "scenes/friendslist.h"
 #include "scenes/game.h"
@@ -16,10 +16,14 @@
 #include "scenes/popup.h"
 #include "scenes/profilescreen.h"
 #include "scenes/replaysscreen.h"
+#include "scenes/scenecontext.h"
 #include "scenes/scenehelpers.h"
 #include "scenes/standardlevel.h"
+#include "services/storemanager.h"
+#include "ui/chesstransition.h"
 #include "ui/menubutton.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -63,7 +67,7 @@ std::string feedbackFormUrl(const std::string& platformName) {
 // Create, show, hide, destroy
 
 void MenuScene::create(platform::SceneEvent&) {
-    if (app_.screenAH < 600) {
+    if (ctx_.screen.screenAH < 600) {
         startH_ = 90;
         gridW_ = 280;
         gridH_ = 180;
@@ -88,10 +92,10 @@ void MenuScene::create(platform::SceneEvent&) {
 
 // Black under everything; a tap on it drops the keyboard.
 void MenuScene::buildBackground() {
-    auto& p = *app_.platform;
-    const App& a = app_;
-    background_ = p.display.newRect(view(), a.screenCX, a.screenCYWithSB, a.screenAW + 2,
-                                    a.screenAHWithSB + 2);
+    auto& p = ctx_.platform;
+    const SceneContext& a = ctx_;
+    background_ = p.display.newRect(view(), a.screen.screenCX, a.screen.screenCYWithSB,
+                                    a.screen.screenAW + 2, a.screen.screenAHWithSB + 2);
     background_.setFillColor(0, 0, 0);
     background_.setName("background");
     auto* widgets = &p.widget;
@@ -105,28 +109,28 @@ void MenuScene::buildBackground() {
 // bar of a quick-match search minimised after the menu was built, back down when it goes,
 // and in the new corner after the window was resized.
 void MenuScene::followMakerLine() {
-    const double makerBottom = app_.screenB, makerRight = makerLineRight();
-    makerFollow_ = app_.platform->runtime.addFrameListener(
-        [this, makerBottom, makerRight](const platform::FrameEvent&) {
-            makerLine_.setPosition(makerLineRight() - makerRight, app_.screenB - makerBottom);
-        });
+    const double makerBottom = ctx_.screen.screenB, makerRight = makerLineRight();
+    makerFollow_ = ctx_.platform.runtime.addFrameListener([this, makerBottom, makerRight](
+                                                              const platform::FrameEvent&) {
+        makerLine_.setPosition(makerLineRight() - makerRight, ctx_.screen.screenB - makerBottom);
+    });
 }
 
 // The economy's counters from the store's balance, and the tick that keeps them and the badge
 // current; while the economy is hidden nothing of it is on screen.
 void MenuScene::startEconomy() {
-    auto& a = app_;
+    auto& a = ctx_;
     refresh_.cancel();
-    refresh_ = a.platform->runtime.performWithDelay(
+    refresh_ = a.platform.runtime.performWithDelay(
         1000,
         [this](const platform::TimerEvent&) {
             ++refreshTicks_;
             refreshEconomy();
         },
         0);
-    pointsCounter_->set(a.storeManager ? a.storeManager->getPoints() : 0);
-    crownsCounter_->set(a.storeManager ? a.storeManager->getCrowns() : 0);
-    if (a.hideEconomy) {
+    pointsCounter_->set(a.stores.storeManager ? a.stores.storeManager->getPoints() : 0);
+    crownsCounter_->set(a.stores.storeManager ? a.stores.storeManager->getCrowns() : 0);
+    if (a.stores.hideEconomy) {
         storeButton_.view().setVisible(false);
         pointsCounter_->group().setVisible(false);
         crownsCounter_->group().setVisible(false);
@@ -135,7 +139,7 @@ void MenuScene::startEconomy() {
 
 // The menu page the app last showed.
 void MenuScene::enterCurrentPage() {
-    const Page page = app_.currentScreen;
+    const Page page = ctx_.currentScreen;
     switch (page) {
         case Page::start:
             // A new build has the titles where the start page keeps them.
@@ -146,12 +150,13 @@ void MenuScene::enterCurrentPage() {
             return;
         case Page::online: {
             // Back from an online game: the page's own title, as when it came in.
-            auto& tr = app_.platform->transition;
+            auto& tr = ctx_.platform.transition;
             pageTitle_.setText("Online Mode");
             tr.to(pageTitle_,
                   {.time = kPageTime, .transition = outExpo, .props = {{"y", pageTitlePlace_.y}}});
-            tr.to(productTitle_,
-                  {.time = kPageTime, .transition = outExpo, .props = {{"y", app_.screenT - 100}}});
+            tr.to(productTitle_, {.time = kPageTime,
+                                  .transition = outExpo,
+                                  .props = {{"y", ctx_.screen.screenT - 100}}});
             break;
         }
         case Page::main:
@@ -162,18 +167,19 @@ void MenuScene::enterCurrentPage() {
 }
 
 void MenuScene::show(platform::SceneEvent& event) {
-    auto& a = app_;
+    auto& a = ctx_;
     if (event.phase == platform::ScenePhase::will) {
-        a.gameModel.mode.clear();
+        a.game.gameModel.mode.clear();
         refreshStandardLabel();
-        if (a.chessTransition) {
-            const int count = static_cast<int>(std::ceil(std::sqrt(a.screenAW * a.screenAH) / 13));
-            falling_ = a.chessTransition->getFallingPieces(count, 0.5);
+        if (a.game.chessTransition) {
+            const int count =
+                static_cast<int>(std::ceil(std::sqrt(a.screen.screenAW * a.screen.screenAH) / 13));
+            falling_ = a.game.chessTransition->getFallingPieces(count, 0.5);
             view().insert(falling_);
             falling_.setAlpha(0.15);
             // Flipped upside down at the bottom edge, so the pieces rise.
             falling_.setYScale(-1);
-            falling_.setY(a.screenT + a.screenB);
+            falling_.setY(a.screen.screenT + a.screen.screenB);
             falling_.setName("fallingPieces");
         }
         return;
@@ -184,34 +190,34 @@ void MenuScene::show(platform::SceneEvent& event) {
     ui::PopupParams params;
     params.titleText = "You Closed The App";
     params.bodyText = "By closing the app while online you foreit the round.";
-    App* app = &app_;
+    SceneContext* ctx = &ctx_;
     params.button1 = ui::popupButton(
-        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); }, 17);
+        "Okay", {1, 1, 1}, [ctx] { ctx->nav.hideOverlay(platform::Effect::slideDown, 400); }, 17);
     params.buttonDelay = 300;
     openPopup(std::move(params), platform::Effect::fade, 100);
 }
 
 void MenuScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(ui::kMenuScene);
+        ctx_.platform.composer.removeScene(ui::kMenuScene);
 }
 
 void MenuScene::destroy(platform::SceneEvent&) {
     refresh_.cancel();
-    if (makerFollow_) app_.platform->runtime.removeFrameListener(*makerFollow_);
+    if (makerFollow_) ctx_.platform.runtime.removeFrameListener(*makerFollow_);
     makerFollow_.reset();
-    if (infoFollow_) app_.platform->runtime.removeResizeListener(*infoFollow_);
+    if (infoFollow_) ctx_.platform.runtime.removeResizeListener(*infoFollow_);
     infoFollow_.reset();
     if (auto panel = storePanel_.lock()) panel->clearListener();
     for (auto& t : timers_) t.cancel();
     timers_.clear();
-    app_.platform->native.setActivityIndicator(false);
+    ctx_.platform.native.setActivityIndicator(false);
 }
 
 platform::Timer MenuScene::after(double ms, std::function<void()> fn, int iterations) {
     // Drop the handles of timers that are over, so the list stays short.
     std::erase_if(timers_, [](const platform::Timer& t) { return !t.isActive(); });
-    auto t = app_.platform->runtime.performWithDelay(
+    auto t = ctx_.platform.runtime.performWithDelay(
         ms, [fn = std::move(fn)](const platform::TimerEvent&) { fn(); }, iterations);
     timers_.push_back(t);
     return t;
@@ -232,44 +238,44 @@ std::function<void(const platform::TouchEvent&)> MenuScene::debounced(std::funct
 // Building
 
 void MenuScene::buildTitles() {
-    auto& p = *app_.platform;
-    auto& a = app_;
+    auto& p = ctx_.platform;
+    auto& a = ctx_;
     productTitle_ = p.display.newGroup(view());
     productTitle_.setName("productTitle");
     auto shadowed = [&](const std::string& text, double y, double size, double xScale) {
         for (int layer = 0; layer < 2; ++layer) {
             const double shift = layer == 0 ? 2 : 0;
-            auto t =
-                p.display.newText(productTitle_, {text, shift, y + shift, 0, 0, a.defaultGameFont,
-                                                  size, platform::TextAlign::center});
+            auto t = p.display.newText(productTitle_,
+                                       {text, shift, y + shift, 0, 0, a.fonts.defaultGameFont, size,
+                                        platform::TextAlign::center});
             t.setXScale(xScale);
             if (layer == 0) t.setFillColor(0, 0, 0);
         }
     };
     shadowed("Tarvenon", 0, 52, 1.1);
     shadowed("real-time chess", 55, 28, 1);
-    productPlace_ = {a.screenCX - 5, a.screenT + productTitle_.height() * 0.75 - 5};
+    productPlace_ = {a.screen.screenCX - 5, a.screen.screenT + productTitle_.height() * 0.75 - 5};
     productTitle_.setPosition(productPlace_.x, productPlace_.y);
 
-    pageTitle_ = p.display.newText(
-        view(), {"", a.screenCX, 0, 0, 0, a.defaultGameFont, 48, platform::TextAlign::center});
+    pageTitle_ = p.display.newText(view(), {"", a.screen.screenCX, 0, 0, 0, a.fonts.defaultGameFont,
+                                            48, platform::TextAlign::center});
     pageTitle_.setXScale(0.9);
     pageTitle_.setName("pageTitle");
     // Its place depends on the height of a line, which an empty text does not have.
     pageTitle_.setText("Online Mode");
-    pageTitlePlace_ = {a.screenCX, a.screenT + pageTitle_.height() / 2 + 5};
+    pageTitlePlace_ = {a.screen.screenCX, a.screen.screenT + pageTitle_.height() / 2 + 5};
     pageTitle_.setText("");
-    pageTitle_.setY(a.screenT - 200);
+    pageTitle_.setY(a.screen.screenT - 200);
 }
 
 void MenuScene::buildMainPage() {
-    auto& p = *app_.platform;
-    auto& a = app_;
+    auto& p = ctx_.platform;
+    auto& a = ctx_;
     start_ = ui::newMenuButton(
         a.ui(), view(),
         {.label = "Start          ",
-         .x = a.screenCX,
-         .y = a.screenCY,
+         .x = a.screen.screenCX,
+         .y = a.screen.screenCY,
          .width = 220,
          .height = startH_,
          .fontSize = 32,
@@ -277,18 +283,18 @@ void MenuScene::buildMainPage() {
          .onRelease = [this](const platform::TouchEvent&) { switchPage(Page::start); }});
     auto play = p.display.newImage(start_.view(), "images/icon_play.png");
     play.setPosition(220 * 0.75 - 110, 0);
-    const double scale = 0.125 * a.screenAH / (play.width() + 50);
+    const double scale = 0.125 * a.screen.screenAH / (play.width() + 50);
     play.setScale(scale, scale);
     start_.view().setAlpha(0);
     start_.view().setVisible(false);
 
     // Built hidden; nothing shows them.
-    const double y = a.screenCY + startH_ / 2;
+    const double y = a.screen.screenCY + startH_ / 2;
     int i = 0;
     for (auto [button, icon] : {std::pair{&achievements_, "images/icon_star.png"},
                                 std::pair{&highscores_, "images/icon_assessment.png"}}) {
         *button = ui::newMenuButton(a.ui(), view(),
-                                    {.x = a.screenCX + (i++ == 0 ? -1 : 1) * 55,
+                                    {.x = a.screen.screenCX + (i++ == 0 ? -1 : 1) * 55,
                                      .y = y,
                                      .width = 110,
                                      .height = startH_ / 2,
@@ -300,10 +306,10 @@ void MenuScene::buildMainPage() {
 platform::Button MenuScene::newGridButton(const std::string& id, const std::string& label,
                                           double width, double fontSize, const std::string& icon,
                                           std::function<void()> onRelease) {
-    auto b = ui::newMenuButton(app_.ui(), view(),
+    auto b = ui::newMenuButton(ctx_.ui(), view(),
                                {.label = label,
-                                .x = app_.screenCX,
-                                .y = app_.screenCY,
+                                .x = ctx_.screen.screenCX,
+                                .y = ctx_.screen.screenCY,
                                 .width = width,
                                 .height = gridH_ / 2,
                                 .fontSize = fontSize,
@@ -316,10 +322,10 @@ platform::Button MenuScene::newGridButton(const std::string& id, const std::stri
 }
 
 void MenuScene::buildStartPage() {
-    auto& a = app_;
+    auto& a = ctx_;
     const double W = gridW_, H = gridH_;
-    const double left = a.screenCX - W / 2;
-    const double top = a.screenCY - H / 4, bottom = a.screenCY + H / 4;
+    const double left = a.screen.screenCX - W / 2;
+    const double top = a.screen.screenCY - H / 4, bottom = a.screen.screenCY + H / 4;
     backPlace_ = {left + W / 8, top};
     classicPlace_ = {left + W / 4 + 3 * W / 16, top};
     standardPlace_ = {left + 5 * W / 8 + 3 * W / 16, top};
@@ -327,10 +333,10 @@ void MenuScene::buildStartPage() {
     onlinePlace_ = {left + 3 * W / 8 + 3 * W / 16, bottom};
     benchmarkPlace_ = {left + 3 * W / 4 + W / 8, bottom};
     // Under the grid with a gap, so that its face does not fuse with Benchmark's.
-    feedbackPlace_ = {left + W - 0.15 * W, a.screenCY + H / 2 + 0.1 * H + kFeedbackGap};
+    feedbackPlace_ = {left + W - 0.15 * W, a.screen.screenCY + H / 2 + 0.1 * H + kFeedbackGap};
 
     back_ = newGridButton("back", "Back", W / 4, 18, "", [this] {
-        switch (app_.currentScreen) {
+        switch (ctx_.currentScreen) {
             case Page::start:
                 switchPage(Page::main);
                 break;
@@ -368,17 +374,17 @@ void MenuScene::buildStartPage() {
 }
 
 void MenuScene::buildOnlinePage() {
-    auto& a = app_;
+    auto& a = ctx_;
     const double W = gridW_, H = gridH_;
-    const double left = a.screenCX - W / 2;
-    const double top = a.screenCY - H / 4, bottom = a.screenCY + H / 4;
+    const double left = a.screen.screenCX - W / 2;
+    const double top = a.screen.screenCY - H / 4, bottom = a.screen.screenCY + H / 4;
     friendsPlace_ = {left + W / 4 + 3 * W / 16, top};
     profilePlace_ = {left + 5 * W / 8 + 3 * W / 16, top};
     lobbyPlace_ = {left + W / 8, bottom};
     quickMatchPlace_ = {left + W / 4 + 3 * W / 16, bottom};
     auto comingSoon = [this](const std::string& text) {
         return [this, text] {
-            app_.showAlert2("Coming Soon", text, std::vector<std::string>{"Okay"});
+            ctx_.nav.showAlert2("Coming Soon", text, std::vector<std::string>{"Okay"});
         };
     };
     friends_ = newGridButton("friends", "\n\nFriends", 3 * W / 8, 18, "images/friends.png",
@@ -389,11 +395,11 @@ void MenuScene::buildOnlinePage() {
                            comingSoon("Game lobbies are still under construction."));
     quickMatch_ = newGridButton("quickMatch", "\n\nQuick Match", 3 * W / 8, 18,
                                 "images/fastforward.png", [this] { setUpQuickMatch(); });
-    logoutPlace_ = {a.screenCX + 0.325 * W, a.screenCY + 0.425 * H};
+    logoutPlace_ = {a.screen.screenCX + 0.325 * W, a.screen.screenCY + 0.425 * H};
     logout_ = ui::newMenuButton(a.ui(), view(),
                                 {.label = "Logout",
-                                 .x = a.screenCX,
-                                 .y = a.screenCY,
+                                 .x = a.screen.screenCX,
+                                 .y = a.screen.screenCY,
                                  .width = 0.4 * W,
                                  .height = 0.25 * H,
                                  .id = "logout",
@@ -408,8 +414,8 @@ void MenuScene::buildOnlinePage() {
 void MenuScene::switchPage(Page to) {
     if (debounced_) return;
     debounce();
-    const Page from = app_.currentScreen;
-    app_.currentScreen = to;
+    const Page from = ctx_.currentScreen;
+    ctx_.currentScreen = to;
     pageOut(from, to);
     if (to == Page::online) pageTitle_.setText("Online Mode");
     pageIn(to);
@@ -464,8 +470,8 @@ void MenuScene::pageOut(Page page, Page next) {
 }
 
 void MenuScene::flyIn(DisplayObject o, Place to, double fromScale, double time, double delay) {
-    scenes::flyIn(app_, o,
-                  {.from = platform::Point{app_.screenCX, app_.screenCY},
+    scenes::flyIn(ctx_, o,
+                  {.from = platform::Point{ctx_.screen.screenCX, ctx_.screen.screenCY},
                    .to = platform::Point{to.x, to.y},
                    .fromScale = fromScale,
                    .time = time,
@@ -473,37 +479,38 @@ void MenuScene::flyIn(DisplayObject o, Place to, double fromScale, double time, 
 }
 
 void MenuScene::flyOut(DisplayObject o, double toScale) {
-    app_.platform->transition.to(o, {.time = kPageTime,
-                                     .transition = outExpo,
-                                     .props = {{"x", app_.screenCX},
-                                               {"y", app_.screenCY},
-                                               {"xScale", toScale},
-                                               {"yScale", toScale},
-                                               {"alpha", 0}},
-                                     .onComplete = goneFromPage});
+    ctx_.platform.transition.to(o, {.time = kPageTime,
+                                    .transition = outExpo,
+                                    .props = {{"x", ctx_.screen.screenCX},
+                                              {"y", ctx_.screen.screenCY},
+                                              {"xScale", toScale},
+                                              {"yScale", toScale},
+                                              {"alpha", 0}},
+                                    .onComplete = goneFromPage});
 }
 
 void MenuScene::mainIn() {
-    scenes::flyIn(app_, start_.view(),
-                  {.from = platform::Point{app_.screenCX, app_.screenCY}, .time = kPageTime});
+    scenes::flyIn(
+        ctx_, start_.view(),
+        {.from = platform::Point{ctx_.screen.screenCX, ctx_.screen.screenCY}, .time = kPageTime});
 }
 
 void MenuScene::mainOut() {
-    app_.platform->transition.to(start_.view(),
-                                 {.time = kPageTime,
-                                  .transition = outExpo,
-                                  .props = {{"xScale", 0.1}, {"yScale", 0.1}, {"alpha", 0}},
-                                  .onComplete = goneFromPage});
+    ctx_.platform.transition.to(start_.view(),
+                                {.time = kPageTime,
+                                 .transition = outExpo,
+                                 .props = {{"xScale", 0.1}, {"yScale", 0.1}, {"alpha", 0}},
+                                 .onComplete = goneFromPage});
 }
 
 void MenuScene::startIn() {
-    auto& tr = app_.platform->transition;
+    auto& tr = ctx_.platform.transition;
     refreshLockLabels();
     flyIn(back_.view(), backPlace_, 1);
     // Classic rises from the centre row at its own column.
     auto classic = classic_.view();
     tr.cancel(classic);
-    classic.setPosition(classicPlace_.x, app_.screenCY);
+    classic.setPosition(classicPlace_.x, ctx_.screen.screenCY);
     classic.setScale(0.1, 0.1);
     classic.setAlpha(0);
     classic.setVisible(true);
@@ -517,7 +524,7 @@ void MenuScene::startIn() {
     infoIn();
     auto feedback = feedback_.view();
     tr.cancel(feedback);
-    feedback.setPosition(app_.screenCX, app_.screenCY);
+    feedback.setPosition(ctx_.screen.screenCX, ctx_.screen.screenCY);
     feedback.setScale(0.1, 0.1);
     feedback.setAlpha(0);
     feedback.setVisible(true);
@@ -531,16 +538,16 @@ void MenuScene::startIn() {
 }
 
 void MenuScene::titlesForStartPage() {
-    auto& tr = app_.platform->transition;
+    auto& tr = ctx_.platform.transition;
     tr.to(pageTitle_,
-          {.time = kPageTime, .transition = outExpo, .props = {{"y", app_.screenT - 100}}});
+          {.time = kPageTime, .transition = outExpo, .props = {{"y", ctx_.screen.screenT - 100}}});
     tr.to(productTitle_, {.time = kPageTime,
                           .transition = outExpo,
                           .props = {{"x", productPlace_.x}, {"y", productPlace_.y}}});
 }
 
 void MenuScene::startOut(Page next) {
-    auto& tr = app_.platform->transition;
+    auto& tr = ctx_.platform.transition;
     for (auto* b : {&back_, &classic_, &standard_, &sandbox_, &online_, &benchmark_, &feedback_})
         tr.cancel(b->view());
     for (auto* b : {&back_, &benchmark_, &standard_, &sandbox_, &online_}) flyOut(b->view(), 1);
@@ -552,12 +559,12 @@ void MenuScene::startOut(Page next) {
     tr.to(pageTitle_,
           {.time = kPageTime, .transition = outExpo, .props = {{"y", pageTitlePlace_.y}}});
     tr.to(productTitle_,
-          {.time = kPageTime, .transition = outExpo, .props = {{"y", app_.screenT - 100}}});
+          {.time = kPageTime, .transition = outExpo, .props = {{"y", ctx_.screen.screenT - 100}}});
 }
 
 void MenuScene::onlineIn() {
     pageTitle_.setText("Online Mode");
-    app_.gameSettings->setData(game::settingskey::hasBeenOnlineBefore, true);
+    ctx_.stores.gameSettings->setData(game::settingskey::hasBeenOnlineBefore, true);
     flyIn(back_.view(), backPlace_, 1);
     linksIn();
     flyIn(friends_.view(), friendsPlace_, 0.1);
@@ -577,7 +584,7 @@ void MenuScene::onlineOut() {
 }
 
 void MenuScene::refreshLockLabels() {
-    auto& s = *app_.gameSettings;
+    auto& s = *ctx_.stores.gameSettings;
     refreshStandardLabel();
     sandbox_.setLabel(s.isTrue(game::settingskey::sandboxUnlocked) ? "\n\n\nSandbox"
                                                                    : "\n\n\nLocked");
@@ -585,7 +592,7 @@ void MenuScene::refreshLockLabels() {
 }
 
 void MenuScene::refreshStandardLabel() {
-    standard_.setLabel(app_.gameSettings->isTrue(game::settingskey::standardUnlocked)
+    standard_.setLabel(ctx_.stores.gameSettings->isTrue(game::settingskey::standardUnlocked)
                            ? "\n\n\nStandard"
                            : "\n\n\nLocked");
 }
@@ -594,30 +601,29 @@ void MenuScene::refreshStandardLabel() {
 // Mode buttons
 
 void MenuScene::openClassic() {
-    auto& c = app_.platform->composer;
+    auto& c = ctx_.platform.composer;
     // The campaign's selection overlay comes with the campaign; until then Classic waits.
     if (!c.isRegistered(ui::kClassicLevelScene)) return;
-    app::showOverlay(app_, ui::kClassicLevelScene,
-                     {.effect = platform::Effect::slideUp,
-                      .time = 400,
-                      .params = std::make_shared<platform::Params>(),
-                      .isModal = true});
+    ctx_.nav.showOverlay(ui::kClassicLevelScene, {.effect = platform::Effect::slideUp,
+                                                  .time = 400,
+                                                  .params = std::make_shared<platform::Params>(),
+                                                  .isModal = true});
 }
 
 void MenuScene::openStandardOverlay(platform::Effect effect, double time) {
     auto params = std::make_shared<platform::Params>();
-    App* app = &app_;
+    SceneContext* ctx = &ctx_;
     // The menu may be rebuilt meanwhile; the run reaches whichever menu is current.
-    params->set<RunDeviceBenchmark>(kRunDeviceBenchmarkKey, [app](const std::string& kind) {
-        auto* menu = dynamic_cast<MenuScene*>(app->platform->composer.getScene(ui::kMenuScene));
+    params->set<RunDeviceBenchmark>(kRunDeviceBenchmarkKey, [ctx](const std::string& kind) {
+        auto* menu = dynamic_cast<MenuScene*>(ctx->platform.composer.getScene(ui::kMenuScene));
         if (menu) menu->runDeviceBenchmark(kind);
     });
-    app::showOverlay(app_, ui::kStandardLevelScene,
-                     {.effect = effect, .time = time, .params = params, .isModal = true});
+    ctx_.nav.showOverlay(ui::kStandardLevelScene,
+                         {.effect = effect, .time = time, .params = params, .isModal = true});
 }
 
 void MenuScene::openStandard() {
-    if (!app_.gameSettings->isTrue(game::settingskey::standardUnlocked)) {
+    if (!ctx_.stores.gameSettings->isTrue(game::settingskey::standardUnlocked)) {
         lockPopup("Standard Mode", kStandardLocked);
         return;
     }
@@ -625,11 +631,11 @@ void MenuScene::openStandard() {
 }
 
 void MenuScene::startSandbox() {
-    if (!app_.gameSettings->isTrue(game::settingskey::sandboxUnlocked)) {
+    if (!ctx_.stores.gameSettings->isTrue(game::settingskey::sandboxUnlocked)) {
         lockPopup("Sandbox Mode", kSandboxLocked);
         return;
     }
-    auto& m = app_.gameModel;
+    auto& m = ctx_.game.gameModel;
     m.startWithTwoPlayerDefault();
     m.coolDownTime = 0;
     m.visiblePlayers = {true, true, true, true};
@@ -637,12 +643,12 @@ void MenuScene::startSandbox() {
     m.mode = game::gamemode::sandbox;
     auto params = std::make_shared<platform::Params>();
     params->set("chessboard", std::string("default"));
-    app::gotoScene(app_, ui::kGameScene,
-                   {.effect = platform::Effect::fade, .time = 100, .params = params});
+    ctx_.nav.gotoScene(ui::kGameScene,
+                       {.effect = platform::Effect::fade, .time = 100, .params = params});
 }
 
 void MenuScene::openOnline() {
-    if (!app_.gameSettings->isTrue(game::settingskey::onlineUnlocked)) {
+    if (!ctx_.stores.gameSettings->isTrue(game::settingskey::onlineUnlocked)) {
         lockPopup("Online Mode", kOnlineLocked);
         return;
     }
@@ -650,14 +656,14 @@ void MenuScene::openOnline() {
 }
 
 void MenuScene::setUpQuickMatch() {
-    online::configureQuickMatchGame(app_.gameModel);
-    if (app_.multiplayerModule) app_.multiplayerModule->showQuickMatchUI();
+    online::configureQuickMatchGame(ctx_.game.gameModel);
+    if (ctx_.online.multiplayerModule) ctx_.online.multiplayerModule->showQuickMatchUI();
 }
 
 void MenuScene::showAccountForm() {
     if (!accountForm_)
         accountForm_ = std::make_unique<AccountForm>(
-            app_, view(),
+            ctx_, view(),
             AccountFormHooks{.screen = view(),
                              .pageTitle = pageTitle_,
                              .isDebounced = [this] { return debounced_; },
@@ -668,101 +674,102 @@ void MenuScene::showAccountForm() {
 
 void MenuScene::logout() {
     if (searchIsUp()) {
-        app_.showAlert2("Online search in progress",
-                        "You cannot logout when you are searching for an online game.",
-                        std::vector<std::string>{"Okay"});
+        ctx_.nav.showAlert2("Online search in progress",
+                            "You cannot logout when you are searching for an online game.",
+                            std::vector<std::string>{"Okay"});
         return;
     }
-    signOut(app_);
+    signOut(ctx_);
     switchPage(Page::start);
 }
 
 bool MenuScene::loggedIn() const {
-    return !app_.gameSettings->getUserName().value_or("").empty();
+    return !ctx_.stores.gameSettings->getUserName().value_or("").empty();
 }
 
 void MenuScene::showLogInForm() {
-    if (app_.currentScreen != Page::online || loggedIn()) return;
+    if (ctx_.currentScreen != Page::online || loggedIn()) return;
     onlineOut();
     showAccountForm();
 }
 
 bool MenuScene::searchIsUp() const {
-    return app_.multiplayerModule && !app_.multiplayerModule->uiState.empty();
+    return ctx_.online.multiplayerModule && !ctx_.online.multiplayerModule->uiState.empty();
 }
 
 void MenuScene::openFeedback() {
     if (searchIsUp()) return;
-    app_.platform->native.openURL(feedbackFormUrl(app_.platform->native.systemInfo().platform));
+    ctx_.platform.native.openURL(feedbackFormUrl(ctx_.platform.native.systemInfo().platform));
 }
 
 void MenuScene::openPopup(ui::PopupParams params, platform::Effect effect, double time) {
-    if (!app_.platform->composer.isRegistered(ui::kPopupScene)) return;
-    showPopup(app_, std::move(params), effect, time);
+    if (!ctx_.platform.composer.isRegistered(ui::kPopupScene)) return;
+    showPopup(ctx_, std::move(params), effect, time);
 }
 
 void MenuScene::lockPopup(const std::string& name, const std::string& description) {
     ui::PopupParams params;
     params.titleText = name + " Locked!";
     params.bodyText = name + " " + description + " Explore other parts of the game to unlock it.";
-    App* app = &app_;
+    SceneContext* ctx = &ctx_;
     params.button1 = ui::popupButton(
-        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); }, 20);
+        "Okay", {1, 1, 1}, [ctx] { ctx->nav.hideOverlay(platform::Effect::slideDown, 400); }, 20);
     openPopup(std::move(params), platform::Effect::slideUp, 100);
 }
 
 void MenuScene::runDeviceBenchmark(const std::string& kind) {
-    auto& a = app_;
+    auto& a = ctx_;
     if (searchIsUp()) {
-        a.showAlert2("Online search in progress",
-                     "You cannot run a device benchmark when you are searching for an online game.",
-                     std::vector<std::string>{"Okay"});
+        a.nav.showAlert2(
+            "Online search in progress",
+            "You cannot run a device benchmark when you are searching for an online game.",
+            std::vector<std::string>{"Okay"});
         return;
     }
-    a.platform->native.setActivityIndicator(true);
+    a.platform.native.setActivityIndicator(true);
     // The measurement holds the thread; the indicator gets a few frames to show first.
     after(300, [this, kind] {
-        auto& a = app_;
-        if (!a.dirovOziveBridge) loadEngineBridge(a);
-        a.gameModel.highestDifficulty = ai::EngineBridge::highestDifficultyForBenchmark(
-            a.dirovOziveBridge->getDeviceBenchmark());
-        ai::storeDeviceBenchmark(*a.gameSettings, a.gameModel.highestDifficulty);
+        auto& a = ctx_;
+        if (!a.game.dirovOziveBridge) loadEngineBridge(a);
+        a.game.gameModel.highestDifficulty = ai::EngineBridge::highestDifficultyForBenchmark(
+            a.game.dirovOziveBridge->getDeviceBenchmark());
+        ai::storeDeviceBenchmark(*a.stores.gameSettings, a.game.gameModel.highestDifficulty);
 
         ui::PopupParams params;
         params.titleText = "Benchmark Complete!";
-        params.bodyText = benchmarkScoreText(a.gameModel.highestDifficulty);
+        params.bodyText = benchmarkScoreText(a.game.gameModel.highestDifficulty);
         params.buttonDelay = 300;
-        App* app = &a;
+        SceneContext* ctx = &a;
         params.button1 = ui::popupButton(
             "Okay", {1, 1, 1},
-            [this, app, kind] {
-                app::hideOverlay(*app, platform::Effect::slideDown, 400);
+            [this, ctx, kind] {
+                ctx->nav.hideOverlay(platform::Effect::slideDown, 400);
                 if (kind == "practice")
                     after(400, [this] { openStandardOverlay(platform::Effect::slideUp, 400); });
             },
             17);
         params.button2 = ui::popupButton(
             "Run Again", {1, 1, 1},
-            [this, app, kind] {
-                app::hideOverlay(*app);
+            [this, ctx, kind] {
+                ctx->nav.hideOverlay();
                 runDeviceBenchmark(kind);
             },
             16);
         openPopup(std::move(params), platform::Effect::fade, 100);
-        a.platform->native.setActivityIndicator(false);
+        a.platform.native.setActivityIndicator(false);
     });
 }
 
-void registerMenuScene(App& app) {
-    auto& c = app.platform->composer;
+void registerMenuScene(SceneContext& ctx) {
+    auto& c = ctx.platform.composer;
     if (!c.isRegistered(ui::kMenuScene))
-        c.registerScene(ui::kMenuScene, [&app] { return std::make_unique<MenuScene>(app); });
-    if (!c.isRegistered(ui::kStandardLevelScene)) registerStandardLevelScene(app);
-    registerCreditsScene(app);
-    registerReplaysScreenScene(app);
+        c.registerScene(ui::kMenuScene, [&ctx] { return std::make_unique<MenuScene>(ctx); });
+    if (!c.isRegistered(ui::kStandardLevelScene)) registerStandardLevelScene(ctx);
+    registerCreditsScene(ctx);
+    registerReplaysScreenScene(ctx);
     // The friends and profile overlays stand, though no button of the menu opens them yet.
-    registerFriendsScenes(app);
-    registerProfileScene(app);
+    registerFriendsScenes(ctx);
+    registerProfileScene(ctx);
 }
 
 }  // namespace tarvenon::scenes

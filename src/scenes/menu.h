@@ -22,8 +22,8 @@
 #include "ui/popupparams.h"
 #include "ui/scenenames.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -37,7 +37,7 @@ std::string feedbackFormUrl(const std::string& platformName);
 
 class MenuScene : public platform::Scene {
   public:
-    explicit MenuScene(App& app) : app_(app) {}
+    explicit MenuScene(SceneContext& ctx) : ctx_(ctx) {}
     void create(platform::SceneEvent& event) override;
     void show(platform::SceneEvent& event) override;
     void hide(platform::SceneEvent& event) override;
@@ -170,7 +170,7 @@ class MenuScene : public platform::Scene {
     void storeOut();
     void onStorePanel(const StorePanelEvent& e);
 
-    App& app_;
+    SceneContext& ctx_;
     bool debounced_ = true;
     int refreshTicks_ = 0;
     double gridW_ = 300, gridH_ = 200, startH_ = 110;
@@ -205,6 +205,6 @@ class MenuScene : public platform::Scene {
 
 // Registers the menu and the overlays it opens (standard selection, credits, saved replays),
 // each unless registered.
-void registerMenuScene(App& app);
+void registerMenuScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

@@ -6,14 +6,16 @@
 
 #include <algorithm>
 
-#include "app/app.h"
 #include "game/gamesettings.h"
+#include "platform/platform.h"
 #include "scenes/credits.h"
 #include "scenes/menu.h"
 #include "scenes/replaysscreen.h"
+#include "scenes/scenecontext.h"
 #include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -52,22 +54,22 @@ std::string links::developerStore(const std::string& platformName) {
 
 // Where the maker line ends: clear of the bottom and right safe-area insets.
 double MenuScene::makerLineRight() const {
-    return app_.screenR - (app_.bottomInset + app_.rightInset) - 4;
+    return ctx_.screen.screenR - (ctx_.screen.bottomInset + ctx_.screen.rightInset) - 4;
 }
 
 void MenuScene::buildMakerLine() {
-    auto& p = *app_.platform;
-    const App& a = app_;
+    auto& p = ctx_.platform;
+    const SceneContext& a = ctx_;
     makerLine_ = p.display.newGroup(view());
     makerLine_.setName("makerLine");
     const double right = makerLineRight();
     for (int layer = 0; layer < 2; ++layer) {
-        auto t =
-            p.display.newText(makerLine_, {"made by Maelwick", 0, 0, 0, 0, a.readableTextGameFont,
-                                           13, platform::TextAlign::right});
+        auto t = p.display.newText(
+            makerLine_, {"made by Maelwick", 0, 0, 0, 0, a.fonts.readableTextGameFont, 13,
+                         platform::TextAlign::right});
         // Right-aligned, resting on the bottom edge; the black copy lies 2 units to the left.
         t.setAnchor(1, 1);
-        t.setPosition(layer == 0 ? right - 2 : right, a.screenB);
+        t.setPosition(layer == 0 ? right - 2 : right, a.screen.screenB);
         t.setFillColor(layer == 0 ? 0.0f : 1.0f, layer == 0 ? 0.0f : 1.0f,
                        layer == 0 ? 0.0f : 1.0f);
     }
@@ -78,11 +80,11 @@ void MenuScene::buildMakerLine() {
 }
 
 MenuScene::Place MenuScene::infoCorner() const {
-    return {app_.screenR - 20, app_.screenT + 25};
+    return {ctx_.screen.screenR - 20, ctx_.screen.screenT + 25};
 }
 
 void MenuScene::buildLinks() {
-    auto& a = app_;
+    auto& a = ctx_;
     const double W = gridW_, H = gridH_;
     infoPlace_ = infoCorner();
     info_ = ui::newMenuButton(a.ui(), view(),
@@ -98,15 +100,15 @@ void MenuScene::buildLinks() {
     info_.view().setAlpha(0);
     info_.view().setVisible(false);
     // After a window resize it stands in the new corner at once, shown or waiting to come in.
-    infoFollow_ = a.platform->runtime.addResizeListener([this](const platform::ResizeEvent&) {
+    infoFollow_ = a.platform.runtime.addResizeListener([this](const platform::ResizeEvent&) {
         infoPlace_ = infoCorner();
         info_.view().setPosition(infoPlace_.x, infoPlace_.y);
     });
 
     // "t" ends 0.525 W right of the centre, "f" beside it on its left.
     const double side = 0.3 * H;
-    const double y = a.screenCY + 0.15 * H;
-    twitterPlace_ = {a.screenCX + 0.525 * W - side / 2, y};
+    const double y = a.screen.screenCY + 0.15 * H;
+    twitterPlace_ = {a.screen.screenCX + 0.525 * W - side / 2, y};
     facebookPlace_ = {twitterPlace_.x - side, y};
     auto make = [&](platform::Button& b, const std::string& label, Place at, const char* url) {
         b = ui::newMenuButton(
@@ -118,7 +120,7 @@ void MenuScene::buildLinks() {
              .height = side,
              .fontSize = 24,
              .id = label,
-             .onRelease = debounced([this, url] { app_.platform->native.openURL(url); })});
+             .onRelease = debounced([this, url] { ctx_.platform.native.openURL(url); })});
         b.view().setAlpha(0);
         b.view().setVisible(false);
     };
@@ -127,9 +129,10 @@ void MenuScene::buildLinks() {
 }
 
 void MenuScene::buildMorePage() {
-    auto& p = *app_.platform;
-    const App& a = app_;
-    const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX, cy = a.screenCY;
+    auto& p = ctx_.platform;
+    const SceneContext& a = ctx_;
+    const double aw = a.screen.screenAW, ah = a.screen.screenAH, cx = a.screen.screenCX,
+                 cy = a.screen.screenCY;
     const double h = 0.15 * ah;
     // The two rows and the shared Back button (taller than a row) keep a small gap between
     // their faces.
@@ -150,7 +153,7 @@ void MenuScene::buildMorePage() {
         o.y = cy;
         o.width = w;
         o.height = h;
-        o.font = a.defaultGameFont;
+        o.font = a.fonts.defaultGameFont;
         o.fontSize = fontSize;
         o.fitLabel = true;
         o.fillColor = kPlainFill;
@@ -172,12 +175,12 @@ void MenuScene::buildMorePage() {
 
 void MenuScene::infoIn() {
     scenes::flyIn(
-        app_, info_.view(),
+        ctx_, info_.view(),
         {.from = platform::Point{infoPlace_.x, infoPlace_.y}, .time = 1500, .delay = 100});
 }
 
 void MenuScene::infoOut() {
-    auto& tr = app_.platform->transition;
+    auto& tr = ctx_.platform.transition;
     auto o = info_.view();
     // The long fade-in stops at once.
     tr.cancel(o);
@@ -198,7 +201,7 @@ void MenuScene::linksOut() {
 }
 
 void MenuScene::moreIn() {
-    auto& s = *app_.gameSettings;
+    auto& s = *ctx_.stores.gameSettings;
     pageTitle_.setText("More");
     flyIn(back_.view(), moreBackPlace_, 1);
     auto lockable = [&](platform::Button& b, const char* key, const char* word) {
@@ -228,46 +231,44 @@ void MenuScene::openMakerAlert() {
     std::vector<ui::PopupButton> buttons = {ui::alertButton("Twitter", {0.5f, 0.5f, 1}),
                                             ui::alertButton("Apps", {1, 1, 0.5f}),
                                             ui::alertButton("Website", {0.5f, 1, 1})};
-    App* app = &app_;
-    app_.showAlert2("Maelwick", "Feel free to contact me or check out my other projects.",
-                    std::move(buttons), [app](int index) {
-                        auto& native = app->platform->native;
-                        if (index == 1) native.openURL(links::kDeveloperTwitter);
-                        if (index == 2)
-                            native.openURL(links::developerStore(native.systemInfo().platform));
-                        if (index == 3) native.openURL(links::kDeveloperWebSite);
-                    });
+    SceneContext* ctx = &ctx_;
+    ctx_.nav.showAlert2("Maelwick", "Feel free to contact me or check out my other projects.",
+                        std::move(buttons), [ctx](int index) {
+                            auto& native = ctx->platform.native;
+                            if (index == 1) native.openURL(links::kDeveloperTwitter);
+                            if (index == 2)
+                                native.openURL(links::developerStore(native.systemInfo().platform));
+                            if (index == 3) native.openURL(links::kDeveloperWebSite);
+                        });
 }
 
 void MenuScene::openCredits() {
-    if (!app_.platform->composer.isRegistered(ui::kCreditsScene)) return;
-    app::showOverlay(app_, ui::kCreditsScene,
-                     {.effect = platform::Effect::slideUp,
-                      .time = 400,
-                      .params = std::make_shared<platform::Params>(),
-                      .isModal = true});
+    if (!ctx_.platform.composer.isRegistered(ui::kCreditsScene)) return;
+    ctx_.nav.showOverlay(ui::kCreditsScene, {.effect = platform::Effect::slideUp,
+                                             .time = 400,
+                                             .params = std::make_shared<platform::Params>(),
+                                             .isModal = true});
 }
 
 void MenuScene::openReplays() {
-    if (!app_.gameSettings->isTrue(game::settingskey::replayUnlocked)) {
+    if (!ctx_.stores.gameSettings->isTrue(game::settingskey::replayUnlocked)) {
         lockPopup("Replays Mode", kReplaysLocked);
         return;
     }
-    if (!app_.platform->composer.isRegistered(ui::kReplaysScreenScene)) return;
-    app::showOverlay(app_, ui::kReplaysScreenScene,
-                     {.effect = platform::Effect::slideUp,
-                      .time = 400,
-                      .params = std::make_shared<platform::Params>(),
-                      .isModal = true});
+    if (!ctx_.platform.composer.isRegistered(ui::kReplaysScreenScene)) return;
+    ctx_.nav.showOverlay(ui::kReplaysScreenScene, {.effect = platform::Effect::slideUp,
+                                                   .time = 400,
+                                                   .params = std::make_shared<platform::Params>(),
+                                                   .isModal = true});
 }
 
 void MenuScene::infoPopup(const std::string& title, const std::string& body) {
     ui::PopupParams params;
     params.titleText = title;
     params.bodyText = body;
-    App* app = &app_;
+    SceneContext* ctx = &ctx_;
     params.button1 = ui::popupButton(
-        "Okay", {1, 1, 1}, [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); });
+        "Okay", {1, 1, 1}, [ctx] { ctx->nav.hideOverlay(platform::Effect::slideDown, 400); });
     openPopup(std::move(params), platform::Effect::slideUp, 100);
 }
 

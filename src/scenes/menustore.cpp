@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <tuple>
 
-#include "app/app.h"
-#include "app/helpers.h"
 #include "game/gamesettings.h"
+#include "platform/platform.h"
 #include "scenes/menu.h"
+#include "scenes/scenecontext.h"
 #include "scenes/scenehelpers.h"
+#include "services/storemanager.h"
+#include "ui/durations.h"
 #include "ui/menubutton.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 #include "ui/textfit.h"
 
 namespace tarvenon::scenes {
@@ -33,16 +36,16 @@ void goneFromPage(DisplayObject o) {
 }  // namespace
 
 void MenuScene::buildEconomy() {
-    auto& p = *app_.platform;
-    auto& a = app_;
+    auto& p = ctx_.platform;
+    auto& a = ctx_;
     auto& d = p.display;
     auto& tr = p.transition;
     const ui::CounterOptions counter{
         .height = kCounterHeight, .amount = 0LL, .fontSize = 18, .imageHeightMod = 0.75};
 
     // The store button lies mostly beyond the bottom-left corner, behind the counters.
-    const double w = 0.3 * a.screenAW + 100, h = 190;
-    storeButtonPlace_ = {a.screenL + w / 2 - 120, a.screenB - h / 2 + 120};
+    const double w = 0.3 * a.screen.screenAW + 100, h = 190;
+    storeButtonPlace_ = {a.screen.screenL + w / 2 - 120, a.screen.screenB - h / 2 + 120};
     storeButton_ = ui::newMenuButton(
         a.ui(), view(),
         {.x = storeButtonPlace_.x,
@@ -61,13 +64,15 @@ void MenuScene::buildEconomy() {
     auto arrow = d.newImageRect(badge_, "images/arrow.png", 50.08, 35);
     arrow.setRotation(120);
     arrow.setName("arrow");
-    badgeFirst_ = d.newText(
-        badge_,
-        {.text = "Daily freebie!", .x = 25, .y = -30, .font = a.defaultGameFont, .fontSize = 26});
+    badgeFirst_ = d.newText(badge_, {.text = "Daily freebie!",
+                                     .x = 25,
+                                     .y = -30,
+                                     .font = a.fonts.defaultGameFont,
+                                     .fontSize = 26});
     badgeFirst_.setAnchor(0, 0.5);
     badgeSecond_ = d.newText(
         badge_,
-        {.text = "Tap here!", .x = 25, .y = -12, .font = a.defaultGameFont, .fontSize = 22});
+        {.text = "Tap here!", .x = 25, .y = -12, .font = a.fonts.defaultGameFont, .fontSize = 22});
     badgeSecond_.setAnchor(0, 0);
     badgeSecond_.setAlpha(0);
     tr.to(
@@ -85,7 +90,7 @@ void MenuScene::buildEconomy() {
                    .props = {{"x", 103}, {"y", -105}},
                    .iterations = 0});
 
-    pointsPlace_ = {a.screenL + 5 + a.bottomInset / 2, a.screenB - 15};
+    pointsPlace_ = {a.screen.screenL + 5 + a.screen.bottomInset / 2, a.screen.screenB - 15};
     crownsPlace_ = {pointsPlace_.x, pointsPlace_.y - kCounterHeight - 5};
     pointsCounter_ = ui::newCounter(a.ui(), view(), "points", counter);
     crownsCounter_ = ui::newCounter(a.ui(), view(), "crowns", counter);
@@ -103,7 +108,7 @@ void MenuScene::buildEconomy() {
          {std::pair{&pointsHeading_, "Points"}, std::pair{&crownsHeading_, "Crowns"}}) {
         *heading = d.newGroup(view());
         d.newText(*heading, {.text = title,
-                             .font = a.defaultGameFont,
+                             .font = a.fonts.defaultGameFont,
                              .fontSize = 26,
                              .align = platform::TextAlign::center});
         auto line = d.newLine(*heading, -50, 20, 50, 20);
@@ -116,8 +121,8 @@ void MenuScene::buildEconomy() {
     storeBack_ = ui::newMenuButton(
         a.ui(), view(),
         {.label = "Back",
-         .x = a.screenCX,
-         .y = a.screenCY,
+         .x = a.screen.screenCX,
+         .y = a.screen.screenCY,
          .width = 0.35 * gridW_,
          .height = 0.15 * gridW_,
          .fontSize = 14,
@@ -126,9 +131,9 @@ void MenuScene::buildEconomy() {
     storeBack_.view().setAlpha(0);
     storeBack_.view().setVisible(false);
     freebieText_ = d.newText(view(), {.text = "",
-                                      .x = a.screenCX,
-                                      .y = a.screenCY,
-                                      .font = a.defaultGameFont,
+                                      .x = a.screen.screenCX,
+                                      .y = a.screen.screenCY,
+                                      .font = a.fonts.defaultGameFont,
                                       .fontSize = 18,
                                       .align = platform::TextAlign::center});
     freebieText_.setName("freebieText");
@@ -137,19 +142,20 @@ void MenuScene::buildEconomy() {
 }
 
 void MenuScene::refreshEconomy() {
-    if (!app_.storeManager) return;
-    auto& s = *app_.storeManager;
+    if (!ctx_.stores.storeManager) return;
+    auto& s = *ctx_.stores.storeManager;
     if (!s.canCollectDailyAward()) {
-        freebieText_.setText("Next freebie in\n" + app::disp_time(s.timeForNextDailyAward()));
+        freebieText_.setText("Next freebie in\n" + ui::disp_time(s.timeForNextDailyAward()));
         ui::fitText(freebieText_, 18, freebieWidth_);
         badge_.setVisible(false);
         return;
     }
     const long long left = s.timeLeftToCollectFreebie();
     const std::string scroll = "Scroll down to\ncollect your freebie!";
-    freebieText_.setText(left < 0 ? scroll : scroll + "\n" + app::disp_time(left));
+    freebieText_.setText(left < 0 ? scroll : scroll + "\n" + ui::disp_time(left));
     ui::fitText(freebieText_, 18, freebieWidth_);
-    if (!app_.gameSettings || !app_.gameSettings->isTrue(game::settingskey::hasPlayedAGameBefore)) {
+    if (!ctx_.stores.gameSettings ||
+        !ctx_.stores.gameSettings->isTrue(game::settingskey::hasPlayedAGameBefore)) {
         badge_.setVisible(false);
         return;
     }
@@ -158,9 +164,9 @@ void MenuScene::refreshEconomy() {
     if (left < 0 || streak <= 0)
         second = "Tap here!";
     else if (streak == 1)
-        second = "Maintain your daily streak!\n" + app::disp_time(left);
+        second = "Maintain your daily streak!\n" + ui::disp_time(left);
     else
-        second = "Keep your " + std::to_string(streak) + " day streak!\n" + app::disp_time(left);
+        second = "Keep your " + std::to_string(streak) + " day streak!\n" + ui::disp_time(left);
     badgeFirst_.setText("Daily freebie!");
     badgeSecond_.setText(second);
     badge_.setVisible(true);
@@ -169,26 +175,26 @@ void MenuScene::refreshEconomy() {
 // The economy's part of the start page's steps. While the economy is hidden the widgets move
 // as they would, unseen.
 void MenuScene::economyStartIn() {
-    auto& tr = app_.platform->transition;
+    auto& tr = ctx_.platform.transition;
     for (auto [c, place] : {std::pair{pointsCounter_.get(), pointsPlace_},
                             std::pair{crownsCounter_.get(), crownsPlace_}}) {
         auto o = c->group();
         tr.cancel(o);
         o.setScale(0.1, 0.1);
-        o.setVisible(!app_.hideEconomy);
+        o.setVisible(!ctx_.stores.hideEconomy);
         tr.to(o, {.time = kPageTime,
                   .transition = outExpo,
                   .props = {
                       {"x", place.x}, {"y", place.y}, {"xScale", 1}, {"yScale", 1}, {"alpha", 1}}});
     }
-    scenes::flyIn(app_, storeButton_.view(),
+    scenes::flyIn(ctx_, storeButton_.view(),
                   {.from = platform::Point{storeButtonPlace_.x, storeButtonPlace_.y},
                    .time = kPageTime,
-                   .visible = !app_.hideEconomy});
+                   .visible = !ctx_.stores.hideEconomy});
 }
 
 void MenuScene::economyStartOut() {
-    auto& tr = app_.platform->transition;
+    auto& tr = ctx_.platform.transition;
     tr.cancel(storeButton_.view());
     for (auto o : {pointsCounter_->group(), crownsCounter_->group(), storeButton_.view()})
         tr.to(o, {.time = kPageTime,
@@ -198,14 +204,14 @@ void MenuScene::economyStartOut() {
 }
 
 void MenuScene::storeIn() {
-    auto& a = app_;
-    auto& tr = a.platform->transition;
+    auto& a = ctx_;
+    auto& tr = a.platform.transition;
     pageTitle_.setText("Store");
     const double headingRow = pageTitlePlace_.y + pageTitle_.height() / 2 + 35;
     const double counterRow = headingRow + kCounterHeight + 30;
 
-    const Place pointsHeading{a.screenR - 0.3 * a.screenAW, headingRow};
-    const Place crownsHeading{a.screenL + 0.3 * a.screenAW, headingRow};
+    const Place pointsHeading{a.screen.screenR - 0.3 * a.screen.screenAW, headingRow};
+    const Place crownsHeading{a.screen.screenL + 0.3 * a.screen.screenAW, headingRow};
     for (auto [o, place] :
          {std::pair{pointsHeading_, pointsHeading}, std::pair{crownsHeading_, crownsHeading}})
         flyIn(o, place, 0.1);
@@ -222,7 +228,7 @@ void MenuScene::storeIn() {
         o.setPosition(from.x, from.y);
         o.setScale(0.1, 0.1);
         o.setAlpha(1);
-        o.setVisible(!a.hideEconomy);
+        o.setVisible(!a.stores.hideEconomy);
         tr.to(o, {.time = kPageTime,
                   .transition = outExpo,
                   .props = {{"x", to->x}, {"y", to->y}, {"xScale", 1}, {"yScale", 1}}});
@@ -232,17 +238,19 @@ void MenuScene::storeIn() {
     const double titleY = pageTitlePlace_.y;
     auto growFromAbove = [&](DisplayObject o, Place to) {
         scenes::flyIn(a, o,
-                      {.from = platform::Point{a.screenCX, a.screenCY - 0.2 * a.screenAH},
+                      {.from = platform::Point{a.screen.screenCX,
+                                               a.screen.screenCY - 0.2 * a.screen.screenAH},
                        .to = platform::Point{to.x, to.y},
                        .time = kPageTime});
     };
-    growFromAbove(storeBack_.view(), {(a.screenL + a.screenCX - titleHalf) / 2, titleY});
+    growFromAbove(storeBack_.view(),
+                  {(a.screen.screenL + a.screen.screenCX - titleHalf) / 2, titleY});
 
-    const Place freebiePlace{(a.screenCX + titleHalf + a.screenR) / 2, titleY};
+    const Place freebiePlace{(a.screen.screenCX + titleHalf + a.screen.screenR) / 2, titleY};
     // The text keeps between the title's end and the right edge.
-    freebieWidth_ = a.screenR - (a.screenCX + titleHalf) - 10;
+    freebieWidth_ = a.screen.screenR - (a.screen.screenCX + titleHalf) - 10;
     refreshEconomy();
-    if (a.storeManager && a.storeManager->canCollectDailyAward()) {
+    if (a.stores.storeManager && a.stores.storeManager->canCollectDailyAward()) {
         auto o = freebieText_;
         tr.cancel(o);
         o.setPosition(freebiePlace.x, freebiePlace.y);
@@ -253,17 +261,17 @@ void MenuScene::storeIn() {
                   .delay = 3000,
                   .props = {{"alpha", 1}},
                   .onComplete = [this, freebiePlace](DisplayObject t) {
-                      app_.platform->transition.to(t, {.time = 1400,
-                                                       .transition = loop(inOutQuad, linear),
-                                                       .props = {{"y", freebiePlace.y + 5}},
-                                                       .iterations = 0});
+                      ctx_.platform.transition.to(t, {.time = 1400,
+                                                      .transition = loop(inOutQuad, linear),
+                                                      .props = {{"y", freebiePlace.y + 5}},
+                                                      .iterations = 0});
                   }});
     } else {
         growFromAbove(freebieText_, freebiePlace);
     }
 
     const double panelTop = counterRow + 30;
-    const double panelHeight = a.screenB - panelTop;
+    const double panelHeight = a.screen.screenB - panelTop;
     auto pointsScreen = view().localToContent(pointsTo.x, pointsTo.y);
     auto crownsScreen = view().localToContent(crownsTo.x, crownsTo.y);
     auto panel =
@@ -274,7 +282,7 @@ void MenuScene::storeIn() {
                             .listener = [this](const StorePanelEvent& e) { onStorePanel(e); }});
     storePanel_ = panel;
     auto g = panel->group();
-    g.setPosition(a.screenCX, panelTop + panelHeight / 2);
+    g.setPosition(a.screen.screenCX, panelTop + panelHeight / 2);
     g.setScale(0.1, 0.1);
     g.setAlpha(0);
     tr.to(g, {.time = kPageTime, .transition = outExpo, .props = {{"xScale", 1}, {"yScale", 1}}});
@@ -285,9 +293,10 @@ void MenuScene::storeIn() {
 }
 
 void MenuScene::storeOut() {
-    auto& a = app_;
-    auto& tr = a.platform->transition;
-    const double cx = a.screenCX, cy = a.screenCY, w = a.screenAW, h = a.screenAH;
+    auto& a = ctx_;
+    auto& tr = a.platform.transition;
+    const double cx = a.screen.screenCX, cy = a.screen.screenCY, w = a.screen.screenAW,
+                 h = a.screen.screenAH;
     auto away = [&](DisplayObject o, Place to) {
         tr.cancel(o);
         tr.to(o,
@@ -312,9 +321,9 @@ void MenuScene::storeOut() {
 
 void MenuScene::onStorePanel(const StorePanelEvent& e) {
     if (e.userHasScrolledToFreebieSection) {
-        if (app_.storeManager && app_.storeManager->canCollectDailyAward()) {
-            app_.platform->transition.cancel(freebieText_);
-            app_.platform->transition.to(freebieText_, {.time = 500, .props = {{"alpha", 0}}});
+        if (ctx_.stores.storeManager && ctx_.stores.storeManager->canCollectDailyAward()) {
+            ctx_.platform.transition.cancel(freebieText_);
+            ctx_.platform.transition.to(freebieText_, {.time = 500, .props = {{"alpha", 0}}});
         }
         return;
     }

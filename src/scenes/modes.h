@@ -1,12 +1,12 @@
 #pragma once
 // The mode screens that nothing in the game opens yet: survival and puzzle.
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
 
-void registerModeScenes(App& app);
+void registerModeScenes(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

@@ -1,24 +1,28 @@
 #include "scenes/onlineends.h"
 
-#include "app/app.h"
+#include "game/gamemodel.h"
 #include "game/gamesettings.h"
+#include "online/multiplayer.h"
+#include "platform/platform.h"
 #include "scenes/menu.h"
+#include "scenes/scenecontext.h"
+#include "services/backendclient.h"
 #include "ui/scenenames.h"
 
 namespace tarvenon::scenes {
 
 namespace {
 
-MenuScene* shownMenu(App& app) {
-    auto& composer = app.platform->composer;
+MenuScene* shownMenu(SceneContext& ctx) {
+    auto& composer = ctx.platform.composer;
     if (composer.currentSceneName() != ui::kMenuScene) return nullptr;
     return dynamic_cast<MenuScene*>(composer.getScene(ui::kMenuScene));
 }
 
 // No search, no countdown and no room connection are left.
-void closeOnlinePlay(App& app) {
-    if (!app.multiplayerModule) return;
-    auto& m = *app.multiplayerModule;
+void closeOnlinePlay(SceneContext& ctx) {
+    if (!ctx.online.multiplayerModule) return;
+    auto& m = *ctx.online.multiplayerModule;
     m.backend.stopSearching();
     m.backend.finishedConnectingCallback = nullptr;
     m.disconnect();
@@ -38,49 +42,50 @@ MatchBreakText matchBreakText(online::MatchBreak why) {
             "The connection to the game server was lost, so the match has ended."};
 }
 
-void endBrokenMatch(App& app, online::MatchBreak why) {
-    if (app.multiplayerModule) app.multiplayerModule->hideQuickMatchSearchAndSetup();
-    app.gameModel.gameIsActive = false;
-    app.currentScreen = ui::MenuPage::online;
+void endBrokenMatch(SceneContext& ctx, online::MatchBreak why) {
+    if (ctx.online.multiplayerModule) ctx.online.multiplayerModule->hideQuickMatchSearchAndSetup();
+    ctx.game.gameModel.gameIsActive = false;
+    ctx.currentScreen = ui::MenuPage::online;
     const MatchBreakText text = matchBreakText(why);
-    app.showAlert2(text.title, text.body, std::vector<std::string>{"OK"});
-    auto& composer = app.platform->composer;
+    ctx.nav.showAlert2(text.title, text.body, std::vector<std::string>{"OK"});
+    auto& composer = ctx.platform.composer;
     if (composer.currentSceneName() == ui::kMenuScene || !composer.isRegistered(ui::kMenuScene))
         return;
-    app::gotoScene(app, ui::kMenuScene, {.effect = platform::Effect::fade, .time = 100});
+    ctx.nav.gotoScene(ui::kMenuScene, {.effect = platform::Effect::fade, .time = 100});
 }
 
-void askToLogInAgain(App& app) {
+void askToLogInAgain(SceneContext& ctx) {
     const bool wasLoggedIn =
-        app.gameSettings && !app.gameSettings->getUserName().value_or("").empty();
-    signOut(app);
+        ctx.stores.gameSettings && !ctx.stores.gameSettings->getUserName().value_or("").empty();
+    signOut(ctx);
     if (!wasLoggedIn) return;
     // The player has been online before: the form opens for a log-in.
-    app.gameSettings->setData(game::settingskey::hasBeenOnlineBefore, true);
-    app.showAlert2("Please log in again",
-                   "The server no longer accepts your log-in on this device. Log in again to "
-                   "play online.",
-                   std::vector<std::string>{"OK"});
-    if (MenuScene* menu = shownMenu(app)) menu->showLogInForm();
+    ctx.stores.gameSettings->setData(game::settingskey::hasBeenOnlineBefore, true);
+    ctx.nav.showAlert2("Please log in again",
+                       "The server no longer accepts your log-in on this device. Log in again to "
+                       "play online.",
+                       std::vector<std::string>{"OK"});
+    if (MenuScene* menu = shownMenu(ctx)) menu->showLogInForm();
 }
 
-void signOut(App& app) {
-    if (app.gameSettings) app.gameSettings->logout();
-    if (app.backendClient) app.backendClient->endSession();
-    closeOnlinePlay(app);
-    if (auto* menu = dynamic_cast<MenuScene*>(app.platform->composer.getScene(ui::kMenuScene)))
+void signOut(SceneContext& ctx) {
+    if (ctx.stores.gameSettings) ctx.stores.gameSettings->logout();
+    if (ctx.online.backendClient) ctx.online.backendClient->endSession();
+    closeOnlinePlay(ctx);
+    if (auto* menu = dynamic_cast<MenuScene*>(ctx.platform.composer.getScene(ui::kMenuScene)))
         if (AccountForm* form = menu->accountForm()) form->clearPassword();
 }
 
-void installOnlineEnds(App& app) {
-    App* a = &app;
-    if (app.multiplayerModule) {
-        app.multiplayerModule->matchBroken = [a](online::MatchBreak why) {
+void installOnlineEnds(SceneContext& ctx) {
+    SceneContext* a = &ctx;
+    if (ctx.online.multiplayerModule) {
+        ctx.online.multiplayerModule->matchBroken = [a](online::MatchBreak why) {
             endBrokenMatch(*a, why);
         };
-        app.multiplayerModule->sessionRefused = [a] { askToLogInAgain(*a); };
+        ctx.online.multiplayerModule->sessionRefused = [a] { askToLogInAgain(*a); };
     }
-    if (app.backendClient) app.backendClient->setSessionRefused([a] { askToLogInAgain(*a); });
+    if (ctx.online.backendClient)
+        ctx.online.backendClient->setSessionRefused([a] { askToLogInAgain(*a); });
 }
 
 }  // namespace tarvenon::scenes

@@ -6,8 +6,8 @@
 
 #include "online/matchprotocol.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -21,17 +21,17 @@ MatchBreakText matchBreakText(online::MatchBreak why);
 
 // The match has ended on this device: the game or ready screen goes, the board with it, and
 // the menu comes back on its online page under the alert.
-void endBrokenMatch(App& app, online::MatchBreak why);
+void endBrokenMatch(SceneContext& ctx, online::MatchBreak why);
 
 // Forgets the session and the user name, ends any search and asks the player to log in again;
 // the menu's online page, when it is up, turns into the log-in form.
-void askToLogInAgain(App& app);
+void askToLogInAgain(SceneContext& ctx);
 
 // Log-out and account deletion: the user name and the session go, the room connection closes
 // and the account form forgets the password typed into it.
-void signOut(App& app);
+void signOut(SceneContext& ctx);
 
 // Hooks the online match module and the back-end client to the above (start-up).
-void installOnlineEnds(App& app);
+void installOnlineEnds(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

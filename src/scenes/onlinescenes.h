@@ -8,8 +8,8 @@
 #include "platform/composer.h"
 #include "platform/runtime.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -19,37 +19,38 @@ inline constexpr const char* kLobbyEmptyText = "Lobby system coming soon.";
 // Parameter: "levelChosen" (int, a standard level number).
 class LobbyScene : public platform::Scene {
   public:
-    explicit LobbyScene(App& app) : app_(app) {}
+    explicit LobbyScene(SceneContext& ctx) : ctx_(ctx) {}
     void create(platform::SceneEvent& event) override;
 
   private:
-    App& app_;
+    SceneContext& ctx_;
 };
 
 class LoginScene : public platform::Scene {
   public:
-    explicit LoginScene(App& app) : app_(app) {}
+    explicit LoginScene(SceneContext& ctx) : ctx_(ctx) {}
     void create(platform::SceneEvent& event) override;
     void show(platform::SceneEvent& event) override;
 
   private:
-    App& app_;
+    SceneContext& ctx_;
 };
 
 class RoomTestScene : public platform::Scene {
   public:
-    RoomTestScene(App& app, std::string userName) : app_(app), userName_(std::move(userName)) {}
+    RoomTestScene(SceneContext& ctx, std::string userName)
+        : ctx_(ctx), userName_(std::move(userName)) {}
     void create(platform::SceneEvent& event) override;
     void show(platform::SceneEvent& event) override;
     platform::DisplayObject status() const { return status_; }
 
   private:
-    App& app_;
+    SceneContext& ctx_;
     std::string userName_;
     platform::DisplayObject status_;
 };
 
 // Registers the three; the room-test scene's random name is drawn here, once per run.
-void registerOnlineScenes(App& app);
+void registerOnlineScenes(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

@@ -12,29 +12,29 @@
 #include "ui/popupparams.h"
 #include "ui/scenenames.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
 
 class PopupScene : public platform::Scene {
   public:
-    explicit PopupScene(App& app) : app_(app) {}
+    explicit PopupScene(SceneContext& ctx) : ctx_(ctx) {}
     void show(platform::SceneEvent& event) override;
     const ui::DialogView& dialog() const { return dialog_; }
     // The group that holds the dialog; its vertical offset is the entrance and the drag.
     platform::DisplayObject group() const { return group_; }
 
   private:
-    App& app_;
+    SceneContext& ctx_;
     ui::DialogView dialog_;
     platform::DisplayObject group_;
 };
 
 class PopupListButtonsScene : public platform::Scene {
   public:
-    explicit PopupListButtonsScene(App& app) : app_(app) {}
+    explicit PopupListButtonsScene(SceneContext& ctx) : ctx_(ctx) {}
     void show(platform::SceneEvent& event) override;
     // button1 .. button4 in that order (missing ones are inert handles).
     const std::vector<platform::Button>& buttons() const { return buttons_; }
@@ -42,16 +42,16 @@ class PopupListButtonsScene : public platform::Scene {
     platform::DisplayObject group() const { return group_; }
 
   private:
-    App& app_;
+    SceneContext& ctx_;
     platform::DisplayObject group_;
     std::vector<platform::Button> buttons_;
     platform::DisplayObject panel_;
 };
 
-void registerPopupScenes(App& app);
+void registerPopupScenes(SceneContext& ctx);
 
-// Opens a dialog overlay, modal, with these parameters (through app::showOverlay).
-void showPopup(App& app, ui::PopupParams popup, platform::Effect effect, double time,
+// Opens a dialog overlay, modal, with these parameters (through the navigation).
+void showPopup(SceneContext& ctx, ui::PopupParams popup, platform::Effect effect, double time,
                const std::string& scene = ui::kPopupScene);
 
 }  // namespace tarvenon::scenes

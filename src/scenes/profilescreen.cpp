@@ -1,11 +1,15 @@
 #include "scenes/profilescreen.h"
 
-#include "app/app.h"
+#include "game/gamesettings.h"
+#include "online/playerdata.h"
+#include "platform/platform.h"
 #include "scenes/friendslist.h"
 #include "scenes/onlineends.h"
 #include "scenes/popup.h"
+#include "scenes/scenecontext.h"
 #include "ui/menubutton.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -15,19 +19,19 @@ using platform::TextAlign;
 namespace {
 
 // The opener's function, kept from the profile's parameters each time it is built.
-OnlineToStart& onlineToStart(App& app) {
-    return app.onlineToStart;
+OnlineToStart& onlineToStart(SceneContext& ctx) {
+    return ctx.online.onlineToStart;
 }
 
-platform::ParamsRef profileParams(App& app) {
+platform::ParamsRef profileParams(SceneContext& ctx) {
     auto params = std::make_shared<platform::Params>();
-    if (onlineToStart(app)) params->set<OnlineToStart>(kOnlineToStartKey, onlineToStart(app));
+    if (onlineToStart(ctx)) params->set<OnlineToStart>(kOnlineToStartKey, onlineToStart(ctx));
     return params;
 }
 
-void openPopup(App& app, ui::PopupParams pp, double time) {
-    App* a = &app;
-    a->platform->runtime.performWithDelay(
+void openPopup(SceneContext& ctx, ui::PopupParams pp, double time) {
+    SceneContext* a = &ctx;
+    a->platform.runtime.performWithDelay(
         time + 1,
         [a, pp = std::move(pp)](const platform::TimerEvent&) {
             showPopup(*a, pp, platform::Effect::slideUp, 400);
@@ -37,29 +41,29 @@ void openPopup(App& app, ui::PopupParams pp, double time) {
 
 }  // namespace
 
-void deleteAccountWithPassword(App& app, const std::string& password) {
-    auto& native = app.platform->native;
+void deleteAccountWithPassword(SceneContext& ctx, const std::string& password) {
+    auto& native = ctx.platform.native;
     if (password.empty()) {
         native.showAlert("Please enter password to confirm account deletion.", "Please try again.",
                          {"OK"});
         return;
     }
-    App* a = &app;
-    const std::string name = app.gameSettings->getUserName().value_or("");
-    app.playerData->logInPlayer(name, password, [a](const online::PlayerDataResult& r) {
+    SceneContext* a = &ctx;
+    const std::string name = ctx.stores.gameSettings->getUserName().value_or("");
+    ctx.online.playerData->logInPlayer(name, password, [a](const online::PlayerDataResult& r) {
         if (r.isError) {
-            a->platform->native.showAlert(r.message.value_or(""), "Please try again.", {"OK"});
+            a->platform.native.showAlert(r.message.value_or(""), "Please try again.", {"OK"});
             return;
         }
-        a->playerData->deleteLoggedInAccount([a](const online::PlayerDataResult& d) {
+        a->online.playerData->deleteLoggedInAccount([a](const online::PlayerDataResult& d) {
             if (d.isError) {
-                a->platform->native.showAlert(d.message.value_or(""), "Please try again later.",
-                                              {"OK"});
+                a->platform.native.showAlert(d.message.value_or(""), "Please try again later.",
+                                             {"OK"});
                 return;
             }
             // The account is gone: so are its room connection and the password typed for it.
             signOut(*a);
-            app::hideOverlay(*a, platform::Effect::slideDown, 400);
+            a->nav.hideOverlay(platform::Effect::slideDown, 400);
             if (auto fn = onlineToStart(*a)) fn();
         });
     });
@@ -68,10 +72,10 @@ void deleteAccountWithPassword(App& app, const std::string& password) {
 void ProfileScene::create(platform::SceneEvent& event) {
     OnlineToStart* given =
         event.params ? event.params->get<OnlineToStart>(kOnlineToStartKey) : nullptr;
-    onlineToStart(app_) = given ? *given : OnlineToStart{};
+    onlineToStart(ctx_) = given ? *given : OnlineToStart{};
 
     buildPanel();
-    const std::string name = app_.gameSettings->getUserName().value_or("");
+    const std::string name = ctx_.stores.gameSettings->getUserName().value_or("");
     buildDetails(name);
     buildButtons();
     fetchDetails(name);
@@ -79,9 +83,9 @@ void ProfileScene::create(platform::SceneEvent& event) {
 
 // The dimmed panel over the opener, taking every touch.
 void ProfileScene::buildPanel() {
-    const App& a = app_;
-    auto panel = a.platform->display.newRect(view(), a.screenCX, a.screenCYWithSB, a.screenAW,
-                                             a.screenAHWithSB);
+    const SceneContext& a = ctx_;
+    auto panel = a.platform.display.newRect(view(), a.screen.screenCX, a.screen.screenCYWithSB,
+                                            a.screen.screenAW, a.screen.screenAHWithSB);
     panel.setFillColor(0, 0, 0, 0.75f);
     panel.setTouchListener([](const platform::TouchEvent&) { return true; });
 }
@@ -89,12 +93,12 @@ void ProfileScene::buildPanel() {
 // The title, then the user's details and ratings as label/value rows under headings; the
 // values the server gives wait as "fetching...".
 void ProfileScene::buildDetails(const std::string& name) {
-    auto& a = app_;
-    auto& p = *a.platform;
-    const double cx = a.screenCX;
-    const auto& font = a.defaultGameFont;
+    auto& a = ctx_;
+    auto& p = a.platform;
+    const double cx = a.screen.screenCX;
+    const auto& font = a.fonts.defaultGameFont;
     auto title = p.display.newText(
-        view(), {"Profile", cx, a.screenT + 30, 0, 0, font, 42, TextAlign::center});
+        view(), {"Profile", cx, a.screen.screenT + 30, 0, 0, font, 42, TextAlign::center});
     double y = title.y() + title.height() / 2 + 20;
     auto heading = [&](const std::string& text) {
         auto h = p.display.newText(view(), {text, cx, y, 0, 0, font, 24, TextAlign::center});
@@ -124,10 +128,10 @@ void ProfileScene::buildDetails(const std::string& name) {
 
 // Back, Add Friend and Delete Account along the bottom edge.
 void ProfileScene::buildButtons() {
-    auto& a = app_;
-    const double w = a.screenAW;
-    const double h = a.screenAH / 10, by = a.screenB - h / 2;
-    App* app = &a;
+    auto& a = ctx_;
+    const double w = a.screen.screenAW;
+    const double h = a.screen.screenAH / 10, by = a.screen.screenB - h / 2;
+    SceneContext* ctx = &a;
     auto button = [&](const std::string& label, double x, double bw, double size,
                       std::function<void()> fn) {
         return ui::newMenuButton(
@@ -142,16 +146,16 @@ void ProfileScene::buildButtons() {
              .onRelease = [fn = std::move(fn)](const platform::TouchEvent&) { fn(); }});
     };
     const double backW = w / 4 - 5, deleteW = h - 5;
-    back_ = button("Back", a.screenL + backW / 2, backW, 18,
-                   [app] { app::hideOverlay(*app, platform::Effect::slideDown, 400); });
+    back_ = button("Back", a.screen.screenL + backW / 2, backW, 18,
+                   [ctx] { ctx->nav.hideOverlay(platform::Effect::slideDown, 400); });
     const double addW = w - backW - deleteW - 10;
-    add_ = button("Add Friend", a.screenL + backW + 5 + addW / 2, addW, 18, [app] {
+    add_ = button("Add Friend", a.screen.screenL + backW + 5 + addW / 2, addW, 18, [ctx] {
         auto params = std::make_shared<platform::Params>();
         params->set(kOverlayToGoBackToKey, std::string(ui::kProfileScene));
-        swapOverlay(*app, 400, ui::kAddFriendScene, params);
+        swapOverlay(*ctx, 400, ui::kAddFriendScene, params);
     });
     add_.labelObject().setFillColor(0.3f, 1, 0.3f);
-    delete_ = button("Delete\nAccount", a.screenR - deleteW / 2, deleteW, 16,
+    delete_ = button("Delete\nAccount", a.screen.screenR - deleteW / 2, deleteW, 16,
                      [this] { confirmDeletion(); });
     delete_.labelObject().setFillColor(1, 0.5f, 0.5f);
 }
@@ -159,11 +163,11 @@ void ProfileScene::buildButtons() {
 // The e-mail and ratings from the server, into their rows while the overlay is still up.
 void ProfileScene::fetchDetails(const std::string& name) {
     auto alive = alive_;
-    app_.playerData->getEmailAssociatedWithUser(
+    ctx_.online.playerData->getEmailAssociatedWithUser(
         name, [this, alive](const online::PlayerDataResult& r) {
             if (*alive) email_.setText(r.isError ? "failed." : r.email.value_or(""));
         });
-    app_.playerData->downloadToCache(name, [this, alive](const online::PlayerDataResult& r) {
+    ctx_.online.playerData->downloadToCache(name, [this, alive](const online::PlayerDataResult& r) {
         if (!*alive) return;
         const char* keys[] = {"eloRanking2PStandard1Sec", "eloRanking2PStandard5Sec",
                               "eloRanking2PStandard15Sec"};
@@ -176,22 +180,22 @@ void ProfileScene::fetchDetails(const std::string& name) {
 
 void ProfileScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(ui::kProfileScene);
+        ctx_.platform.composer.removeScene(ui::kProfileScene);
 }
 
 void ProfileScene::confirmDeletion() {
-    App* app = &app_;
-    const std::string name = app->gameSettings->getUserName().value_or("");
-    app::hideOverlay(*app, platform::Effect::slideDown, 400);
-    auto backToProfile = [app] { swapOverlay(*app, 400, ui::kProfileScene, profileParams(*app)); };
+    SceneContext* ctx = &ctx_;
+    const std::string name = ctx->stores.gameSettings->getUserName().value_or("");
+    ctx->nav.hideOverlay(platform::Effect::slideDown, 400);
+    auto backToProfile = [ctx] { swapOverlay(*ctx, 400, ui::kProfileScene, profileParams(*ctx)); };
     ui::PopupParams sure;
     sure.titleText = "Are you sure?";
     sure.bodyText = "You will lose all online data for " + name + ".";
     sure.buttonDelay = 300;
     sure.button1 = ui::popupButton(
         "Yes", {1, 0.5f, 0.5f},
-        [app, backToProfile] {
-            app::hideOverlay(*app);
+        [ctx, backToProfile] {
+            ctx->nav.hideOverlay();
             auto password = std::make_shared<std::string>();
             ui::PopupParams typed;
             typed.titleText = "Type password to confirm";
@@ -204,19 +208,19 @@ void ProfileScene::confirmDeletion() {
             typed.buttonDelay = 300;
             typed.button1 = ui::popupButton(
                 "Yes", {1, 0.5f, 0.5f},
-                [app, password] { deleteAccountWithPassword(*app, *password); }, 17);
+                [ctx, password] { deleteAccountWithPassword(*ctx, *password); }, 17);
             typed.button2 = ui::popupButton("Cancel", {1, 1, 1}, backToProfile, 16);
-            openPopup(*app, std::move(typed), 0);
+            openPopup(*ctx, std::move(typed), 0);
         },
         17);
     sure.button2 = ui::popupButton("No", {1, 1, 1}, backToProfile, 16);
-    openPopup(*app, std::move(sure), 400);
+    openPopup(*ctx, std::move(sure), 400);
 }
 
-void registerProfileScene(App& app) {
-    auto& c = app.platform->composer;
+void registerProfileScene(SceneContext& ctx) {
+    auto& c = ctx.platform.composer;
     if (!c.isRegistered(ui::kProfileScene))
-        c.registerScene(ui::kProfileScene, [&app] { return std::make_unique<ProfileScene>(app); });
+        c.registerScene(ui::kProfileScene, [&ctx] { return std::make_unique<ProfileScene>(ctx); });
 }
 
 }  // namespace tarvenon::scenes

@@ -9,8 +9,8 @@
 #include "platform/composer.h"
 #include "platform/widget.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -20,7 +20,7 @@ using OnlineToStart = std::function<void()>;
 
 class ProfileScene : public platform::Scene {
   public:
-    explicit ProfileScene(App& app) : app_(app) {}
+    explicit ProfileScene(SceneContext& ctx) : ctx_(ctx) {}
     ~ProfileScene() override { *alive_ = false; }
     void create(platform::SceneEvent& event) override;
     void hide(platform::SceneEvent& event) override;
@@ -38,15 +38,15 @@ class ProfileScene : public platform::Scene {
     void fetchDetails(const std::string& name);
     void confirmDeletion();
 
-    App& app_;
+    SceneContext& ctx_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     platform::DisplayObject email_, ratings_[3];
     platform::Button back_, add_, delete_;
 };
 
 // Runs the deletion of the second popup's "Yes" for the typed password.
-void deleteAccountWithPassword(App& app, const std::string& password);
+void deleteAccountWithPassword(SceneContext& ctx, const std::string& password);
 
-void registerProfileScene(App& app);
+void registerProfileScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

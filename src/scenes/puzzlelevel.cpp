@@ -1,8 +1,10 @@
 #include "scenes/puzzlelevel.h"
 
-#include "app/app.h"
+#include "platform/platform.h"
+#include "scenes/scenecontext.h"
 #include "scenes/standardlevel.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -16,11 +18,11 @@ void disable(platform::Button& b) {
 }  // namespace
 
 void PuzzleLevelScene::create(platform::SceneEvent& event) {
-    auto& a = app_;
-    auto& display = a.platform->display;
+    auto& a = ctx_;
+    auto& display = a.platform.display;
     level_ = modeLevelChosen(a, event.params);
     const bool unlocked = isStandardLevelUnlocked(a, level_);
-    const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX;
+    const double aw = a.screen.screenAW, ah = a.screen.screenAH, cx = a.screen.screenCX;
 
     panel_ = buildModePanel(a, view(), "Puzzle Mode", unlocked);
 
@@ -28,33 +30,34 @@ void PuzzleLevelScene::create(platform::SceneEvent& event) {
     bottom_ = buildModeBottomRow(
         a, view(), unlocked, [this] { close(); },
         [this] {
-            if (!isStandardLevelUnlocked(app_, level_)) {
-                showLevelLockedAlert(app_, level_);
+            if (!isStandardLevelUnlocked(ctx_, level_)) {
+                showLevelLockedAlert(ctx_, level_);
                 return;
             }
-            startStandardGame(app_, level_, 0);
+            startStandardGame(ctx_, level_, 0);
         });
     disable(bottom_.scores);
     disable(bottom_.start);
 
-    const double rowY = a.screenT + ah / 4;
+    const double rowY = a.screen.screenT + ah / 4;
     newModeRowLabel(a, view(), "Daily puzzle: ", rowY);
     attempt_ =
         newModeImageButton(a, view(), "Attempt", cx + aw / 4, rowY, aw / 2, ah / 10, 24, nullptr);
     disable(attempt_);
 
-    lists_.build(a, view(), rowY + ah / 20 + 10, a.screenB - ah / 10 - 15, false,
+    lists_.build(a, view(), rowY + ah / 20 + 10, a.screen.screenB - ah / 10 - 15, false,
                  [this] { close(); });
 
     // The notice over all of it; it takes every touch but Back's.
-    cover_ = display.newRoundedRect(view(), cx, a.screenCYWithSB, aw, a.screenAHWithSB, 30);
+    cover_ = display.newRoundedRect(view(), cx, a.screen.screenCYWithSB, aw,
+                                    a.screen.screenAHWithSB, 30);
     cover_.setFillColor(0, 0, 0, 0.75f);
     cover_.setAlpha(0.75);
     cover_.setTouchListener([](const platform::TouchEvent&) { return true; });
     auto notice = display.newText(view(), {.text = "Under development.\n\nPuzzle mode coming soon.",
                                            .x = cx,
-                                           .y = a.screenCY,
-                                           .font = a.readableTextGameFont,
+                                           .y = a.screen.screenCY,
+                                           .font = a.fonts.readableTextGameFont,
                                            .fontSize = 16,
                                            .align = platform::TextAlign::center});
     notice.setName("notice");
@@ -64,16 +67,16 @@ void PuzzleLevelScene::create(platform::SceneEvent& event) {
 
 void PuzzleLevelScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(ui::kPuzzleLevelScene);
+        ctx_.platform.composer.removeScene(ui::kPuzzleLevelScene);
 }
 
 void PuzzleLevelScene::close() {
-    app::hideOverlay(app_, platform::Effect::slideDown, 400);
+    ctx_.nav.hideOverlay(platform::Effect::slideDown, 400);
 }
 
-void registerPuzzleLevelScene(App& app) {
-    app.platform->composer.registerScene(
-        ui::kPuzzleLevelScene, [&app] { return std::make_unique<PuzzleLevelScene>(app); });
+void registerPuzzleLevelScene(SceneContext& ctx) {
+    ctx.platform.composer.registerScene(ui::kPuzzleLevelScene,
+                                        [&ctx] { return std::make_unique<PuzzleLevelScene>(ctx); });
 }
 
 }  // namespace tarvenon::scenes

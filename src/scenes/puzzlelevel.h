@@ -7,15 +7,15 @@
 #include "platform/widget.h"
 #include "scenes/survivallevel.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
 
 class PuzzleLevelScene : public platform::Scene {
   public:
-    explicit PuzzleLevelScene(App& app) : app_(app) {}
+    explicit PuzzleLevelScene(SceneContext& ctx) : ctx_(ctx) {}
     void create(platform::SceneEvent& event) override;
     // Removed once hidden: every opening builds it anew.
     void hide(platform::SceneEvent& event) override;
@@ -30,7 +30,7 @@ class PuzzleLevelScene : public platform::Scene {
   private:
     void close();
 
-    App& app_;
+    SceneContext& ctx_;
     int level_ = 3;
     ModePanel panel_;
     ModeBottomRow bottom_;
@@ -39,6 +39,6 @@ class PuzzleLevelScene : public platform::Scene {
     ModeLists lists_;
 };
 
-void registerPuzzleLevelScene(App& app);
+void registerPuzzleLevelScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

@@ -9,8 +9,8 @@
 #include "platform/composer.h"
 #include "platform/runtime.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -19,7 +19,7 @@ inline constexpr const char* kReadyScreenText = "READY?";
 
 class ReadyScreen : public platform::Scene {
   public:
-    explicit ReadyScreen(App& app) : app_(app) {}
+    explicit ReadyScreen(SceneContext& ctx) : ctx_(ctx) {}
     void create(platform::SceneEvent& event) override;
     void hide(platform::SceneEvent& event) override;
     void destroy(platform::SceneEvent& event) override;
@@ -38,7 +38,7 @@ class ReadyScreen : public platform::Scene {
     void sendReady();
     void tapReady();
     void leave();
-    App& app_;
+    SceneContext& ctx_;
     platform::DisplayObject board_, count_, ready_, strip_;
     platform::Timer countdown_, leaveTimer_;
     std::vector<platform::Timer> blink_;
@@ -48,6 +48,6 @@ class ReadyScreen : public platform::Scene {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-void registerReadyScreen(App& app);
+void registerReadyScreen(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

@@ -4,15 +4,21 @@
 #include <cmath>
 #include <ctime>
 
-#include "app/app.h"
+#include "game/chessboard.h"
 #include "game/gamemodel.h"
+#include "game/logs.h"
+#include "game/movequeue.h"
+#include "game/sounds.h"
+#include "platform/platform.h"
 #include "replay/logcheck.h"
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/restart.h"
+#include "scenes/scenecontext.h"
 #include "scenes/scenehelpers.h"
 #include "ui/logstrip.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 #include "ui/textfit.h"
 
 namespace tarvenon::scenes {
@@ -38,7 +44,7 @@ using ui::popupButton;
 
 }  // namespace
 
-ReplayScene::ReplayScene(App& app) : app_(app) {}
+ReplayScene::ReplayScene(SceneContext& ctx) : ctx_(ctx) {}
 
 ReplayScene::~ReplayScene() = default;
 
@@ -62,7 +68,7 @@ void ReplayScene::create(platform::SceneEvent& event) {
     const double boardH = buildBoardGroup();
     buildTitle();
 
-    const double lowerEdge = app_.screenCY + boardH / 2;
+    const double lowerEdge = ctx_.screen.screenCY + boardH / 2;
     buildControls(lowerEdge);
     buildScrubber(lowerEdge);
     const double upperEdgeAtRest = gameGroup_.wantedY - boardH / 2;
@@ -77,13 +83,13 @@ void ReplayScene::create(platform::SceneEvent& event) {
     startOpeningRewind();
     buildPieces();
     frameListener_ =
-        app_.platform->runtime.addFrameListener([this](const platform::FrameEvent&) { onFrame(); });
+        ctx_.platform.runtime.addFrameListener([this](const platform::FrameEvent&) { onFrame(); });
 }
 
 // The game model as the log's game had it, showing every player and taking no local moves.
 void ReplayScene::setUpModel() {
-    const App& s = app_;
-    auto& model = app_.gameModel;
+    const SceneContext& s = ctx_;
+    auto& model = ctx_.game.gameModel;
     const game::ReplayGameModel& snapshot = *log_->gameModel;
 
     model.startWithGameDefault();
@@ -92,7 +98,7 @@ void ReplayScene::setUpModel() {
     model.boardHeight = snapshot.boardHeight;
     model.coolDownTime = snapshot.coolDownTime;
     // A start-up that measured no board leaves 0; the screen's width stands in.
-    const double largest = model.largestBoardSize > 0 ? model.largestBoardSize : s.screenAW;
+    const double largest = model.largestBoardSize > 0 ? model.largestBoardSize : s.screen.screenAW;
     model.squareSize = std::ceil(largest / 8);
     model.gameIsActive = true;
     model.controls = {1, 1, 1, 1};
@@ -107,17 +113,18 @@ void ReplayScene::setUpModel() {
 // The background, the board group (lower layer, pieces, bubbles) with the board picture and
 // the controls' group above; returns the board's height.
 double ReplayScene::buildBoardGroup() {
-    const App& s = app_;
-    auto& display = app_.platform->display;
-    const auto& model = app_.gameModel;
+    const SceneContext& s = ctx_;
+    auto& display = ctx_.platform.display;
+    const auto& model = ctx_.game.gameModel;
 
-    background_ = display.newRect(view(), s.screenCX, s.screenCY, s.screenAW, s.screenAH);
+    background_ = display.newRect(view(), s.screen.screenCX, s.screen.screenCY, s.screen.screenAW,
+                                  s.screen.screenAH);
     background_.setFillColor(0, 0, 0);
 
     gameGroup_.group = display.newGroup(view());
-    gameGroup_.group.setPosition(s.screenCX, s.screenCY);
-    gameGroup_.wantedX = s.screenCX;
-    gameGroup_.wantedY = s.screenCY - 0.025 * s.screenAH;
+    gameGroup_.group.setPosition(s.screen.screenCX, s.screen.screenCY);
+    gameGroup_.wantedX = s.screen.screenCX;
+    gameGroup_.wantedY = s.screen.screenCY - 0.025 * s.screen.screenAH;
     gameGroup_.wantedRotation = 0;
     lower_ = display.newGroup(gameGroup_.group);
     pieceLayer_ = display.newGroup(gameGroup_.group);
@@ -135,8 +142,9 @@ double ReplayScene::buildBoardGroup() {
 // above it for the top bar, the switches and the ticker: its squares shrink until it does.
 // Its place stays; the controls below it grow into the room it gives up.
 void ReplayScene::fitBoardBelowSwitches(int n) {
-    auto& model = app_.gameModel;
-    const double room = app_.screenT + kTopBarH + kSwitchGap + kSwitchH * switchScale() + kTickerH;
+    auto& model = ctx_.game.gameModel;
+    const double room =
+        ctx_.screen.screenT + kTopBarH + kSwitchGap + kSwitchH * switchScale() + kTickerH;
     const double wantedY = gameGroup_.wantedY;
     if (wantedY - n * model.squareSize / 2 < room)
         model.squareSize = std::max(1.0, std::floor(2 * (wantedY - room) / n));
@@ -144,22 +152,22 @@ void ReplayScene::fitBoardBelowSwitches(int n) {
 
 // Each switch group (label, 5 px, the 100-px switch) takes a quarter of the width less 20.
 double ReplayScene::switchGroupWidth() const {
-    return app_.platform->display.measureText(app_.readableTextGameFont, 32, "P1 Queues") + 5 +
+    return ctx_.platform.display.measureText(ctx_.fonts.readableTextGameFont, 32, "P1 Queues") + 5 +
            kSwitchH;
 }
 
 double ReplayScene::switchScale() const {
-    return (queueSwitchWidth(app_.screenAW) - 20) / 4 / switchGroupWidth();
+    return (queueSwitchWidth(ctx_.screen.screenAW) - 20) / 4 / switchGroupWidth();
 }
 
 // Title with its shadow.
 void ReplayScene::buildTitle() {
-    const App& s = app_;
-    auto& display = app_.platform->display;
+    const SceneContext& s = ctx_;
+    auto& display = ctx_.platform.display;
     titleShadow_ = display.newText(ui_, {.text = "Replay",
-                                         .x = s.screenCX + 2,
-                                         .y = s.screenT + 20,
-                                         .font = app_.defaultGameFont,
+                                         .x = s.screen.screenCX + 2,
+                                         .y = s.screen.screenT + 20,
+                                         .font = ctx_.fonts.defaultGameFont,
                                          .fontSize = 28,
                                          .align = platform::TextAlign::center});
     titleShadow_.setFillColor(0, 0, 0);
@@ -167,20 +175,20 @@ void ReplayScene::buildTitle() {
     title_ = display.newGroup(ui_);
     title_.insert(titleShadow_);
     titleText_ = display.newText(title_, {.text = "Replay",
-                                          .x = s.screenCX,
-                                          .y = s.screenT + 20,
-                                          .font = app_.defaultGameFont,
+                                          .x = s.screen.screenCX,
+                                          .y = s.screen.screenT + 20,
+                                          .font = ctx_.fonts.defaultGameFont,
                                           .fontSize = 28,
                                           .align = platform::TextAlign::center});
     titleText_.setScale(1.1, 1);
 }
 
 void ReplayScene::buildExportButton() {
-    const App& s = app_;
-    export_ = app_.platform->widget.newButton(
+    const SceneContext& s = ctx_;
+    export_ = ctx_.platform.widget.newButton(
         ui_, {.id = "exportOptions",
-              .x = s.screenR - 70,
-              .y = s.screenT + 20,
+              .x = s.screen.screenR - 70,
+              .y = s.screen.screenT + 20,
               .width = 140,
               .height = 40,
               .shape = platform::ButtonShape::roundedRect,
@@ -194,26 +202,26 @@ void ReplayScene::buildExportButton() {
 
 // Shared state: an empty board, no kings, the replay ticker, an empty queue.
 void ReplayScene::resetSharedState() {
-    auto& board = app_.chessboard;
+    auto& board = ctx_.game.chessboard;
     board.board = game::BoardGrid();
     board.kings = {};
-    if (!app_.logs.hooks.screenMetrics) {
-        app_.logs.hooks.screenMetrics = [app = &app_] {
-            return game::TickerMetrics{app->screenAW, app->screenCX};
+    if (!ctx_.game.logs.hooks.screenMetrics) {
+        ctx_.game.logs.hooks.screenMetrics = [ctx = &ctx_] {
+            return game::TickerMetrics{ctx->screen.screenAW, ctx->screen.screenCX};
         };
     }
-    app_.logs.newLogFake(logText_, tickerBack_);
-    app_.movequeue.reset();
+    ctx_.game.logs.newLogFake(logText_, tickerBack_);
+    ctx_.game.movequeue.reset();
     gameGroup_.group.setTouchListener([](const platform::TouchEvent&) { return true; });
 }
 
 // Centred on the screen the title would run into Export Options: it stands in the middle of
 // the free span between the two buttons, drawn smaller where that is still too narrow.
 void ReplayScene::fitTitleBetweenButtons() {
-    const App& s = app_;
+    const SceneContext& s = ctx_;
     const double spanL = exit_.view().x() + exit_.face().width() / 2;
     const double spanR = export_.view().x() - export_.face().width() / 2;
-    title_.setX((spanL + spanR) / 2 - s.screenCX);
+    title_.setX((spanL + spanR) / 2 - s.screen.screenCX);
     ui::fitText(titleText_, 28, (spanR - spanL - 10) / 1.15);
     titleShadow_.setFontSize(titleText_.fontSize());
 
@@ -222,24 +230,24 @@ void ReplayScene::fitTitleBetweenButtons() {
 
 // The opening rewind: the whole game runs back to 0 within the first second.
 void ReplayScene::startOpeningRewind() {
-    lastFrameMs_ = app_.platform->runtime.getTimer();
+    lastFrameMs_ = ctx_.platform.runtime.getTimer();
     t_ = endTime_;
     speed_ = -endTime_ / 60;
     setMiddle(true);
 }
 
 platform::Button ReplayScene::newExitButton(std::function<void()> onTap) {
-    const App& s = app_;
-    return app_.platform->widget.newButton(
+    const SceneContext& s = ctx_;
+    return ctx_.platform.widget.newButton(
         ui_, {.id = "exit",
-              .x = s.screenL + 30,
-              .y = s.screenT + 20,
+              .x = s.screen.screenL + 30,
+              .y = s.screen.screenT + 20,
               .width = 60,
               .height = 40,
               .shape = platform::ButtonShape::roundedRect,
               .cornerRadius = 20,
               .label = "Exit",
-              .font = app_.defaultGameFont,
+              .font = ctx_.fonts.defaultGameFont,
               .fontSize = 18,
               .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
               .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
@@ -247,18 +255,19 @@ platform::Button ReplayScene::newExitButton(std::function<void()> onTap) {
 }
 
 void ReplayScene::buildError(const std::string& message) {
-    const App& s = app_;
-    auto& display = app_.platform->display;
+    const SceneContext& s = ctx_;
+    auto& display = ctx_.platform.display;
     error_ = "This replay cannot be shown: " + message;
-    app_.print(error_);
-    background_ = display.newRect(view(), s.screenCX, s.screenCY, s.screenAW, s.screenAH);
+    ctx_.print(error_);
+    background_ = display.newRect(view(), s.screen.screenCX, s.screen.screenCY, s.screen.screenAW,
+                                  s.screen.screenAH);
     background_.setFillColor(0, 0, 0);
     ui_ = display.newGroup(view());
     auto text = display.newText(ui_, {.text = error_,
-                                      .x = s.screenCX,
-                                      .y = s.screenCY,
-                                      .width = s.screenAW - 40,
-                                      .font = app_.readableTextGameFont,
+                                      .x = s.screen.screenCX,
+                                      .y = s.screen.screenCY,
+                                      .width = s.screen.screenAW - 40,
+                                      .font = ctx_.fonts.readableTextGameFont,
                                       .fontSize = 16,
                                       .align = platform::TextAlign::center});
     text.setName("replayError");
@@ -266,20 +275,20 @@ void ReplayScene::buildError(const std::string& message) {
 }
 
 void ReplayScene::buildControls(double lowerEdge) {
-    const App& s = app_;
-    auto& widget = app_.platform->widget;
+    const SceneContext& s = ctx_;
+    auto& widget = ctx_.platform.widget;
     // Not above the scrubber knob's lower edge, so that the knob covers no button.
     const double top =
-        std::max(lowerEdge + 30 - 0.0125 * s.screenAH, lowerEdge + kScrubberDy + kKnobH / 2);
-    const double h = std::max(30.0, s.screenB - (lowerEdge + 30));
-    const double widths[5] = {s.screenAW / 6, s.screenAW / 6, s.screenAW / 3, s.screenAW / 6,
-                              s.screenAW / 6};
+        std::max(lowerEdge + 30 - 0.0125 * s.screen.screenAH, lowerEdge + kScrubberDy + kKnobH / 2);
+    const double h = std::max(30.0, s.screen.screenB - (lowerEdge + 30));
+    const double widths[5] = {s.screen.screenAW / 6, s.screen.screenAW / 6, s.screen.screenAW / 3,
+                              s.screen.screenAW / 6, s.screen.screenAW / 6};
     const char* labels[5] = {"<<", "<", "Play", ">", ">>"};
     std::function<void()> actions[5] = {[this] { rewind(); }, [this] { stepBack(); },
                                         [this] { playOrPause(); }, [this] { stepForward(); },
                                         [this] { fastForward(); }};
     platform::Button* slots[5] = {&rewind_, &back_, &play_, &forward_, &fastForward_};
-    double x = s.screenL;
+    double x = s.screen.screenL;
     for (int i = 0; i < 5; ++i) {
         *slots[i] =
             widget.newButton(ui_, {.id = labels[i],
@@ -290,7 +299,7 @@ void ReplayScene::buildControls(double lowerEdge) {
                                    .shape = platform::ButtonShape::roundedRect,
                                    .cornerRadius = 20,
                                    .label = labels[i],
-                                   .font = app_.defaultGameFont,
+                                   .font = ctx_.fonts.defaultGameFont,
                                    .fontSize = 22,
                                    .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 1}},
                                    .fillColor = {{1, 1, 1, 0.1f}, {1, 1, 1, 0.5f}},
@@ -300,32 +309,32 @@ void ReplayScene::buildControls(double lowerEdge) {
 }
 
 void ReplayScene::buildScrubber(double lowerEdge) {
-    const App& s = app_;
-    auto& display = app_.platform->display;
+    const SceneContext& s = ctx_;
+    auto& display = ctx_.platform.display;
     const double y = lowerEdge + kScrubberDy;
     // Half the knob's width in from the track's ends; after a window resize the knob keeps to
     // its track, which stays where it was built.
-    knobLeft_ = s.screenL + 25;
-    knobRight_ = s.screenR - 25;
-    track_ = display.newRoundedRect(ui_, s.screenCX, y, s.screenAW, 15, 5);
+    knobLeft_ = s.screen.screenL + 25;
+    knobRight_ = s.screen.screenR - 25;
+    track_ = display.newRoundedRect(ui_, s.screen.screenCX, y, s.screen.screenAW, 15, 5);
     track_.setFillColor(0, 0, 0, 1);
     track_.setAlpha(0.5);
     ghost_ = display.newImageRect(ui_, "images/blankcheck.png", 50, kKnobH);
-    ghost_.setPosition(s.screenCX, y);
+    ghost_.setPosition(s.screen.screenCX, y);
     ghost_.setAlpha(0.5);
     ghost_.setVisible(false);
     knob_ = display.newImageRect(ui_, "images/blankcheck.png", 50, kKnobH);
-    knob_.setPosition(s.screenCX, y);
+    knob_.setPosition(s.screen.screenCX, y);
     knob_.setName("knob");
     knob_.setTouchListener([this](const platform::TouchEvent& e) { return onKnobTouch(e); });
 }
 
 void ReplayScene::buildTicker(double upperEdge) {
-    const App& s = app_;
-    auto& display = app_.platform->display;
+    const SceneContext& s = ctx_;
+    auto& display = ctx_.platform.display;
     const double y = upperEdge - 10;
-    auto strip =
-        ui::newLogStrip(display, ui_, s.screenCX, y, s.screenAW, app_.readableTextGameFont);
+    auto strip = ui::newLogStrip(display, ui_, s.screen.screenCX, y, s.screen.screenAW,
+                                 ctx_.fonts.readableTextGameFont);
     stripBack_ = strip.back;
     tickerBack_ = strip.tickerBack;
     logClip_ = strip.clip;
@@ -333,9 +342,9 @@ void ReplayScene::buildTicker(double upperEdge) {
 }
 
 void ReplayScene::buildSwitches(double stripY) {
-    const App& s = app_;
-    auto& display = app_.platform->display;
-    auto& widget = app_.platform->widget;
+    const SceneContext& s = ctx_;
+    auto& display = ctx_.platform.display;
+    auto& widget = ctx_.platform.widget;
     const double groupW = switchGroupWidth();
     const double scale = switchScale();
     // Standing on the ticker strip.
@@ -344,10 +353,10 @@ void ReplayScene::buildSwitches(double stripY) {
     for (int slot = 1; slot <= 4; ++slot) {
         auto g = display.newGroup(ui_);
         g.setScale(scale, scale);
-        g.setPosition(s.screenL + (slot - 1) * (groupW * scale + 5), y);
+        g.setPosition(s.screen.screenL + (slot - 1) * (groupW * scale + 5), y);
         const std::string id = std::string("P").append(std::to_string(slot));
         auto label = display.newText(
-            g, {.text = id + " Queues", .font = app_.readableTextGameFont, .fontSize = 32});
+            g, {.text = id + " Queues", .font = ctx_.fonts.readableTextGameFont, .fontSize = 32});
         label.setAnchor(0, 0.5);
         const double switchX = label.width() + 5 + 50;
         if (slot <= 2) {
@@ -357,7 +366,7 @@ void ReplayScene::buildSwitches(double stripY) {
                                                      .sheet = sheet,
                                                      .initialSwitchState = true,
                                                      .onRelease = [this, slot](bool on) {
-                                                         app_.print(
+                                                         ctx_.print(
                                                              "Switch P" + std::to_string(slot) +
                                                              " is on: " + (on ? "true" : "false"));
                                                          setQueueSwitch(slot, on);
@@ -372,19 +381,20 @@ void ReplayScene::buildSwitches(double stripY) {
 }
 
 void ReplayScene::buildPieces() {
-    const App& s = app_;
-    replay::LogPieceServices services{.platform = app_.platform.get(),
-                                      .gameModel = &app_.gameModel,
+    const SceneContext& s = ctx_;
+    replay::LogPieceServices services{.platform = &ctx_.platform,
+                                      .gameModel = &ctx_.game.gameModel,
                                       .playSound =
-                                          [app = &app_](const std::string& name) {
-                                              if (app->gameSounds) app->gameSounds->playSound(name);
+                                          [ctx = &ctx_](const std::string& name) {
+                                              if (ctx->game.gameSounds)
+                                                  ctx->game.gameSounds->playSound(name);
                                           },
-                                      .readableTextGameFont = s.readableTextGameFont};
+                                      .readableTextGameFont = s.fonts.readableTextGameFont};
     const auto& records = log_->pieces;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto& record = records[i];
         if (!record) {
-            app_.print("error reading \t" + std::to_string(i + 1));
+            ctx_.print("error reading \t" + std::to_string(i + 1));
             pieces_.push_back(nullptr);
             continue;
         }
@@ -412,10 +422,10 @@ void ReplayScene::onFrame() {
     const double y = (gameGroup_.wantedY + 9 * g.y()) / 10;
     g.setRotation(rotation);
     g.setPosition(x, y);
-    background_.setPosition(app_.screenCX + 5.5 * (x - gameGroup_.wantedX),
-                            app_.screenCY + 5.5 * (y - gameGroup_.wantedY));
+    background_.setPosition(ctx_.screen.screenCX + 5.5 * (x - gameGroup_.wantedX),
+                            ctx_.screen.screenCY + 5.5 * (y - gameGroup_.wantedY));
 
-    const double now = app_.platform->runtime.getTimer();
+    const double now = ctx_.platform.runtime.getTimer();
     const double delta = now - lastFrameMs_;
     lastFrameMs_ = now;
     t_ += speed_ * delta / 1000 * 60;
@@ -426,12 +436,13 @@ void ReplayScene::onFrame() {
     }
 
     if (log_->moveDescriptionHistory) {
-        app_.logs.updateFakeLog(*log_->moveDescriptionHistory, static_cast<int>(std::floor(t_)));
+        ctx_.game.logs.updateFakeLog(*log_->moveDescriptionHistory,
+                                     static_cast<int>(std::floor(t_)));
     }
     for (std::size_t i = 0; i < pieces_.size(); ++i) {
         auto& p = pieces_[i];
         if (!p) {
-            app_.print("error reading \t" + std::to_string(i + 1));
+            ctx_.print("error reading \t" + std::to_string(i + 1));
             continue;
         }
         p->updateForGameTime(t_, queueSwitches_[p->playerOwnershipID - 1], queueSwitches_, true);
@@ -489,7 +500,7 @@ void ReplayScene::setQueueSwitch(int slot, bool on) {
 }
 
 bool ReplayScene::onKnobTouch(const platform::TouchEvent& e) {
-    auto& input = app_.platform->input;
+    auto& input = ctx_.platform.input;
     const double left = knobLeft(), right = knobRight();
     switch (e.phase) {
         case TouchPhase::began:
@@ -528,21 +539,21 @@ bool ReplayScene::onKnobTouch(const platform::TouchEvent& e) {
 
 void ReplayScene::openDialog(const std::string& scene, ui::PopupParams popup,
                              platform::Effect effect, double time) {
-    showPopup(app_, std::move(popup), effect, time, scene);
+    showPopup(ctx_, std::move(popup), effect, time, scene);
 }
 
 void ReplayScene::closeDialog() {
-    app::hideOverlay(app_, platform::Effect::slideDown, 400);
+    ctx_.nav.hideOverlay(platform::Effect::slideDown, 400);
 }
 
 void ReplayScene::goMenu() {
-    auto& composer = app_.platform->composer;
+    auto& composer = ctx_.platform.composer;
     if (!composer.isRegistered(ui::kMenuScene)) {
-        app_.print("Scene not available: " + std::string(ui::kMenuScene));
+        ctx_.print("Scene not available: " + std::string(ui::kMenuScene));
         return;
     }
     platform::SceneOptions options{.effect = platform::Effect::fade, .time = 100};
-    app::gotoScene(app_, ui::kMenuScene, options);
+    ctx_.nav.gotoScene(ui::kMenuScene, options);
 }
 
 void ReplayScene::onExit() {
@@ -565,22 +576,22 @@ void ReplayScene::onExit() {
 
 void ReplayScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did) {
-        app_.platform->composer.removeScene(ui::kReplayScene);
+        ctx_.platform.composer.removeScene(ui::kReplayScene);
     }
 }
 
 void ReplayScene::destroy(platform::SceneEvent&) {
     if (frameListener_) {
-        app_.platform->runtime.removeFrameListener(*frameListener_);
+        ctx_.platform.runtime.removeFrameListener(*frameListener_);
         frameListener_.reset();
     }
-    app_.chessboard.destroyAllBoards();
+    ctx_.game.chessboard.destroyAllBoards();
     pieces_.clear();
 }
 
-void registerReplayScene(App& app) {
-    app.platform->composer.registerScene(ui::kReplayScene,
-                                         [&app] { return std::make_unique<ReplayScene>(app); });
+void registerReplayScene(SceneContext& ctx) {
+    ctx.platform.composer.registerScene(ui::kReplayScene,
+                                        [&ctx] { return std::make_unique<ReplayScene>(ctx); });
 }
 
 }  // namespace tarvenon::scenes

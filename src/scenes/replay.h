@@ -24,15 +24,15 @@
 #include "replay/logpiece.h"
 #include "ui/popupparams.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
 
 class ReplayScene : public platform::Scene {
   public:
-    explicit ReplayScene(App& app);
+    explicit ReplayScene(SceneContext& ctx);
     ~ReplayScene() override;
 
     void create(platform::SceneEvent& event) override;
@@ -108,7 +108,7 @@ class ReplayScene : public platform::Scene {
     void exportToSandbox();
     void goMenu();
 
-    App& app_;
+    SceneContext& ctx_;
     std::shared_ptr<game::ReplayLog> log_;
     std::string error_;
     double t_ = 0;
@@ -133,6 +133,6 @@ class ReplayScene : public platform::Scene {
     std::optional<platform::FrameListenerId> frameListener_;
 };
 
-void registerReplayScene(App& app);
+void registerReplayScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

@@ -4,14 +4,17 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "app/app.h"
+#include "data/logsave.h"
 #include "game/gamemodel.h"
 #include "game/gamesettings.h"
+#include "platform/platform.h"
 #include "scenes/game.h"
 #include "scenes/popup.h"
 #include "scenes/replay.h"
 #include "scenes/restart.h"
+#include "scenes/scenecontext.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -57,7 +60,7 @@ void ReplayScene::openExportOptions() {
     });
     popup.button4 = ui::popupButton("Share with Friend", {1, 1, 1}, [this] {
         closeDialog();
-        app_.platform->native.showAlert("Coming soon!", "", {"OK"});
+        ctx_.platform.native.showAlert("Coming soon!", "", {"OK"});
     });
     popup.button2 = ui::popupButton(
         "Export to Sandbox", {1, 1, 0.7f},
@@ -77,7 +80,8 @@ void ReplayScene::openWarning() {
     popup.buttonDelay = 50;
     popup.button1 = ui::popupButton("Export to\nSandbox", {1, 1, 0.7f}, [this] {
         closeDialog();
-        if (app_.gameSettings && app_.gameSettings->isTrue(game::settingskey::sandboxUnlocked)) {
+        if (ctx_.stores.gameSettings &&
+            ctx_.stores.gameSettings->isTrue(game::settingskey::sandboxUnlocked)) {
             exportToSandbox();
         } else {
             showLockDialog();
@@ -105,14 +109,15 @@ void ReplayScene::showLockDialog() {
 
 void ReplayScene::exportToSandbox() {
     game::CellCodeGrid grid = positionAt(t_);
-    auto& model = app_.gameModel;
+    auto& model = ctx_.game.gameModel;
     const game::ReplayGameModel snapshot = *log_->gameModel;
     model.startWithGameDefault();
     model.playerNum = snapshot.playerNum;
     model.boardWidth = snapshot.boardWidth;
     model.boardHeight = snapshot.boardHeight;
     model.coolDownTime = 0;
-    const double largest = model.largestBoardSize > 0 ? model.largestBoardSize : app_.screenAW;
+    const double largest =
+        model.largestBoardSize > 0 ? model.largestBoardSize : ctx_.screen.screenAW;
     model.squareSize = std::ceil(largest / 8);
     model.visiblePlayers = {true, true, true, true};
     model.controls = {0, 0, 0, 0};
@@ -125,11 +130,11 @@ void ReplayScene::exportToSandbox() {
                                  .passParams = pass};
     platform::SceneOptions options{
         .effect = platform::Effect::fade, .time = 100, .params = restartParams(request)};
-    app::gotoScene(app_, ui::kRestartScene, options);
+    ctx_.nav.gotoScene(ui::kRestartScene, options);
 }
 
 void ReplayScene::openNameDialog() {
-    pendingName_ = defaultLogName(app_.platform->runtime.calendarTime());
+    pendingName_ = defaultLogName(ctx_.platform.runtime.calendarTime());
     ui::PopupParams popup;
     popup.titleText = "Name?";
     popup.bodyText = "\n";
@@ -138,13 +143,13 @@ void ReplayScene::openNameDialog() {
     popup.textInputDefault = pendingName_;
     popup.button1 = ui::popupButton("Save to Device", {0.7f, 1, 0.7f}, [this] {
         bool saved = false;
-        if (app_.logSave) {
+        if (ctx_.stores.logSave) {
             nlohmann::json json = game::replayLogToJson(*log_);
-            saved = app_.logSave->saveLog(json, pendingName_);
+            saved = ctx_.stores.logSave->saveLog(json, pendingName_);
             if (saved) log_->title = pendingName_;
         }
         closeDialog();
-        app_.platform->native.showToast(saved ? "Log save succeeded" : "Log save failed");
+        ctx_.platform.native.showToast(saved ? "Log save succeeded" : "Log save failed");
     });
     popup.button2 = ui::popupButton("Cancel", {1, 0.7f, 0.7f}, [this] {
         closeDialog();

@@ -8,8 +8,8 @@
 #include "platform/composer.h"
 #include "platform/widget.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -18,7 +18,7 @@ inline constexpr int kMaxListedReplays = 100;
 
 class ReplaysScreenScene : public platform::Scene {
   public:
-    explicit ReplaysScreenScene(App& app) : app_(app) {}
+    explicit ReplaysScreenScene(SceneContext& ctx) : ctx_(ctx) {}
     void create(platform::SceneEvent& event) override;
 
     platform::DisplayObject title() const { return title_; }
@@ -32,7 +32,7 @@ class ReplaysScreenScene : public platform::Scene {
     void fill();
     void watch(int index);
 
-    App& app_;
+    SceneContext& ctx_;
     platform::DisplayObject panel_, title_;
     platform::ScrollView list_;
     platform::Button back_;
@@ -41,6 +41,6 @@ class ReplaysScreenScene : public platform::Scene {
     double listWidth_ = 0, listHeight_ = 0;
 };
 
-void registerReplaysScreenScene(App& app);
+void registerReplaysScreenScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

@@ -1,7 +1,9 @@
 #include "scenes/restart.h"
 
-#include "app/app.h"
+#include "platform/platform.h"
+#include "scenes/scenecontext.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -16,7 +18,7 @@ platform::ParamsRef restartParams(const RestartRequest& r) {
 
 void RestartScene::show(platform::SceneEvent& event) {
     auto view = this->view();
-    auto& p = *app_.platform;
+    auto& p = ctx_.platform;
     auto text = [&](const char* key) {
         const std::string* v = event.params ? event.params->get<std::string>(key) : nullptr;
         return v ? *v : std::string();
@@ -25,8 +27,9 @@ void RestartScene::show(platform::SceneEvent& event) {
         title_.removeSelf();
         std::string title = text("title");
         if (title.empty()) title = kRestartDefaultTitle;
-        title_ = p.display.newText(view, {title, app_.screenCX, app_.screenCY, 0, 0,
-                                          app_.defaultGameFont, 22, platform::TextAlign::center});
+        title_ =
+            p.display.newText(view, {title, ctx_.screen.screenCX, ctx_.screen.screenCY, 0, 0,
+                                     ctx_.fonts.defaultGameFont, 22, platform::TextAlign::center});
         return;
     }
     const std::string back = text("goBackToThisScene");
@@ -34,21 +37,21 @@ void RestartScene::show(platform::SceneEvent& event) {
     platform::ParamsRef pass;
     if (event.params)
         if (auto* pp = event.params->get<platform::ParamsRef>("passParams")) pass = *pp;
-    App* app = &app_;
-    p.runtime.performWithDelay(10, [app, back, to, pass](const platform::TimerEvent&) {
-        auto& composer = app->platform->composer;
+    SceneContext* ctx = &ctx_;
+    p.runtime.performWithDelay(10, [ctx, back, to, pass](const platform::TimerEvent&) {
+        auto& composer = ctx->platform.composer;
         composer.removeScene(back);
         if (!to.empty()) composer.removeScene(to);
         platform::SceneOptions options{
             .effect = platform::Effect::fade, .time = 100, .params = pass};
         const std::string target = to.empty() ? back : to;
-        app::gotoScene(*app, target, options);
+        ctx->nav.gotoScene(target, options);
     });
 }
 
-void registerRestartScene(App& app) {
-    app.platform->composer.registerScene(ui::kRestartScene,
-                                         [&app] { return std::make_unique<RestartScene>(app); });
+void registerRestartScene(SceneContext& ctx) {
+    ctx.platform.composer.registerScene(ui::kRestartScene,
+                                        [&ctx] { return std::make_unique<RestartScene>(ctx); });
 }
 
 }  // namespace tarvenon::scenes

@@ -10,8 +10,8 @@
 
 #include "platform/composer.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -30,15 +30,15 @@ platform::ParamsRef restartParams(const RestartRequest& request);
 
 class RestartScene : public platform::Scene {
   public:
-    explicit RestartScene(App& app) : app_(app) {}
+    explicit RestartScene(SceneContext& ctx) : ctx_(ctx) {}
     void show(platform::SceneEvent& event) override;
     platform::DisplayObject titleText() const { return title_; }
 
   private:
-    App& app_;
+    SceneContext& ctx_;
     platform::DisplayObject title_;
 };
 
-void registerRestartScene(App& app);
+void registerRestartScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "app/app.h"
 #include "game/gamedatastore.h"
+#include "game/gamesettings.h"
 #include "platform/easing.h"
+#include "platform/platform.h"
+#include "scenes/scenecontext.h"
 
 namespace tarvenon::scenes {
 
@@ -15,14 +17,14 @@ constexpr double kPhoneWidth = 360;
 
 }  // namespace
 
-int settingInt(const App& app, const char* key, int fallback, int lo, int hi) {
-    const auto* v = app.gameSettings ? app.gameSettings->getData(key) : nullptr;
+int settingInt(const SceneContext& ctx, const char* key, int fallback, int lo, int hi) {
+    const auto* v = ctx.stores.gameSettings ? ctx.stores.gameSettings->getData(key) : nullptr;
     const int n = game::numberOr(v, fallback);
     return n < lo || n > hi ? fallback : n;
 }
 
-void flyIn(App& app, platform::DisplayObject o, const FlyIn& how) {
-    auto& tr = app.platform->transition;
+void flyIn(SceneContext& ctx, platform::DisplayObject o, const FlyIn& how) {
+    auto& tr = ctx.platform.transition;
     tr.cancel(o);
     if (how.from) o.setPosition(how.from->x, how.from->y);
     o.setScale(how.fromScale, how.fromScale);

@@ -8,15 +8,16 @@
 #include "platform/display.h"
 #include "platform/geometry.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
 
 // The setting under `key` as an int (a fraction cut toward zero); `fallback` where there are
 // no settings, the key holds no number or the number lies outside lo..hi.
-int settingInt(const App& app, const char* key, int fallback, int lo = INT_MIN, int hi = INT_MAX);
+int settingInt(const SceneContext& ctx, const char* key, int fallback, int lo = INT_MIN,
+               int hi = INT_MAX);
 
 // How a widget flies in: it grows from `fromScale` to `toScale` and fades in from nothing while
 // it moves from `from` to `to`.
@@ -30,7 +31,7 @@ struct FlyIn {
     bool visible = true;  // false: it moves unseen
 };
 // Cancels the widget's transitions first; the motion eases out exponentially.
-void flyIn(App& app, platform::DisplayObject o, const FlyIn& how);
+void flyIn(SceneContext& ctx, platform::DisplayObject o, const FlyIn& how);
 
 // The width by which the queue switches are sized: the screen's, but no more than a phone's.
 // A quarter of a tablet's width would make them taller than the room above the board.

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
 #include "game/gamemodel.h"
 #include "game/gamesettings.h"
+#include "platform/platform.h"
 #include "scenes/game.h"
+#include "scenes/scenecontext.h"
 #include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 #include "ui/textfit.h"
 
 namespace tarvenon::scenes {
@@ -38,24 +40,25 @@ int sliderValueOfStandardLevel(int level) {
     return static_cast<int>(std::floor((std::clamp(level, 1, 9) - 1) * 100 / 8.0 + 0.5));
 }
 
-int storedPracticeDifficulty(const App& app) {
-    return settingInt(app, game::settingskey::currentPracticeDifficulty, 3, 1, 9);
+int storedPracticeDifficulty(const SceneContext& ctx) {
+    return settingInt(ctx, game::settingskey::currentPracticeDifficulty, 3, 1, 9);
 }
 
-bool isStandardLevelUnlocked(const App& app, int level) {
-    return app.gameSettings && app.gameSettings->isThisStandardLevelUnlocked(level).value_or(false);
+bool isStandardLevelUnlocked(const SceneContext& ctx, int level) {
+    return ctx.stores.gameSettings &&
+           ctx.stores.gameSettings->isThisStandardLevelUnlocked(level).value_or(false);
 }
 
-void showLevelLockedAlert(App& app, int level) {
-    app.platform->native.showAlert("Level locked!",
-                                   "You must complete level " + std::to_string(level - 2) + " or " +
-                                       std::to_string(level - 1) + " to unlock level " +
-                                       std::to_string(level) + ".",
-                                   {"OK"});
+void showLevelLockedAlert(SceneContext& ctx, int level) {
+    ctx.platform.native.showAlert("Level locked!",
+                                  "You must complete level " + std::to_string(level - 2) + " or " +
+                                      std::to_string(level - 1) + " to unlock level " +
+                                      std::to_string(level) + ".",
+                                  {"OK"});
 }
 
-void startStandardGame(App& app, int level, double coolDownTime) {
-    auto& m = app.gameModel;
+void startStandardGame(SceneContext& ctx, int level, double coolDownTime) {
+    auto& m = ctx.game.gameModel;
     m.startWithTwoPlayerDefault();
     m.coolDownTime = coolDownTime;
     m.controls = {0, level, 0, 0};
@@ -63,16 +66,16 @@ void startStandardGame(App& app, int level, double coolDownTime) {
     m.mode = game::gamemode::standard;
     auto params = std::make_shared<platform::Params>();
     params->set("chessboard", std::string("default"));
-    app::gotoScene(app, ui::kGameScene,
-                   {.effect = platform::Effect::crossFade, .time = 100, .params = params});
+    ctx.nav.gotoScene(ui::kGameScene,
+                      {.effect = platform::Effect::crossFade, .time = 100, .params = params});
 }
 
 int StandardLevelScene::level() const {
-    return storedPracticeDifficulty(app_);
+    return storedPracticeDifficulty(ctx_);
 }
 
 int StandardLevelScene::speed() const {
-    return settingInt(app_, game::settingskey::currentPracticeSpeed, 2, 1, 3);
+    return settingInt(ctx_, game::settingskey::currentPracticeSpeed, 2, 1, 3);
 }
 
 void StandardLevelScene::create(platform::SceneEvent& event) {
@@ -93,30 +96,31 @@ void StandardLevelScene::takeBenchmarkRunner(const platform::ParamsRef& params) 
 }
 
 double StandardLevelScene::bottomRowY() const {
-    return app_.screenB - app_.screenAH / 20 - 10;
+    return ctx_.screen.screenB - ctx_.screen.screenAH / 20 - 10;
 }
 
 // The panel and the title on it, both coloured by refresh.
 void StandardLevelScene::buildPanel() {
-    auto& p = *app_.platform;
-    auto& a = app_;
-    const double aw = a.screenAW, cx = a.screenCX;
-    panel_ = p.display.newRoundedRect(view(), cx, a.screenCYWithSB, aw, a.screenAHWithSB, 30);
+    auto& p = ctx_.platform;
+    auto& a = ctx_;
+    const double aw = a.screen.screenAW, cx = a.screen.screenCX;
+    panel_ = p.display.newRoundedRect(view(), cx, a.screen.screenCYWithSB, aw,
+                                      a.screen.screenAHWithSB, 30);
     panel_.setFillColor(kBlack);
     // The overlay is modal; the panel also keeps touches from falling through its gaps.
     panel_.setTouchListener([](const platform::TouchEvent&) { return true; });
 
-    title_ = p.display.newText(
-        view(), {"", cx, a.screenT + 45, 0, 0, a.defaultGameFont, 42, platform::TextAlign::center});
+    title_ = p.display.newText(view(), {"", cx, a.screen.screenT + 45, 0, 0,
+                                        a.fonts.defaultGameFont, 42, platform::TextAlign::center});
 }
 
 // "Computer:", the level slider and the level above it.
 void StandardLevelScene::buildComputerRow() {
-    auto& p = *app_.platform;
-    auto& a = app_;
-    const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX;
-    const auto& font = a.defaultGameFont;
-    const double rowComputer = a.screenT + ah * 0.25;
+    auto& p = ctx_.platform;
+    auto& a = ctx_;
+    const double aw = a.screen.screenAW, ah = a.screen.screenAH, cx = a.screen.screenCX;
+    const auto& font = a.fonts.defaultGameFont;
+    const double rowComputer = a.screen.screenT + ah * 0.25;
     auto computer = p.display.newText(
         view(), {"Computer: ", cx, rowComputer, 0, 0, font, 24, platform::TextAlign::right});
     computer.setAnchor(1, 0.5);
@@ -125,7 +129,7 @@ void StandardLevelScene::buildComputerRow() {
     // right edge: the track runs between its centres at the two ends. It grows no larger
     // than on a phone, so that on a wide screen it stays under the level above it.
     const double knob = std::min(aw / 2, kPhoneHalfWidth) * 0.225;
-    const double left = cx + 5 + knob / 2, right = a.screenR - 5 - knob / 2;
+    const double left = cx + 5 + knob / 2, right = a.screen.screenR - 5 - knob / 2;
     slider_ = p.widget.newSlider(
         view(), {.x = (left + right) / 2,
                  .y = rowComputer,
@@ -140,11 +144,11 @@ void StandardLevelScene::buildComputerRow() {
 
 // "Game speed:", the three speed buttons and "seconds" under them; returns the y of that.
 double StandardLevelScene::buildSpeedRow() {
-    auto& p = *app_.platform;
-    auto& a = app_;
-    const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX;
-    const auto& font = a.defaultGameFont;
-    const double rowSpeed = a.screenT + ah * 0.42;
+    auto& p = ctx_.platform;
+    auto& a = ctx_;
+    const double aw = a.screen.screenAW, ah = a.screen.screenAH, cx = a.screen.screenCX;
+    const auto& font = a.fonts.defaultGameFont;
+    const double rowSpeed = a.screen.screenT + ah * 0.42;
     auto speedLabel = p.display.newText(
         view(), {"Game speed: ", cx, rowSpeed, 0, 0, font, 24, platform::TextAlign::right});
     speedLabel.setAnchor(1, 0.5);
@@ -172,35 +176,35 @@ double StandardLevelScene::buildSpeedRow() {
 
 // The goal of the game, between the speed row and the bottom buttons.
 void StandardLevelScene::buildGoal(double secondsY) {
-    auto& a = app_;
-    const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX;
+    auto& a = ctx_;
+    const double aw = a.screen.screenAW, ah = a.screen.screenAH, cx = a.screen.screenCX;
     const double bottomY = bottomRowY();
-    auto goal = a.platform->display.newText(
+    auto goal = a.platform.display.newText(
         view(), {"Your goal is to kill the opponent's king. No checkmate needed! Move as many "
                  "pieces as fast as you like.",
-                 cx, (secondsY + bottomY - ah / 20) / 2, aw * 0.7, 0, a.readableTextGameFont, 18,
-                 platform::TextAlign::center});
+                 cx, (secondsY + bottomY - ah / 20) / 2, aw * 0.7, 0, a.fonts.readableTextGameFont,
+                 18, platform::TextAlign::center});
     goal.setName("goal");
 }
 
 void StandardLevelScene::buildButtons() {
-    auto& a = app_;
-    const double aw = a.screenAW, ah = a.screenAH;
+    auto& a = ctx_;
+    const double aw = a.screen.screenAW, ah = a.screen.screenAH;
     const double bottomY = bottomRowY();
     back_ = ui::newMenuButton(a.ui(), view(),
                               {.label = "Back",
-                               .x = a.screenL + aw / 8,
+                               .x = a.screen.screenL + aw / 8,
                                .y = bottomY,
                                .width = aw / 4,
                                .height = ah / 10,
                                .cornerRadius = 20,
                                .fontSize = 22,
                                .onRelease = [&a](const platform::TouchEvent&) {
-                                   app::hideOverlay(a, platform::Effect::slideDown, 400);
+                                   a.nav.hideOverlay(platform::Effect::slideDown, 400);
                                }});
     start_ = ui::newMenuButton(a.ui(), view(),
                                {.label = "Start",
-                                .x = a.screenL + aw / 4 + aw * 3 / 8,
+                                .x = a.screen.screenL + aw / 4 + aw * 3 / 8,
                                 .y = bottomY,
                                 .width = aw * 3 / 4,
                                 .height = ah / 10,
@@ -210,7 +214,7 @@ void StandardLevelScene::buildButtons() {
     // Built hidden: the menu's own Benchmark button is the one the user sees.
     benchmark_ = ui::newMenuButton(a.ui(), view(),
                                    {.label = "\n\n\n\nBenchmark",
-                                    .x = a.screenR - ah / 20,
+                                    .x = a.screen.screenR - ah / 20,
                                     .y = bottomY,
                                     .width = ah / 10,
                                     .height = ah / 10,
@@ -224,23 +228,23 @@ void StandardLevelScene::buildButtons() {
 
 void StandardLevelScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(ui::kStandardLevelScene);
+        ctx_.platform.composer.removeScene(ui::kStandardLevelScene);
 }
 
 void StandardLevelScene::onSlider(int value) {
     const int l = standardLevelOfSliderValue(value);
     value_.setText(std::to_string(l));
     slider_.setValue(sliderValueOfStandardLevel(l));
-    app_.gameSettings->setData(game::settingskey::currentPracticeDifficulty, l);
+    ctx_.stores.gameSettings->setData(game::settingskey::currentPracticeDifficulty, l);
     refresh();
 }
 
 void StandardLevelScene::refresh() {
     const int l = level();
-    const bool unlocked = app_.gameSettings->isThisStandardLevelUnlocked(l).value_or(false);
+    const bool unlocked = ctx_.stores.gameSettings->isThisStandardLevelUnlocked(l).value_or(false);
     title_.setText("Level " + std::to_string(l));
     start_.setLabel(unlocked ? "Start" : "Locked");
-    const bool tooSlow = app_.gameModel.highestDifficulty < l;
+    const bool tooSlow = ctx_.game.gameModel.highestDifficulty < l;
     if (!tooSlow && unlocked) {
         panel_.setFillColor(kBlack);
         title_.setFillColor(kWhite);
@@ -255,13 +259,13 @@ void StandardLevelScene::refresh() {
     value_.setFillColor(kPink);
     value_.setText(tooSlow ? "Device too slow" : "Locked");
     // The words stay within the right half, where the number stands.
-    ui::fitText(value_, 22, app_.screenAW / 2 - 10);
+    ui::fitText(value_, 22, ctx_.screen.screenAW / 2 - 10);
     if (tooSlow) start_.setLabel("Slow Device!");
     start_.view().setAlpha(0.5);
 }
 
 void StandardLevelScene::chooseSpeed(int speed) {
-    app_.gameSettings->setData(game::settingskey::currentPracticeSpeed, speed);
+    ctx_.stores.gameSettings->setData(game::settingskey::currentPracticeSpeed, speed);
     styleSpeeds();
 }
 
@@ -275,28 +279,28 @@ void StandardLevelScene::styleSpeeds() {
 }
 
 void StandardLevelScene::onStart() {
-    auto& a = app_;
+    auto& a = ctx_;
     const int l = level();
     if (!isStandardLevelUnlocked(a, l)) {
         showLevelLockedAlert(a, l);
         return;
     }
-    if (a.gameModel.highestDifficulty < l) {
-        a.platform->native.showAlert(
+    if (a.game.gameModel.highestDifficulty < l) {
+        a.platform.native.showAlert(
             "Device too slow!",
             "Your device is only capable of running the computer at level " +
-                std::to_string(a.gameModel.highestDifficulty) +
+                std::to_string(a.game.gameModel.highestDifficulty) +
                 " and lower. You can run the benchmark to see if your device can perform higher "
                 "levels than first calculated.",
             {"OK"});
         return;
     }
-    startStandardGame(a, l, a.gameModel.currentSpeedToCoolDownTime(speed()).value_or(5));
+    startStandardGame(a, l, a.game.gameModel.currentSpeedToCoolDownTime(speed()).value_or(5));
 }
 
-void registerStandardLevelScene(App& app) {
-    app.platform->composer.registerScene(
-        ui::kStandardLevelScene, [&app] { return std::make_unique<StandardLevelScene>(app); });
+void registerStandardLevelScene(SceneContext& ctx) {
+    ctx.platform.composer.registerScene(
+        ui::kStandardLevelScene, [&ctx] { return std::make_unique<StandardLevelScene>(ctx); });
 }
 
 }  // namespace tarvenon::scenes

@@ -10,8 +10,8 @@
 #include "platform/composer.h"
 #include "platform/widget.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -27,17 +27,17 @@ int standardLevelOfSliderValue(int value);
 int sliderValueOfStandardLevel(int level);
 
 // The stored computer level of standard games (currentPracticeDifficulty), 3 when missing.
-int storedPracticeDifficulty(const App& app);
-bool isStandardLevelUnlocked(const App& app, int level);
+int storedPracticeDifficulty(const SceneContext& ctx);
+bool isStandardLevelUnlocked(const SceneContext& ctx, int level);
 // The native alert that refuses a level still locked.
-void showLevelLockedAlert(App& app, int level);
+void showLevelLockedAlert(SceneContext& ctx, int level);
 // Writes the configuration of a standard game against the computer at that level and cool-down
 // and enters the game scene.
-void startStandardGame(App& app, int level, double coolDownTime);
+void startStandardGame(SceneContext& ctx, int level, double coolDownTime);
 
 class StandardLevelScene : public platform::Scene {
   public:
-    explicit StandardLevelScene(App& app) : app_(app) {}
+    explicit StandardLevelScene(SceneContext& ctx) : ctx_(ctx) {}
     void create(platform::SceneEvent& event) override;
     // Removed once hidden: every opening builds it anew from the settings.
     void hide(platform::SceneEvent& event) override;
@@ -70,7 +70,7 @@ class StandardLevelScene : public platform::Scene {
     void styleSpeeds();
     void onStart();
 
-    App& app_;
+    SceneContext& ctx_;
     RunDeviceBenchmark runDeviceBenchmark_;
     platform::DisplayObject panel_, title_, value_;
     platform::Slider slider_;
@@ -78,6 +78,6 @@ class StandardLevelScene : public platform::Scene {
     platform::Button start_, back_, benchmark_;
 };
 
-void registerStandardLevelScene(App& app);
+void registerStandardLevelScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

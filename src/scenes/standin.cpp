@@ -1,19 +1,22 @@
 #include "scenes/standin.h"
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "scenes/popup.h"
+#include "scenes/scenecontext.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
 void StandInScene::create(platform::SceneEvent&) {
-    auto& p = *app_.platform;
-    auto back =
-        p.display.newRect(view(), app_.screenCX, app_.screenCY, app_.screenAW, app_.screenAHWithSB);
+    auto& p = ctx_.platform;
+    auto back = p.display.newRect(view(), ctx_.screen.screenCX, ctx_.screen.screenCY,
+                                  ctx_.screen.screenAW, ctx_.screen.screenAHWithSB);
     back.setFillImage("images/wood.jpg");
     back.setFillColor(0.75f, 0.75f, 0.75f);
-    auto title = p.display.newText(view(), {"Tarvenon", app_.screenCX, app_.screenT + 80, 0, 0,
-                                            app_.defaultGameFont, 28, platform::TextAlign::center});
+    auto title =
+        p.display.newText(view(), {"Tarvenon", ctx_.screen.screenCX, ctx_.screen.screenT + 80, 0, 0,
+                                   ctx_.fonts.defaultGameFont, 28, platform::TextAlign::center});
     title.setFillColor(1, 1, 1);
 }
 
@@ -22,15 +25,15 @@ void StandInScene::show(platform::SceneEvent& event) {
     ui::PopupParams params;
     params.titleText = "Welcome";
     params.bodyText = "The game is being built.";
-    App* app = &app_;
+    SceneContext* ctx = &ctx_;
     params.button1 =
-        ui::popupButton("Okay", {}, [app] { app::hideOverlay(*app, platform::Effect::fade, 100); });
-    showPopup(app_, std::move(params), platform::Effect::fade, 100);
+        ui::popupButton("Okay", {}, [ctx] { ctx->nav.hideOverlay(platform::Effect::fade, 100); });
+    showPopup(ctx_, std::move(params), platform::Effect::fade, 100);
 }
 
-void registerStandInScene(App& app) {
-    app.platform->composer.registerScene(ui::kStandInScene,
-                                         [&app] { return std::make_unique<StandInScene>(app); });
+void registerStandInScene(SceneContext& ctx) {
+    ctx.platform.composer.registerScene(ui::kStandInScene,
+                                        [&ctx] { return std::make_unique<StandInScene>(ctx); });
 }
 
 }  // namespace tarvenon::scenes

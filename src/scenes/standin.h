@@ -3,22 +3,22 @@
 
 #include "platform/composer.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
 
 class StandInScene : public platform::Scene {
   public:
-    explicit StandInScene(App& app) : app_(app) {}
+    explicit StandInScene(SceneContext& ctx) : ctx_(ctx) {}
     void create(platform::SceneEvent& event) override;
     void show(platform::SceneEvent& event) override;
 
   private:
-    App& app_;
+    SceneContext& ctx_;
 };
 
-void registerStandInScene(App& app);
+void registerStandInScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

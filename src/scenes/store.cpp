@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
-#include "app/helpers.h"
 #include "platform/easing.h"
+#include "platform/platform.h"
+#include "scenes/scenecontext.h"
+#include "services/notificationmanager.h"
+#include "services/storemanager.h"
+#include "ui/durations.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -53,13 +57,13 @@ struct StorePanel::CardSpec {
     bool isFreebie = false;
 };
 
-std::shared_ptr<StorePanel> StorePanel::create(App& app, DisplayObject parent,
+std::shared_ptr<StorePanel> StorePanel::create(SceneContext& ctx, DisplayObject parent,
                                                StorePanelOptions options) {
-    std::shared_ptr<StorePanel> panel(new StorePanel(app, std::move(options)));
+    std::shared_ptr<StorePanel> panel(new StorePanel(ctx, std::move(options)));
     panel->self_ = panel;
     panel->build(parent);
     // The panel lives as long as its group.
-    platform::Input* input = &app.platform->input;
+    platform::Input* input = &ctx.platform.input;
     panel->group_.setFinalizeListener([keep = panel, input]() mutable {
         input->setMultitouch(true);
         for (auto& t : keep->timers_) t.cancel();
@@ -68,15 +72,15 @@ std::shared_ptr<StorePanel> StorePanel::create(App& app, DisplayObject parent,
     return panel;
 }
 
-StorePanel::StorePanel(App& app, StorePanelOptions o)
-    : app_(app),
-      width_(o.width.value_or(app.screenAW)),
-      panelHeight_(o.height.value_or(app.screenAH)),
+StorePanel::StorePanel(SceneContext& ctx, StorePanelOptions o)
+    : ctx_(ctx),
+      width_(o.width.value_or(ctx.screen.screenAW)),
+      panelHeight_(o.height.value_or(ctx.screen.screenAH)),
       pointsDestination_(o.pointsDestination),
       crownsDestination_(o.crownsDestination),
       listener_(
           std::make_shared<std::function<void(const StorePanelEvent&)>>(std::move(o.listener))),
-      rng_(static_cast<unsigned>(app.platform->runtime.calendarTime())) {}
+      rng_(static_cast<unsigned>(ctx.platform.runtime.calendarTime())) {}
 
 StorePanel::~StorePanel() {
     for (auto& t : timers_) t.cancel();
@@ -84,7 +88,7 @@ StorePanel::~StorePanel() {
 }
 
 void StorePanel::build(DisplayObject parent) {
-    auto& p = *app_.platform;
+    auto& p = ctx_.platform;
     group_ = p.display.newGroup(parent);
     group_.setName("storePanel");
     p.input.setMultitouch(false);
@@ -104,7 +108,7 @@ void StorePanel::build(DisplayObject parent) {
 
 platform::Timer StorePanel::after(double ms, std::function<void()> fn) {
     std::erase_if(timers_, [](const platform::Timer& t) { return !t.isActive(); });
-    auto t = app_.platform->runtime.performWithDelay(
+    auto t = ctx_.platform.runtime.performWithDelay(
         ms, [fn = std::move(fn)](const platform::TimerEvent&) { fn(); });
     timers_.push_back(t);
     return t;
@@ -129,7 +133,7 @@ const StorePanel::Row* StorePanel::freebieCard() const {
 
 void StorePanel::rebuild(std::function<void()> done) {
     ++rebuilds_;
-    auto& tr = app_.platform->transition;
+    auto& tr = ctx_.platform.transition;
     for (auto& r : rows_) {
         cancelTree(tr, r->group);
         r->tick.cancel();
@@ -146,7 +150,7 @@ void StorePanel::rebuild(std::function<void()> done) {
 }
 
 void StorePanel::buildRows() {
-    auto& store = *app_.storeManager;
+    auto& store = *ctx_.stores.storeManager;
     addSection("Replenish", false);
     for (const auto& table : store.conversions)
         for (const auto& row : table.rows)
@@ -171,13 +175,13 @@ void StorePanel::buildRows() {
     if (wait <= 0)
         freebie.cost = 0LL;
     else
-        freebie.cost = "Free in " + app::disp_time(wait) + " Tap to set a reminder!";
+        freebie.cost = "Free in " + ui::disp_time(wait) + " Tap to set a reminder!";
     const bool availableAtBuild = store.timeLeftToCollectFreebie() > 0;
     freebie.priceEachSecond = [this, availableAtBuild]() -> ui::CounterAmount {
-        auto& s = *app_.storeManager;
+        auto& s = *ctx_.stores.storeManager;
         if (s.timeLeftToCollectFreebie() > 0) {
             const long long next = s.timeForNextDailyAward();
-            if (next > 0) return "Next freebie in " + app::disp_time(next);
+            if (next > 0) return "Next freebie in " + ui::disp_time(next);
             return 0LL;
         }
         if (availableAtBuild) {
@@ -188,10 +192,10 @@ void StorePanel::buildRows() {
         return 0LL;
     };
     freebie.descriptionSuffix = [this]() -> std::string {
-        auto& s = *app_.storeManager;
+        auto& s = *ctx_.stores.storeManager;
         const long long left = s.timeLeftToCollectFreebie();
         if (s.canCollectDailyAward() && left > 0)
-            return app::disp_time(left) + " before it expires!";
+            return ui::disp_time(left) + " before it expires!";
         return "";
     };
     addCard(std::move(freebie));
@@ -203,7 +207,7 @@ void StorePanel::buildRows() {
         for (auto it = history.rbegin(); it != history.rend(); ++it)
             addHistory("You collected " + std::to_string(it->amountYouGet) + " " + it->rewardItem +
                        " " +
-                       std::to_string(app::disp_days_ago(
+                       std::to_string(ui::disp_days_ago(
                            static_cast<double>(now - it->timestamp.value_or(now)))) +
                        " days ago.");
     } else if (!history.empty()) {
@@ -216,7 +220,7 @@ StorePanel::Row& StorePanel::addRow(RowKind kind, double height) {
     row->kind = kind;
     row->top = rows_.empty() ? 0 : height_ + kRowGap;
     row->height = height;
-    row->group = app_.platform->display.newGroup(scroll_.content());
+    row->group = ctx_.platform.display.newGroup(scroll_.content());
     row->group.setPosition(width_ / 2, row->top + height / 2);
     height_ = row->top + height;
     rows_.push_back(std::move(row));
@@ -224,11 +228,11 @@ StorePanel::Row& StorePanel::addRow(RowKind kind, double height) {
 }
 
 void StorePanel::addSection(const std::string& title, bool pulsing) {
-    auto& p = *app_.platform;
+    auto& p = ctx_.platform;
     Row& row = addRow(RowKind::section, kSectionHeight);
     row.group.setName("section");
     auto heading = p.display.newText(row.group, {.text = title,
-                                                 .font = app_.defaultGameFont,
+                                                 .font = ctx_.fonts.defaultGameFont,
                                                  .fontSize = 28,
                                                  .align = platform::TextAlign::center});
     heading.setAnchor(0.5, 0);
@@ -248,23 +252,22 @@ void StorePanel::addSection(const std::string& title, bool pulsing) {
 void StorePanel::addSubtitle(const std::string& title) {
     Row& row = addRow(RowKind::subtitle, kSubtitleHeight);
     row.group.setName("subtitle");
-    auto heading =
-        app_.platform->display.newText(row.group, {.text = title,
-                                                   .font = app_.defaultGameFont,
-                                                   .fontSize = 22,
-                                                   .align = platform::TextAlign::center});
+    auto heading = ctx_.platform.display.newText(row.group, {.text = title,
+                                                             .font = ctx_.fonts.defaultGameFont,
+                                                             .fontSize = 22,
+                                                             .align = platform::TextAlign::center});
     heading.setName("heading");
 }
 
 void StorePanel::addHistory(const std::string& message) {
-    auto& d = app_.platform->display;
+    auto& d = ctx_.platform.display;
     Row& row = addRow(RowKind::history, kHistoryHeight);
     row.group.setName("history");
     auto back = d.newRoundedRect(row.group, 0, 0, width_ - 50, kHistoryHeight, 20);
     back.setFillColor(1, 1, 1, 0.1f);
     auto text = d.newText(row.group, {.text = message,
                                       .width = width_ - 70,
-                                      .font = app_.readableTextGameFont,
+                                      .font = ctx_.fonts.readableTextGameFont,
                                       .fontSize = 18,
                                       .align = platform::TextAlign::center});
     text.setFillColor(0.8f, 0.8f, 0.8f);
@@ -272,7 +275,7 @@ void StorePanel::addHistory(const std::string& message) {
 }
 
 void StorePanel::drawPrice(Row& row, const std::string& currency, const ui::CounterAmount& cost) {
-    auto& d = app_.platform->display;
+    auto& d = ctx_.platform.display;
     if (row.priceText) row.priceText.removeSelf();
     if (row.priceCounter) row.priceCounter->group().removeSelf();
     row.priceCounter.reset();
@@ -283,7 +286,7 @@ void StorePanel::drawPrice(Row& row, const std::string& currency, const ui::Coun
         const std::string amount =
             ui::Counter::format(cost) + " " + (number && *number == 1 ? "crown" : "crowns");
         row.priceCounter = ui::newCounter(
-            app_.ui(), row.group, "crowns",
+            ctx_.ui(), row.group, "crowns",
             {.spacing = 7, .height = 20, .amount = amount, .fontSize = 14, .imageHeightMod = 0.75});
         row.priceCounter->group().setPosition(left, bottom - 10);
         row.priceCounter->group().setName("price");
@@ -297,10 +300,10 @@ void StorePanel::drawPrice(Row& row, const std::string& currency, const ui::Coun
         free = true, text = "FREE";
     else
         text = std::to_string(*number) + " " + singular(currency, *number);
-    row.priceText = d.newText(
-        row.group, {.text = text,
-                    .font = free ? app_.readableTextGameFontBold : app_.readableTextGameFont,
-                    .fontSize = free ? 18.0 : 14.0});
+    row.priceText = d.newText(row.group, {.text = text,
+                                          .font = free ? ctx_.fonts.readableTextGameFontBold
+                                                       : ctx_.fonts.readableTextGameFont,
+                                          .fontSize = free ? 18.0 : 14.0});
     if (free) row.priceText.setFillColor(0.7f, 1, 0.7f);
     row.priceText.setAnchor(0, 1);
     row.priceText.setPosition(left, bottom);
@@ -308,7 +311,7 @@ void StorePanel::drawPrice(Row& row, const std::string& currency, const ui::Coun
 }
 
 void StorePanel::addCard(CardSpec spec) {
-    auto& p = *app_.platform;
+    auto& p = ctx_.platform;
     auto& d = p.display;
     Row& row = addRow(RowKind::card, kCardHeight);
     row.group.setName(spec.isFreebie ? "freebieCard" : "card");
@@ -318,12 +321,12 @@ void StorePanel::addCard(CardSpec spec) {
     back.setFillColor(1, 1, 1, 0.1f);
     back.setName("cardBack");
 
-    row.icon = ui::newCounter(app_.ui(), row.group, spec.item,
+    row.icon = ui::newCounter(ctx_.ui(), row.group, spec.item,
                               {.height = 70, .amount = std::string(), .imageHeightMod = 0.75});
     row.icon->group().setPosition(left + 5, -15);
 
     auto title = d.newText(row.group, {.text = storeCardTitle(spec.amount, spec.item),
-                                       .font = app_.readableTextGameFont,
+                                       .font = ctx_.fonts.readableTextGameFont,
                                        .fontSize = 20});
     title.setAnchor(0, 0);
     title.setPosition(left + 80, -h / 2 + h / 10);
@@ -335,15 +338,16 @@ void StorePanel::addCard(CardSpec spec) {
 
     row.descriptionBase = spec.description;
     if (row.descriptionBase.empty() && !spec.isFreebie) {
-        auto it = app_.storeManager->itemDescriptions.find(spec.item);
-        if (it != app_.storeManager->itemDescriptions.end()) row.descriptionBase = it->second;
+        auto it = ctx_.stores.storeManager->itemDescriptions.find(spec.item);
+        if (it != ctx_.stores.storeManager->itemDescriptions.end())
+            row.descriptionBase = it->second;
     }
     const std::string suffix = spec.descriptionSuffix ? spec.descriptionSuffix() : "";
     row.description =
         d.newText(row.group, {.text = row.descriptionBase + suffix,
                               .width = cardW - 85,
                               .height = std::max(0.0, h - title.height() - priceH - h / 5 - 5),
-                              .font = app_.readableTextGameFont,
+                              .font = ctx_.fonts.readableTextGameFont,
                               .fontSize = 18});
     row.description.setFillColor(0.8f, 0.8f, 0.8f);
     row.description.setAnchor(0, 0.5);
@@ -391,9 +395,9 @@ void StorePanel::onScroll(const platform::ScrollEvent& e) {
 // The freebie
 
 void StorePanel::tapFreebie(std::size_t rowIndex) {
-    auto award = app_.storeManager->collectDailyAward();
+    auto award = ctx_.stores.storeManager->collectDailyAward();
     if (!award) {
-        const auto preview = app_.storeManager->previewDailyAward();
+        const auto preview = ctx_.stores.storeManager->previewDailyAward();
         offerReminders(preview.amountYouGet, preview.rewardItem);
         return;
     }
@@ -408,25 +412,25 @@ void StorePanel::offerReminders(long long amount, const std::string& item) {
     std::vector<ui::PopupButton> buttons = {ui::alertButton("2", {0.5f, 1, 0.5f}, 42),
                                             ui::alertButton("Cancel"),
                                             ui::alertButton("1", {1, 1, 0.5f}, 42)};
-    App* app = &app_;
-    app_.showAlert2("Reminder",
-                    "How many reminder notifications would you like about the free " + what + "?",
-                    std::move(buttons), [app, what](int index) {
-                        if (index == 2 || !app->NotificationManager || !app->storeManager) return;
-                        auto& s = *app->storeManager;
-                        const long long next = s.timeForNextDailyAward();
-                        const long long left = s.timeLeftToCollectFreebie();
-                        app->NotificationManager->scheduleNotificationForUnixTimestampe(
-                            static_cast<double>(next),
-                            {.alert = "Your free " + what +
-                                      " is available! Collect it now before it expires!"});
-                        if (index != 1) return;
-                        // An hour before it expires, and never before it is available.
-                        const long long soon = std::max(next, left - 3600);
-                        app->NotificationManager->scheduleNotificationForUnixTimestampe(
-                            static_cast<double>(std::max(10LL, soon)),
-                            {.alert = "Your free " + what + " expires very soon!"});
-                    });
+    SceneContext* ctx = &ctx_;
+    ctx_.nav.showAlert2(
+        "Reminder", "How many reminder notifications would you like about the free " + what + "?",
+        std::move(buttons), [ctx, what](int index) {
+            if (index == 2 || !ctx->stores.NotificationManager || !ctx->stores.storeManager) return;
+            auto& s = *ctx->stores.storeManager;
+            const long long next = s.timeForNextDailyAward();
+            const long long left = s.timeLeftToCollectFreebie();
+            ctx->stores.NotificationManager->scheduleNotificationForUnixTimestampe(
+                static_cast<double>(next),
+                {.alert =
+                     "Your free " + what + " is available! Collect it now before it expires!"});
+            if (index != 1) return;
+            // An hour before it expires, and never before it is available.
+            const long long soon = std::max(next, left - 3600);
+            ctx->stores.NotificationManager->scheduleNotificationForUnixTimestampe(
+                static_cast<double>(std::max(10LL, soon)),
+                {.alert = "Your free " + what + " expires very soon!"});
+        });
 }
 
 void StorePanel::launchIcons(std::size_t rowIndex, const std::string& item, long long count) {
@@ -434,7 +438,7 @@ void StorePanel::launchIcons(std::size_t rowIndex, const std::string& item, long
     std::weak_ptr<StorePanel> weak = self_;
     auto listener = listener_;
     // Not kept with the panel's timers: icons due after the panel is gone still count.
-    app_.platform->runtime.performWithDelay(
+    ctx_.platform.runtime.performWithDelay(
         14,
         [weak, listener, item, rowIndex](const platform::TimerEvent&) {
             auto self = weak.lock();
@@ -448,7 +452,7 @@ void StorePanel::launchIcons(std::size_t rowIndex, const std::string& item, long
 }
 
 void StorePanel::flyIcon(std::size_t rowIndex, const std::string& item) {
-    auto& tr = app_.platform->transition;
+    auto& tr = ctx_.platform.transition;
     auto delivered = std::make_shared<bool>(false);
     auto listener = listener_;
     auto deliver = [delivered, listener, item] {
@@ -464,7 +468,7 @@ void StorePanel::flyIcon(std::size_t rowIndex, const std::string& item) {
     const platform::Point centre = group_.contentToLocal(source.group.localToContent(0, 0).x,
                                                          source.group.localToContent(0, 0).y);
     const int dx = static_cast<int>(width_ / 2), dy = static_cast<int>(source.height / 2);
-    auto icon = ui::newCounter(app_.ui(), group_, item,
+    auto icon = ui::newCounter(ctx_.ui(), group_, item,
                                {.height = 20, .amount = std::string(), .imageHeightMod = 0.75});
     DisplayObject o = icon->group();
     o.setName("flyingIcon");

@@ -19,8 +19,8 @@
 #include "platform/widget.h"
 #include "ui/crownsobject.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -61,7 +61,7 @@ class StorePanel {
 
     // Builds the panel in `parent`; the caller positions the group (its origin is the
     // panel's centre).
-    static std::shared_ptr<StorePanel> create(App& app, platform::DisplayObject parent,
+    static std::shared_ptr<StorePanel> create(SceneContext& ctx, platform::DisplayObject parent,
                                               StorePanelOptions options = {});
     ~StorePanel();
 
@@ -77,7 +77,7 @@ class StorePanel {
 
   private:
     struct CardSpec;
-    StorePanel(App& app, StorePanelOptions options);
+    StorePanel(SceneContext& ctx, StorePanelOptions options);
     void build(platform::DisplayObject parent);
     void rebuild(std::function<void()> done = nullptr);
     void buildRows();
@@ -96,7 +96,7 @@ class StorePanel {
     platform::Timer after(double ms, std::function<void()> fn);
     int randomBetween(int lo, int hi);
 
-    App& app_;
+    SceneContext& ctx_;
     double width_ = 0, panelHeight_ = 0;
     platform::Point pointsDestination_{}, crownsDestination_{};
     std::shared_ptr<std::function<void(const StorePanelEvent&)>> listener_;

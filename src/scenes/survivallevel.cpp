@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-#include "app/app.h"
 #include "game/gamesettings.h"
+#include "platform/platform.h"
 #include "scenes/gamesteps.h"
+#include "scenes/scenecontext.h"
 #include "scenes/scenehelpers.h"
 #include "scenes/standardlevel.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -45,19 +47,19 @@ std::string modeRowTimeText(int seconds) {
     return seconds <= 0 ? "00:00:00" : campaignClockText(seconds);
 }
 
-int modeLevelChosen(const App& app, const platform::ParamsRef& params) {
+int modeLevelChosen(const SceneContext& ctx, const platform::ParamsRef& params) {
     if (params)
         if (const int* level = params->get<int>(kLevelChosenKey)) return *level;
     // Nothing passes a level yet; the standard game the user chose last stands in.
-    return storedPracticeDifficulty(app);
+    return storedPracticeDifficulty(ctx);
 }
 
-ModePanel buildModePanel(App& app, platform::DisplayObject parent, const std::string& title,
-                         bool unlocked) {
-    auto& display = app.platform->display;
+ModePanel buildModePanel(SceneContext& ctx, platform::DisplayObject parent,
+                         const std::string& title, bool unlocked) {
+    auto& display = ctx.platform.display;
     ModePanel m;
-    m.panel = display.newRoundedRect(parent, app.screenCX, app.screenCYWithSB, app.screenAW,
-                                     app.screenAHWithSB, 30);
+    m.panel = display.newRoundedRect(parent, ctx.screen.screenCX, ctx.screen.screenCYWithSB,
+                                     ctx.screen.screenAW, ctx.screen.screenAHWithSB, 30);
     if (unlocked) {
         m.panel.setFillColor(0, 0, 0);
     } else {
@@ -67,32 +69,32 @@ ModePanel buildModePanel(App& app, platform::DisplayObject parent, const std::st
     // The screen is modal; the panel also keeps touches from falling through its gaps.
     m.panel.setTouchListener([](const platform::TouchEvent&) { return true; });
     m.title = display.newText(parent, {.text = title,
-                                       .x = app.screenCX,
-                                       .y = app.screenT + 45,
-                                       .font = app.defaultGameFont,
+                                       .x = ctx.screen.screenCX,
+                                       .y = ctx.screen.screenT + 45,
+                                       .font = ctx.fonts.defaultGameFont,
                                        .fontSize = 42,
                                        .align = platform::TextAlign::center});
     m.title.setFillColor(unlocked ? kWhite : kLockedTitle);
     return m;
 }
 
-platform::DisplayObject newModeRowLabel(App& app, platform::DisplayObject parent,
+platform::DisplayObject newModeRowLabel(SceneContext& ctx, platform::DisplayObject parent,
                                         const std::string& text, double rowY) {
-    auto label = app.platform->display.newText(parent, {.text = text,
-                                                        .x = app.screenCX,
-                                                        .y = rowY,
-                                                        .font = app.defaultGameFont,
-                                                        .fontSize = 24,
-                                                        .align = platform::TextAlign::right});
+    auto label = ctx.platform.display.newText(parent, {.text = text,
+                                                       .x = ctx.screen.screenCX,
+                                                       .y = rowY,
+                                                       .font = ctx.fonts.defaultGameFont,
+                                                       .fontSize = 24,
+                                                       .align = platform::TextAlign::right});
     label.setAnchor(1, 0.5);
-    label.setX(app.screenCX);
+    label.setX(ctx.screen.screenCX);
     return label;
 }
 
-platform::Button newModeImageButton(App& app, platform::DisplayObject parent,
+platform::Button newModeImageButton(SceneContext& ctx, platform::DisplayObject parent,
                                     const std::string& label, double x, double y, double width,
                                     double height, double fontSize, std::function<void()> action) {
-    return app.platform->widget.newButton(
+    return ctx.platform.widget.newButton(
         parent, {.id = label,
                  .x = x,
                  .y = y,
@@ -101,7 +103,7 @@ platform::Button newModeImageButton(App& app, platform::DisplayObject parent,
                  .shape = platform::ButtonShape::image,
                  .defaultFile = kButtonImage,
                  .label = label,
-                 .font = app.defaultGameFont,
+                 .font = ctx.fonts.defaultGameFont,
                  .fontSize = fontSize,
                  .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 0.5f}},
                  .onRelease = [action = std::move(action)](const platform::TouchEvent&) {
@@ -109,31 +111,31 @@ platform::Button newModeImageButton(App& app, platform::DisplayObject parent,
                  }});
 }
 
-ModeBottomRow buildModeBottomRow(App& app, platform::DisplayObject parent, bool unlocked,
+ModeBottomRow buildModeBottomRow(SceneContext& ctx, platform::DisplayObject parent, bool unlocked,
                                  std::function<void()> close, std::function<void()> start) {
-    const double aw = app.screenAW, ah = app.screenAH;
-    const double y = app.screenB - ah / 20 - 10;
+    const double aw = ctx.screen.screenAW, ah = ctx.screen.screenAH;
+    const double y = ctx.screen.screenB - ah / 20 - 10;
     const double h = ah / 10;
     const double startWidth = aw * 3 / 4 - h;
     ModeBottomRow row;
-    row.back =
-        newModeImageButton(app, parent, "Back", app.screenL + aw / 8, y, aw / 4, h, 22, close);
-    row.scores =
-        newModeImageButton(app, parent, "\n\n\nScores", app.screenR - h / 2, y, h, h, 10, close);
-    row.start = newModeImageButton(app, parent, unlocked ? "Start" : "Locked",
-                                   app.screenL + aw / 4 + startWidth / 2, y, startWidth, h, 22,
-                                   std::move(start));
+    row.back = newModeImageButton(ctx, parent, "Back", ctx.screen.screenL + aw / 8, y, aw / 4, h,
+                                  22, close);
+    row.scores = newModeImageButton(ctx, parent, "\n\n\nScores", ctx.screen.screenR - h / 2, y, h,
+                                    h, 10, close);
+    row.start = newModeImageButton(ctx, parent, unlocked ? "Start" : "Locked",
+                                   ctx.screen.screenL + aw / 4 + startWidth / 2, y, startWidth, h,
+                                   22, std::move(start));
     return row;
 }
 
-void ModeLists::build(App& app, platform::DisplayObject parent, double top, double bottom,
+void ModeLists::build(SceneContext& ctx, platform::DisplayObject parent, double top, double bottom,
                       bool showPiece, std::function<void()> leave) {
-    app_ = &app;
+    ctx_ = &ctx;
     showPiece_ = showPiece;
     leave_ = std::move(leave);
-    auto& display = app.platform->display;
-    width_ = app.screenAW - 20;
-    const double left = app.screenCX - width_ / 2;
+    auto& display = ctx.platform.display;
+    width_ = ctx.screen.screenAW - 20;
+    const double left = ctx.screen.screenCX - width_ / 2;
     // Two blocks of heading, column titles and list; the high-score list takes the rest.
     const double headH = 28, titlesH = 18;
     const double space = std::max(60.0, bottom - top - 2 * (headH + titlesH) - 10);
@@ -143,21 +145,21 @@ void ModeLists::build(App& app, platform::DisplayObject parent, double top, doub
     auto block = [&](double y, const char* heading, const std::array<const char*, 5>& titles,
                      double height) {
         display.newText(parent, {.text = heading,
-                                 .x = app.screenCX,
+                                 .x = ctx.screen.screenCX,
                                  .y = y + headH / 2,
-                                 .font = app.defaultGameFont,
+                                 .font = ctx.fonts.defaultGameFont,
                                  .fontSize = 24,
                                  .align = platform::TextAlign::center});
         for (int i = 0; i < 5; ++i) {
             display.newText(parent, {.text = titles[i],
                                      .x = left + width_ * kColumns[i],
                                      .y = y + headH + titlesH / 2,
-                                     .font = app.readableTextGameFont,
+                                     .font = ctx.fonts.readableTextGameFont,
                                      .fontSize = 12,
                                      .align = platform::TextAlign::center});
         }
-        return app.platform->widget.newScrollView(
-            parent, {.x = app.screenCX,
+        return ctx.platform.widget.newScrollView(
+            parent, {.x = ctx.screen.screenCX,
                      .y = y + headH + titlesH + height / 2,
                      .width = width_,
                      .height = height,
@@ -177,7 +179,7 @@ void ModeLists::fillLogs(const std::vector<ModeRow>& rows) {
     fill(logs_, rows, false);
     logs_.scrollToTop(300);
     auto highscores = highscores_;
-    app_->platform->runtime.performWithDelay(
+    ctx_->platform.runtime.performWithDelay(
         300, [highscores](const platform::TimerEvent&) mutable { highscores.scrollToTop(300); });
 }
 
@@ -186,9 +188,9 @@ void ModeLists::fillHighscores(const std::vector<ModeRow>& rows) {
 }
 
 void ModeLists::fill(platform::ScrollView list, const std::vector<ModeRow>& rows, bool highscores) {
-    if (!app_ || !list.view().isValid()) return;
-    App& app = *app_;
-    auto& display = app.platform->display;
+    if (!ctx_ || !list.view().isValid()) return;
+    SceneContext& ctx = *ctx_;
+    auto& display = ctx.platform.display;
     auto content = list.content();
     while (content.numChildren() > 0) content.child(content.numChildren() - 1).removeSelf();
     const double height = highscores ? highscoresHeight_ : logsHeight_;
@@ -196,7 +198,7 @@ void ModeLists::fill(platform::ScrollView list, const std::vector<ModeRow>& rows
         display.newText(content, {.text = highscores ? "No highscore data." : "No log data.",
                                   .x = width_ / 2,
                                   .y = height / 2,
-                                  .font = app.readableTextGameFont,
+                                  .font = ctx.fonts.readableTextGameFont,
                                   .fontSize = 14,
                                   .align = platform::TextAlign::center});
         list.setScrollHeight(height);
@@ -208,7 +210,7 @@ void ModeLists::fill(platform::ScrollView list, const std::vector<ModeRow>& rows
         display.newText(content, {.text = s,
                                   .x = width_ * kColumns[column],
                                   .y = y,
-                                  .font = app.readableTextGameFont,
+                                  .font = ctx.fonts.readableTextGameFont,
                                   .fontSize = 12,
                                   .align = platform::TextAlign::center});
     };
@@ -220,7 +222,7 @@ void ModeLists::fill(platform::ScrollView list, const std::vector<ModeRow>& rows
         const double y = kRowStep / 2 + kRowStep * i;
         text(std::to_string(r.number), 0, y);
         if (highscores) {
-            app.platform->widget.newButton(
+            ctx.platform.widget.newButton(
                 content, {.id = "user",
                           .x = width_ * kColumns[1],
                           .y = y,
@@ -229,7 +231,7 @@ void ModeLists::fill(platform::ScrollView list, const std::vector<ModeRow>& rows
                           .shape = platform::ButtonShape::roundedRect,
                           .cornerRadius = 8,
                           .label = r.userName,
-                          .font = app.defaultGameFont,
+                          .font = ctx.fonts.defaultGameFont,
                           .fontSize = 12,
                           .labelColor = {{1, 1, 1, 1}, {1, 1, 1, 0.5f}},
                           .fillColor = {{0, 0, 0, 0}, {0, 0, 0, 0}},
@@ -242,7 +244,7 @@ void ModeLists::fill(platform::ScrollView list, const std::vector<ModeRow>& rows
         if (showPiece_) text(pieceLetter(r.piece), 2, y);
         text(modeRowTimeText(r.time), 3, y);
         if (r.hasReplay) {
-            newModeImageButton(app, content, "Watch", width_ * kColumns[4], y, width_ * 0.18,
+            newModeImageButton(ctx, content, "Watch", width_ * kColumns[4], y, width_ * 0.18,
                                kRowStep - 6, 12, leave);
         } else {
             text("-", 4, y);
@@ -254,18 +256,18 @@ void ModeLists::fill(platform::ScrollView list, const std::vector<ModeRow>& rows
 // ---------------------------------------------------------------------------------------
 
 int SurvivalLevelScene::pieceSelected() const {
-    return settingInt(app_, game::settingskey::currentPieceSelectedSurvival, 3, 1, 6);
+    return settingInt(ctx_, game::settingskey::currentPieceSelectedSurvival, 3, 1, 6);
 }
 
 void SurvivalLevelScene::create(platform::SceneEvent& event) {
-    auto& a = app_;
+    auto& a = ctx_;
     level_ = modeLevelChosen(a, event.params);
     const bool unlocked = isStandardLevelUnlocked(a, level_);
-    const double aw = a.screenAW, ah = a.screenAH, cx = a.screenCX;
+    const double aw = a.screen.screenAW, ah = a.screen.screenAH, cx = a.screen.screenCX;
 
     panel_ = buildModePanel(a, view(), "Survival Mode", unlocked);
 
-    const double rowY = a.screenT + ah / 4;
+    const double rowY = a.screen.screenT + ah / 4;
     newModeRowLabel(a, view(), "Piece select: ", rowY);
     const double third = aw / 2 / 3, h = ah * 0.07;
     for (int i = 0; i < 6; ++i) {
@@ -278,22 +280,22 @@ void SurvivalLevelScene::create(platform::SceneEvent& event) {
     bottom_ = buildModeBottomRow(
         a, view(), unlocked, [this] { close(); }, [this] { onStart(); });
     const double listsTop = rowY + h + 10;
-    const double listsBottom = a.screenB - ah / 10 - 15;
+    const double listsBottom = a.screen.screenB - ah / 10 - 15;
     lists_.build(a, view(), listsTop, listsBottom, true, [this] { close(); });
     stylePieces();
 }
 
 void SurvivalLevelScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(ui::kSurvivalLevelScene);
+        ctx_.platform.composer.removeScene(ui::kSurvivalLevelScene);
 }
 
 void SurvivalLevelScene::close() {
-    app::hideOverlay(app_, platform::Effect::slideDown, 400);
+    ctx_.nav.hideOverlay(platform::Effect::slideDown, 400);
 }
 
 void SurvivalLevelScene::choosePiece(int index) {
-    app_.gameSettings->setData(game::settingskey::currentPieceSelectedSurvival, index);
+    ctx_.stores.gameSettings->setData(game::settingskey::currentPieceSelectedSurvival, index);
     lists_.fillLogs(sampleModeRows(14, false));
     lists_.fillHighscores(sampleModeRows(19, true));
     stylePieces();
@@ -305,16 +307,16 @@ void SurvivalLevelScene::stylePieces() {
 }
 
 void SurvivalLevelScene::onStart() {
-    if (!isStandardLevelUnlocked(app_, level_)) {
-        showLevelLockedAlert(app_, level_);
+    if (!isStandardLevelUnlocked(ctx_, level_)) {
+        showLevelLockedAlert(ctx_, level_);
         return;
     }
-    startStandardGame(app_, level_, 0);
+    startStandardGame(ctx_, level_, 0);
 }
 
-void registerSurvivalLevelScene(App& app) {
-    app.platform->composer.registerScene(
-        ui::kSurvivalLevelScene, [&app] { return std::make_unique<SurvivalLevelScene>(app); });
+void registerSurvivalLevelScene(SceneContext& ctx) {
+    ctx.platform.composer.registerScene(
+        ui::kSurvivalLevelScene, [&ctx] { return std::make_unique<SurvivalLevelScene>(ctx); });
 }
 
 }  // namespace tarvenon::scenes

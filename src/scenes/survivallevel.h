@@ -13,8 +13,8 @@
 #include "platform/composer.h"
 #include "platform/widget.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::scenes {
@@ -37,29 +37,29 @@ std::vector<ModeRow> sampleModeRows(int count, bool highscores);
 // A time as the lists show it: minutes and seconds, "00:00:00" for 0 or less.
 std::string modeRowTimeText(int seconds);
 // The level a mode screen plays: its parameter, else the stored standard level.
-int modeLevelChosen(const App& app, const platform::ParamsRef& params);
+int modeLevelChosen(const SceneContext& ctx, const platform::ParamsRef& params);
 
 // The rounded panel over the whole screen with the title; dark red with a pale title when the
 // level is locked.
 struct ModePanel {
     platform::DisplayObject panel, title;
 };
-ModePanel buildModePanel(App& app, platform::DisplayObject parent, const std::string& title,
-                         bool unlocked);
+ModePanel buildModePanel(SceneContext& ctx, platform::DisplayObject parent,
+                         const std::string& title, bool unlocked);
 
 // Back across the left quarter, "Scores" square at the right end, Start between them.
 struct ModeBottomRow {
     platform::Button back, scores, start;
 };
-ModeBottomRow buildModeBottomRow(App& app, platform::DisplayObject parent, bool unlocked,
+ModeBottomRow buildModeBottomRow(SceneContext& ctx, platform::DisplayObject parent, bool unlocked,
                                  std::function<void()> close, std::function<void()> start);
 
 // The label that ends at the centre line of a row, left of the row's buttons.
-platform::DisplayObject newModeRowLabel(App& app, platform::DisplayObject parent,
+platform::DisplayObject newModeRowLabel(SceneContext& ctx, platform::DisplayObject parent,
                                         const std::string& text, double rowY);
 
 // An image button of the mode screens, drawn from "images/button2_1.png".
-platform::Button newModeImageButton(App& app, platform::DisplayObject parent,
+platform::Button newModeImageButton(SceneContext& ctx, platform::DisplayObject parent,
                                     const std::string& label, double x, double y, double width,
                                     double height, double fontSize, std::function<void()> action);
 
@@ -70,8 +70,8 @@ class ModeLists {
     static constexpr int kMaxLogRows = 100;
     static constexpr int kMaxHighscoreRows = 200;
 
-    void build(App& app, platform::DisplayObject parent, double top, double bottom, bool showPiece,
-               std::function<void()> leave);
+    void build(SceneContext& ctx, platform::DisplayObject parent, double top, double bottom,
+               bool showPiece, std::function<void()> leave);
     // Replace the rows; the logs list then scrolls to the top, and after it the other one.
     void fillLogs(const std::vector<ModeRow>& rows);
     void fillHighscores(const std::vector<ModeRow>& rows);
@@ -82,7 +82,7 @@ class ModeLists {
   private:
     void fill(platform::ScrollView list, const std::vector<ModeRow>& rows, bool highscores);
 
-    App* app_ = nullptr;
+    SceneContext* ctx_ = nullptr;
     bool showPiece_ = true;
     double width_ = 0, logsHeight_ = 0, highscoresHeight_ = 0;
     std::function<void()> leave_;
@@ -91,7 +91,7 @@ class ModeLists {
 
 class SurvivalLevelScene : public platform::Scene {
   public:
-    explicit SurvivalLevelScene(App& app) : app_(app) {}
+    explicit SurvivalLevelScene(SceneContext& ctx) : ctx_(ctx) {}
     void create(platform::SceneEvent& event) override;
     // Removed once hidden: every opening builds it anew.
     void hide(platform::SceneEvent& event) override;
@@ -111,7 +111,7 @@ class SurvivalLevelScene : public platform::Scene {
     void onStart();
     void close();
 
-    App& app_;
+    SceneContext& ctx_;
     int level_ = 3;
     ModePanel panel_;
     std::array<platform::Button, 6> pieces_;
@@ -119,6 +119,6 @@ class SurvivalLevelScene : public platform::Scene {
     ModeLists lists_;
 };
 
-void registerSurvivalLevelScene(App& app);
+void registerSurvivalLevelScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

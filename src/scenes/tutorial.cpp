@@ -2,9 +2,14 @@
 
 #include <cmath>
 
-#include "app/app.h"
+#include "game/chessboard.h"
+#include "game/chesspiece.h"
+#include "game/gamemodel.h"
 #include "platform/easing.h"
+#include "platform/platform.h"
 #include "scenes/game.h"
+#include "scenes/scenecontext.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -53,27 +58,28 @@ double lineScale(double length, double side) {
 
 }  // namespace
 
-Tutorial::Tutorial(App& app) : app_(app) {}
+Tutorial::Tutorial(SceneContext& ctx) : ctx_(ctx) {}
 
 Tutorial::~Tutorial() {
     destroy();
 }
 
 platform::Point Tutorial::squarePoint(double x, double y) const {
-    const double s = app_.gameModel.squareSize;
+    const double s = ctx_.game.gameModel.squareSize;
     return {(x - 4.5) * s, (y - 4.5) * s};
 }
 
 platform::DisplayObject Tutorial::start(const game::PieceCreator& createPiece,
                                         platform::DisplayObject parent) {
-    auto& display = app_.platform->display;
-    const double s = app_.gameModel.squareSize;
+    auto& display = ctx_.platform.display;
+    const double s = ctx_.game.gameModel.squareSize;
     progress_ = 1;
     createPiece_ = createPiece;
 
     group_ = display.newGroup(parent);
     group_.setName("tutorial");
-    backgroundBox_ = display.newRoundedRect(group_, 0, 0, app_.screenAW / 2, app_.screenAH / 10, 3);
+    backgroundBox_ = display.newRoundedRect(group_, 0, 0, ctx_.screen.screenAW / 2,
+                                            ctx_.screen.screenAH / 10, 3);
     backgroundBox_.setFillColor(0, 0, 0, 0.5f);
     boxText_ = display.newText(group_, {.text = "", .align = platform::TextAlign::center});
     boxText_.setFillColor(1, 1, 1);
@@ -97,7 +103,7 @@ platform::DisplayObject Tutorial::start(const game::PieceCreator& createPiece,
     firstRook = create(1, PieceType::Rook, {5, 6});
 
     if (!frameListener_) {
-        frameListener_ = app_.platform->runtime.addFrameListener(
+        frameListener_ = ctx_.platform.runtime.addFrameListener(
             [this](const platform::FrameEvent&) { enterFrame(); });
     }
     return group_;
@@ -122,15 +128,15 @@ void Tutorial::retire(ChessPiece* piece) {
     if (gone(piece)) return;
     piece->interactionAllowed = false;
     piece->abandonDrag();
-    auto* gameGroup = app_.pieceServices.gameGroup;
+    auto* gameGroup = ctx_.game.pieceServices.gameGroup;
     if (gameGroup && gameGroup->pieceSelected == piece && gameGroup->selectedByTapping)
         gameGroup->selectedByTapping(*piece, false);
     piece->dequeueMove();
     // The lesson puts new pieces where this one may stand; it must neither block them nor
     // be moved off a square they hold.
-    auto& grid = app_.chessboard.board;
+    auto& grid = ctx_.game.chessboard.board;
     if (grid.at(piece->pos) == piece) grid.put(piece->pos, nullptr);
-    timers_.push_back(app_.platform->runtime.performWithDelay(
+    timers_.push_back(ctx_.platform.runtime.performWithDelay(
         kRemoveAfterMs, [piece](const platform::TimerEvent&) { piece->destroy(true); }));
 }
 
@@ -207,7 +213,7 @@ void Tutorial::enterFrame() {
             lastOfBasicsRook2 = create(1, PieceType::Rook, {2, 7});
             lastOfBasicsKnight = create(2, PieceType::Knight, {7, 6});
             lastOfBasicsKing = create(2, PieceType::King, {7, 7});
-            if (lastOfBasicsKing) app_.chessboard.setKing(2, lastOfBasicsKing);
+            if (lastOfBasicsKing) ctx_.game.chessboard.setKing(2, lastOfBasicsKing);
             break;
         default:
             return;  // the script ends at step 9
@@ -228,7 +234,7 @@ void Tutorial::setText(const std::string& text) {
 }
 
 void Tutorial::moveTextTo(double x, double y) {
-    auto& transition = app_.platform->transition;
+    auto& transition = ctx_.platform.transition;
     const platform::Point p = squarePoint(x, y);
     boxDestX_ = p.x;
     boxDestY_ = p.y;
@@ -240,8 +246,8 @@ void Tutorial::moveTextTo(double x, double y) {
 }
 
 void Tutorial::pointTo(double x, double y) {
-    auto& transition = app_.platform->transition;
-    const double s = app_.gameModel.squareSize;
+    auto& transition = ctx_.platform.transition;
+    const double s = ctx_.game.gameModel.squareSize;
     const platform::Point c = squarePoint(x, y);
     circleDestX_ = c.x;
     circleDestY_ = c.y;
@@ -276,7 +282,7 @@ void Tutorial::showArm() {
 }
 
 void Tutorial::destroy() {
-    if (frameListener_) app_.platform->runtime.removeFrameListener(*frameListener_);
+    if (frameListener_) ctx_.platform.runtime.removeFrameListener(*frameListener_);
     frameListener_.reset();
     for (auto& t : timers_) t.cancel();
     timers_.clear();
@@ -290,9 +296,9 @@ void configureTutorialGame(game::GameModel& model) {
     model.tutorialMode();
 }
 
-void startTutorial(App& app) {
-    configureTutorialGame(app.gameModel);
-    enterGameScene(app);
+void startTutorial(SceneContext& ctx) {
+    configureTutorialGame(ctx.game.gameModel);
+    enterGameScene(ctx);
 }
 
 }  // namespace tarvenon::scenes

@@ -12,8 +12,8 @@
 #include "platform/display.h"
 #include "platform/runtime.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 
 namespace tarvenon::game {
@@ -24,7 +24,7 @@ namespace tarvenon::scenes {
 
 class Tutorial {
   public:
-    explicit Tutorial(App& app);
+    explicit Tutorial(SceneContext& ctx);
     ~Tutorial();
     Tutorial(const Tutorial&) = delete;
     Tutorial& operator=(const Tutorial&) = delete;
@@ -66,7 +66,7 @@ class Tutorial {
     void rememberRook();
     bool rookMovedOffMemory() const;
 
-    App& app_;
+    SceneContext& ctx_;
     game::PieceCreator createPiece_;
     int progress_ = 1;
     int mem1 = 0, mem2 = 0;
@@ -81,6 +81,6 @@ class Tutorial {
 // the default cool-down and queued moves on (the lesson teaches them).
 void configureTutorialGame(game::GameModel& model);
 // Writes that configuration and enters the game scene.
-void startTutorial(App& app);
+void startTutorial(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

@@ -10,8 +10,8 @@
 
 #include "platform/composer.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 namespace tarvenon::data {
 struct Unlockable;
@@ -23,7 +23,7 @@ inline constexpr const char* kUnlockContinueText = "TAP HERE TO CONTINUE";
 
 class UnlockScene : public platform::Scene {
   public:
-    explicit UnlockScene(App& app) : app_(app) {}
+    explicit UnlockScene(SceneContext& ctx) : ctx_(ctx) {}
     void create(platform::SceneEvent& event) override;
     void hide(platform::SceneEvent& event) override;
     platform::DisplayObject continueText() const { return continue_; }
@@ -38,11 +38,11 @@ class UnlockScene : public platform::Scene {
     double buildPicture(const data::Unlockable& unlock, double top, double titleH);
     void buildContinue(double top, double titleH);
     void buildTapStrip(const platform::ParamsRef& params);
-    App& app_;
+    SceneContext& ctx_;
     platform::DisplayObject title_, continue_, strip_;
     bool leaving_ = false;
 };
 
-void registerUnlockScene(App& app);
+void registerUnlockScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
-#include "app/app.h"
+#include "data/classicmodedata.h"
+#include "data/leaderboardpaths.h"
 #include "platform/easing.h"
 #include "platform/effects.h"
+#include "platform/platform.h"
 #include "scenes/campaignui.h"
 #include "scenes/game.h"
 #include "scenes/gamesteps.h"
+#include "scenes/scenecontext.h"
+#include "ui/chesstransition.h"
 #include "ui/scenenames.h"
+#include "ui/screenmetrics.h"
 
 namespace tarvenon::scenes {
 
@@ -20,7 +25,7 @@ std::string winClassicSubtitle(int difficulty) {
 }
 
 void WinClassicScene::create(platform::SceneEvent&) {
-    const data::ClassicModeData* c = app_.levelData.classic.get();
+    const data::ClassicModeData* c = ctx_.stores.levelData.classic.get();
     const int diff = c ? c->diff : 1;
     const int time = c ? c->time : 0;
     const data::Leaderboard& board = postCampaignTime(diff, time);
@@ -28,29 +33,32 @@ void WinClassicScene::create(platform::SceneEvent&) {
     buildBackground();
     buildHeadings(diff);
     buildClock(time);
-    const double side = app_.screenAW / 2;
+    const double side = ctx_.screen.screenAW / 2;
     buildPicture(board.image, side);
     buildLinks(side);
 }
 
 // The campaign's time goes to the difficulty's leaderboard; returns that leaderboard.
 const data::Leaderboard& WinClassicScene::postCampaignTime(int diff, int time) {
-    if (!app_.leaderboardPaths)
-        app_.leaderboardPaths = std::make_unique<data::LeaderboardPaths>(
-            [a = &app_] { return a->platform->native.systemInfo(); }, app_.console());
-    const data::Leaderboard& board = app_.leaderboardPaths->classic[std::clamp(diff, 1, 3) - 1];
-    app_.leaderboardPaths->apply(board.googleLeadId, board.appleLeadId, time * 1000.0);
+    if (!ctx_.stores.leaderboardPaths)
+        ctx_.stores.leaderboardPaths = std::make_unique<data::LeaderboardPaths>(
+            [a = &ctx_] { return a->platform.native.systemInfo(); }, ctx_.console());
+    const data::Leaderboard& board =
+        ctx_.stores.leaderboardPaths->classic[std::clamp(diff, 1, 3) - 1];
+    ctx_.stores.leaderboardPaths->apply(board.googleLeadId, board.appleLeadId, time * 1000.0);
     return board;
 }
 
 void WinClassicScene::buildBackground() {
-    auto& d = app_.platform->display;
+    auto& d = ctx_.platform.display;
     auto view = this->view();
-    auto back = d.newRect(view, app_.screenCX, app_.screenCY, app_.screenAW, app_.screenAHWithSB);
+    auto back = d.newRect(view, ctx_.screen.screenCX, ctx_.screen.screenCY, ctx_.screen.screenAW,
+                          ctx_.screen.screenAHWithSB);
     back.setFillColor(0, 0, 0, 1);
     // The falling pieces, behind everything else.
-    platform::DisplayObject falling =
-        app_.chessTransition ? app_.chessTransition->getFallingPieces(40) : d.newGroup(view);
+    platform::DisplayObject falling = ctx_.game.chessTransition
+                                          ? ctx_.game.chessTransition->getFallingPieces(40)
+                                          : d.newGroup(view);
     view.insert(falling);
     falling.setAlpha(0.2);
     falling.setName("fallingPieces");
@@ -58,28 +66,28 @@ void WinClassicScene::buildBackground() {
 
 // "Congratulations!", the difficulty completed and the rule under it.
 void WinClassicScene::buildHeadings(int diff) {
-    auto& p = *app_.platform;
+    auto& p = ctx_.platform;
     auto& d = p.display;
     auto view = this->view();
-    const double headingY = 0.15 * (app_.screenT + app_.screenCY);
+    const double headingY = 0.15 * (ctx_.screen.screenT + ctx_.screen.screenCY);
     heading_ = d.newText(view, {.text = "Congratulations!",
-                                .x = app_.screenCX,
-                                .y = 0.4 * (app_.screenCY + app_.screenT),
-                                .font = app_.defaultGameFont,
+                                .x = ctx_.screen.screenCX,
+                                .y = 0.4 * (ctx_.screen.screenCY + ctx_.screen.screenT),
+                                .font = ctx_.fonts.defaultGameFont,
                                 .fontSize = 36,
                                 .align = platform::TextAlign::center});
-    titleFlyIn(app_, heading_, headingY);
+    titleFlyIn(ctx_, heading_, headingY);
 
     subtitle_ = d.newText(view, {.text = winClassicSubtitle(diff),
-                                 .x = app_.screenCX,
-                                 .font = app_.readableTextGameFont,
+                                 .x = ctx_.screen.screenCX,
+                                 .font = ctx_.fonts.readableTextGameFont,
                                  .fontSize = 14,
                                  .align = platform::TextAlign::center});
     subtitle_.setAnchor(0.5, 0);
     subtitle_.setY(headingY + heading_.height() / 2 + 15);
-    fadeIn(app_, subtitle_, 300, 1250, false);
+    fadeIn(ctx_, subtitle_, 300, 1250, false);
 
-    auto rule = d.newRect(view, app_.screenCX, subtitle_.y() + subtitle_.height() + 2,
+    auto rule = d.newRect(view, ctx_.screen.screenCX, subtitle_.y() + subtitle_.height() + 2,
                           1.1 * subtitle_.width(), 1);
     rule.setFillColor(1, 1, 1, 1);
     rule.setName("rule");
@@ -89,22 +97,22 @@ void WinClassicScene::buildHeadings(int diff) {
 }
 
 void WinClassicScene::buildClock(int time) {
-    clock_ = app_.platform->display.newText(view(), {.text = campaignClockText(time),
-                                                     .x = app_.screenCX,
-                                                     .font = app_.readableTextGameFont,
-                                                     .fontSize = 24,
-                                                     .align = platform::TextAlign::center});
+    clock_ = ctx_.platform.display.newText(view(), {.text = campaignClockText(time),
+                                                    .x = ctx_.screen.screenCX,
+                                                    .font = ctx_.fonts.readableTextGameFont,
+                                                    .fontSize = 24,
+                                                    .align = platform::TextAlign::center});
     clock_.setAnchor(0.5, 0);
     clock_.setY(subtitle_.y() + subtitle_.height() / 2 + clock_.height() / 2 + 15);
-    fadeIn(app_, clock_, 300, 1450, true);
+    fadeIn(ctx_, clock_, 300, 1450, true);
 }
 
 // The leaderboard's picture under the clock, its edges fading out.
 void WinClassicScene::buildPicture(const std::string& image, double side) {
     const double clockMiddle = clock_.y() + clock_.height() / 2;
-    picture_ = app_.platform->display.newImageRect(view(), image, side, side);
+    picture_ = ctx_.platform.display.newImageRect(view(), image, side, side);
     picture_.setAnchor(0.5, 0);
-    picture_.setPosition(app_.screenCX, clockMiddle + 20);
+    picture_.setPosition(ctx_.screen.screenCX, clockMiddle + 20);
     picture_.setFillEffect(platform::effects::kVignetteMask);
     picture_.setFillEffectParam(platform::effects::kInnerRadius, 0.7);
     picture_.setFillEffectParam(platform::effects::kOuterRadius, 0.1);
@@ -112,36 +120,36 @@ void WinClassicScene::buildPicture(const std::string& image, double side) {
 
 // "BACK TO MENU" with its tap strip, and "VIEW LEADERBOARDS" below it.
 void WinClassicScene::buildLinks(double pictureSide) {
-    auto& d = app_.platform->display;
+    auto& d = ctx_.platform.display;
     auto view = this->view();
     backLabel_ = d.newText(view, {.text = "BACK TO MENU",
-                                  .x = app_.screenCX,
-                                  .font = app_.readableTextGameFont,
+                                  .x = ctx_.screen.screenCX,
+                                  .font = ctx_.fonts.readableTextGameFont,
                                   .fontSize = 14,
                                   .align = platform::TextAlign::center});
     backLabel_.setAnchor(0.5, 0);
     backLabel_.setY(picture_.y() + pictureSide + 30 + backLabel_.height() / 2);
-    fadeIn(app_, backLabel_, 300, 1750, true);
-    backStrip_ = tapStrip(app_, view, backLabel_, [this] {
+    fadeIn(ctx_, backLabel_, 300, 1750, true);
+    backStrip_ = tapStrip(ctx_, view, backLabel_, [this] {
         if (leaving_) return;
         leaving_ = true;
-        app::gotoScene(app_, ui::kMenuScene, {.effect = platform::Effect::fade, .time = 100});
+        ctx_.nav.gotoScene(ui::kMenuScene, {.effect = platform::Effect::fade, .time = 100});
     });
 
     leaderboardLabel_ = d.newText(view, {.text = "VIEW LEADERBOARDS",
-                                         .x = app_.screenCX,
-                                         .font = app_.readableTextGameFont,
+                                         .x = ctx_.screen.screenCX,
+                                         .font = ctx_.fonts.readableTextGameFont,
                                          .fontSize = 14,
                                          .align = platform::TextAlign::center});
     leaderboardLabel_.setAnchor(0.5, 0);
     leaderboardLabel_.setY(backLabel_.y() + backLabel_.height() / 2 +
                            leaderboardLabel_.height() / 2 + 30);
-    fadeIn(app_, leaderboardLabel_, 300, 1750, true);
+    fadeIn(ctx_, leaderboardLabel_, 300, 1750, true);
 }
 
 void WinClassicScene::uncover() {
     // Sends the cover the final win drew away, so this screen shows through.
-    if (app_.chessTransition) app_.chessTransition->uncover();
+    if (ctx_.game.chessTransition) ctx_.game.chessTransition->uncover();
 }
 
 void WinClassicScene::show(platform::SceneEvent& event) {
@@ -150,12 +158,12 @@ void WinClassicScene::show(platform::SceneEvent& event) {
 
 void WinClassicScene::hide(platform::SceneEvent& event) {
     if (event.phase == platform::ScenePhase::did)
-        app_.platform->composer.removeScene(ui::kWinClassicScene);
+        ctx_.platform.composer.removeScene(ui::kWinClassicScene);
 }
 
-void registerWinClassicScene(App& app) {
-    app.platform->composer.registerScene(ui::kWinClassicScene,
-                                         [&app] { return std::make_unique<WinClassicScene>(app); });
+void registerWinClassicScene(SceneContext& ctx) {
+    ctx.platform.composer.registerScene(ui::kWinClassicScene,
+                                        [&ctx] { return std::make_unique<WinClassicScene>(ctx); });
 }
 
 }  // namespace tarvenon::scenes

@@ -7,8 +7,8 @@
 
 #include "platform/composer.h"
 
-namespace tarvenon {
-struct App;
+namespace tarvenon::scenes {
+struct SceneContext;
 }
 namespace tarvenon::data {
 struct Leaderboard;
@@ -21,7 +21,7 @@ std::string winClassicSubtitle(int difficulty);
 
 class WinClassicScene : public platform::Scene {
   public:
-    explicit WinClassicScene(App& app) : app_(app) {}
+    explicit WinClassicScene(SceneContext& ctx) : ctx_(ctx) {}
     void create(platform::SceneEvent& event) override;
     void show(platform::SceneEvent& event) override;
     void hide(platform::SceneEvent& event) override;
@@ -42,12 +42,12 @@ class WinClassicScene : public platform::Scene {
     void buildPicture(const std::string& image, double side);
     void buildLinks(double pictureSide);
     void uncover();
-    App& app_;
+    SceneContext& ctx_;
     bool leaving_ = false;
     platform::DisplayObject heading_, subtitle_, clock_, picture_, backLabel_, backStrip_,
         leaderboardLabel_;
 };
 
-void registerWinClassicScene(App& app);
+void registerWinClassicScene(SceneContext& ctx);
 
 }  // namespace tarvenon::scenes

@@ -34,7 +34,7 @@ std::shared_ptr<game::ReplayLog> exportLog() {
 }
 
 struct ExportFixture : GameFixture {
-    ExportFixture() { scenes::registerReplayScene(app); }
+    ExportFixture() { scenes::registerReplayScene(app.sceneContext()); }
     scenes::ReplayScene& open(std::shared_ptr<game::ReplayLog> log) {
         auto params = std::make_shared<platform::Params>();
         params->set(scenes::kLogKey, std::move(log));

@@ -38,7 +38,7 @@ std::shared_ptr<game::ReplayLog> smallLog() {
 }
 
 struct ViewerFixture : GameFixture {
-    ViewerFixture() { scenes::registerReplayScene(app); }
+    ViewerFixture() { scenes::registerReplayScene(app.sceneContext()); }
 
     scenes::ReplayScene& open(std::shared_ptr<game::ReplayLog> log) {
         auto params = std::make_shared<platform::Params>();

@@ -38,7 +38,7 @@ struct Campaign : GameFixture {
               return std::make_unique<IdleComputer>();
           }) {
         // The real campaign screens in place of the fixture's stand-ins; the menu stays one.
-        registerCampaignScenes(app);
+        registerCampaignScenes(app.sceneContext());
         app.analytics->hideOverlayTracked();
         frames(2);
     }
@@ -156,7 +156,7 @@ TEST(Campaign, StartedAtADifficultyAndSpeedItAutosavesEverySecondAndResumes) {
     testing::AppFixture again(o);
     again.start();
     std::vector<int> made;
-    registerGameScene(again.app, [&](int, int d, std::vector<game::ChessPiece*>&) {
+    registerGameScene(again.app.sceneContext(), [&](int, int d, std::vector<game::ChessPiece*>&) {
         made.push_back(d);
         return std::make_unique<IdleComputer>();
     });

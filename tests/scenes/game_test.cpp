@@ -275,7 +275,7 @@ TEST(GameSceneTest, FourPlayersOnTheFourteenBoardFitTheScreen) {
 // pieces for moves, and the queue executes them.
 TEST(GameSceneTest, TheComputerOpponentPlaysThroughItsPieces) {
     GameFixture f;
-    scenes::loadEngineBridge(f.app);
+    scenes::loadEngineBridge(f.app.sceneContext());
     f.start(game::gamemode::standard, 1);
     ASSERT_EQ(f.game().controllers()[1].type, "ai");
     // Its choices are random, so stop at its first move: given long enough against a side

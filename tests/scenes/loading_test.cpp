@@ -60,7 +60,7 @@ struct LoadingFixture {
         };
         services.loadUnlockables = [this] { loaded.push_back("unlockables"); };
         services.loadLeaderboardPaths = [this] { loaded.push_back("leaderboards"); };
-        registerLoadingScene(app, services);
+        registerLoadingScene(app.sceneContext(), services);
         composer.setChangeHook(
             [this](const std::string& name, const platform::SceneOptions& o, bool) {
                 changes.push_back({name, o.effect, o.time});
@@ -227,7 +227,7 @@ TEST(LoadingScene, HeadlessBenchmarkWithTheAppClock) {
 // benchmark in the settings.
 TEST(LoadingScene, AfterStartUpOpensTheMenu) {
     testing::AppFixture f;
-    registerLoadingScene(f.app);
+    registerLoadingScene(f.app.sceneContext());
     f.start(2);
     EXPECT_EQ(f.app.platform->composer.currentSceneName(), ui::kLoadingScene);
     f.app.platform->frames(60);
@@ -252,7 +252,7 @@ TEST(LoadingScene, AppServicesKeepTheBenchmarkInTheSettings) {
         app.gameSettings->init();
         app.platform->composer.registerScene(ui::kMenuScene,
                                              [] { return std::make_unique<platform::Scene>(); });
-        registerLoadingScene(app);
+        registerLoadingScene(app.sceneContext());
         // Fails difficulty 4: highest difficulty 0.
         timedBridge(app, 2.8);
         app.gameModel.highestDifficulty = 1;

@@ -226,7 +226,7 @@ TEST(MenuScene, ClassicOpensTheCampaignSelection) {
 
 TEST(MenuScene, StandardGameAgainstTheComputerInTheRealGameScene) {
     MenuFixture m{game::settingskey::standardUnlocked};
-    registerGameScene(m.f.app);
+    registerGameScene(m.f.app.sceneContext());
     m.f.app.gameModel.highestDifficulty = 10;
     m.toStartPage();
     m.press(m.menu().standardButton());

@@ -34,15 +34,15 @@ TEST(SceneHelpers, SettingsReadAsIntsOrTheFallbackOutsideTheirRange) {
     };
     for (const auto& c : cases) {
         f.app.gameSettings->setData("someNumber", c.stored);
-        EXPECT_EQ(settingInt(f.app, "someNumber", 3, 1, 9), c.read) << c.stored.dump();
+        EXPECT_EQ(settingInt(f.app.sceneContext(), "someNumber", 3, 1, 9), c.read) << c.stored.dump();
     }
-    EXPECT_EQ(settingInt(f.app, "neverStored", 4), 4);
+    EXPECT_EQ(settingInt(f.app.sceneContext(), "neverStored", 4), 4);
     // Without a range any int is kept.
     f.app.gameSettings->setData("someNumber", -40);
-    EXPECT_EQ(settingInt(f.app, "someNumber", 4), -40);
+    EXPECT_EQ(settingInt(f.app.sceneContext(), "someNumber", 4), -40);
 
     testing::HeadlessApp bare;  // no settings at all
-    EXPECT_EQ(settingInt(bare, "someNumber", 4), 4);
+    EXPECT_EQ(settingInt(bare.sceneContext(), "someNumber", 4), 4);
 }
 
 TEST(SceneHelpers, FlyInGrowsAndFadesInFromItsStartToItsPlace) {
@@ -77,7 +77,7 @@ TEST(SceneHelpers, FlyInGrowsAndFadesInFromItsStartToItsPlace) {
         f.p.transition.to(o, {.time = 5000, .props = {{"x", 999}, {"alpha", 0.2}}});
         f.p.frames(2);
         const platform::Point before{o.x(), o.y()};
-        flyIn(f.app, o, c.how);
+        flyIn(f.app.sceneContext(), o, c.how);
         const platform::Point start = c.how.from ? c.start : before;
         EXPECT_DOUBLE_EQ(o.x(), start.x);
         EXPECT_DOUBLE_EQ(o.y(), start.y);

@@ -126,9 +126,9 @@ TEST(StandardLevel, FirstOpeningShowsTheStoredChoices) {
     s.press(s.sel().backButton());
     s.f.p.runFor(450);
     s.f.app.gameSettings->setData(game::settingskey::currentPracticeDifficulty, 1e30);
-    EXPECT_EQ(storedPracticeDifficulty(s.f.app), 3);
+    EXPECT_EQ(storedPracticeDifficulty(s.f.app.sceneContext()), 3);
     s.f.app.gameSettings->setData(game::settingskey::currentPracticeDifficulty, 7.5);
-    EXPECT_EQ(storedPracticeDifficulty(s.f.app), 7);
+    EXPECT_EQ(storedPracticeDifficulty(s.f.app.sceneContext()), 7);
 }
 
 TEST(StandardLevel, LockedAndTooSlowLevelsAreRefusedWithNativeAlerts) {

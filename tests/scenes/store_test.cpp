@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/appfixture.h"
-#include "app/helpers.h"
+#include "ui/durations.h"
 #include "game/gamesettings.h"
 #include "scenes/menu.h"
 #include "support/menufixture.h"
@@ -107,7 +107,7 @@ TEST(StorePage, TheTickWritesTheFreebieTextAndTheBadge) {
         std::string freebieText, badgeLine;  // empty badge line: badge hidden
     };
     const long long left = 2 * kDay - 30 * 3600 - 1;  // after the tick's second
-    const std::string countdown = app::disp_time(left);
+    const std::string countdown = ui::disp_time(left);
     const Case cases[] = {
         {"never collected", -1, 0, true, "Scroll down to\ncollect your freebie!", "Tap here!"},
         {"no game yet", -1, 0, false, "Scroll down to\ncollect your freebie!", ""},
@@ -117,7 +117,7 @@ TEST(StorePage, TheTickWritesTheFreebieTextAndTheBadge) {
          "Scroll down to\ncollect your freebie!\n" + countdown,
          "Keep your 4 day streak!\n" + countdown},
         {"expired streak", 3 * kDay, 4, true, "Scroll down to\ncollect your freebie!", "Tap here!"},
-        {"waiting", 3600, 2, true, "Next freebie in\n" + app::disp_time(kDay - 3600 - 1), ""},
+        {"waiting", 3600, 2, true, "Next freebie in\n" + ui::disp_time(kDay - 3600 - 1), ""},
     };
     for (const Case& c : cases) {
         Store s(true, c.playedAGame);
@@ -272,7 +272,7 @@ TEST(StorePage, AWaitingFreebieCountsDownAndOffersReminders) {
     const auto preview = s.store().previewDailyAward();
     const auto* card = s.panel().freebieCard();
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(priceOf(*card), "Free in " + app::disp_time(kDay - 3600) + " Tap to set a reminder!");
+    EXPECT_EQ(priceOf(*card), "Free in " + ui::disp_time(kDay - 3600) + " Tap to set a reminder!");
     s.f.p.runFor(1000);
     card = s.panel().freebieCard();
     EXPECT_EQ(priceOf(*card).rfind("Next freebie in ", 0), 0u) << priceOf(*card);

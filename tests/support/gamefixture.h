@@ -44,7 +44,7 @@ class GameFixture {
             auto* list = &entered[name];
             composer.registerScene(name, [list] { return std::make_unique<StubScene>(list); });
         }
-        scenes::registerGameScene(app, std::move(computers));
+        scenes::registerGameScene(app.sceneContext(), std::move(computers));
     }
 
     // A two-player game on the 8 x 8 board; black is local too unless blackControl says

@@ -21,7 +21,7 @@ struct OnlineDevice {
     OnlineDevice(ServerProcess& server, const std::string& user) {
         fixture.server = server.wsUrl();
         fixture.start();
-        scenes::registerGameScene(app);
+        scenes::registerGameScene(app.sceneContext());
         signIn(user);
     }
     static std::string passwordOf(const std::string& user) { return "secret-" + user; }

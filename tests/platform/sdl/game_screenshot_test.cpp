@@ -29,8 +29,8 @@ TEST(GameScreenshotTest, GameInProgressWithQueuedArrows) {
     testing::SdlApp s("tarvenon-game-shot-");
     SdlBackend& sdl = *s.backend;
     App& app = *s.app;
-    scenes::registerGameScene(app);
-    scenes::startLocalGame(app);
+    scenes::registerGameScene(app.sceneContext());
+    scenes::startLocalGame(app.sceneContext());
     app.platform->frames(30);
     auto* game = dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(ui::kGameScene));
     ASSERT_NE(game, nullptr);
@@ -105,8 +105,8 @@ TEST(GameScreenshotTest, BothColoursStayLegibleWhileCooling) {
     testing::SdlApp s("tarvenon-cooling-shot-");
     SdlBackend& sdl = *s.backend;
     App& app = *s.app;
-    scenes::registerGameScene(app);
-    scenes::startLocalGame(app);
+    scenes::registerGameScene(app.sceneContext());
+    scenes::startLocalGame(app.sceneContext());
     app.platform->frames(30);
     auto* game = dynamic_cast<scenes::GameScene*>(app.platform->composer.getScene(ui::kGameScene));
     ASSERT_NE(game, nullptr);

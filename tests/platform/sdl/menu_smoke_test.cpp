@@ -41,8 +41,8 @@ TEST(MenuSmoke, LoadingOpensTheMenuAndTheMouseStartsASandboxGame) {
     App app(std::move(backend));
     StartUpOptions start;
     start.env = [](const char*) { return std::optional<std::string>(); };
-    scenes::registerLoadingScene(app);
-    scenes::registerGameScene(app);
+    scenes::registerLoadingScene(app.sceneContext());
+    scenes::registerGameScene(app.sceneContext());
     startUp(app, start);
     auto& p = *app.platform;
     for (int i = 0; i < 600 && p.composer.currentSceneName() != ui::kMenuScene; ++i) p.frame();

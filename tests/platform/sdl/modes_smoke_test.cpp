@@ -42,7 +42,7 @@ struct Shot {
 
 TEST(ModesSmoke, TutorialBoxAndArmOverTheBoard) {
     Shot s;
-    scenes::startTutorial(s.app);
+    scenes::startTutorial(s.app.sceneContext());
     s.app.platform->runFor(2000);
     auto* game =
         dynamic_cast<scenes::GameScene*>(s.app.platform->composer.getScene(ui::kGameScene));

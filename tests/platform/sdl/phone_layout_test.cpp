@@ -112,7 +112,7 @@ void openMenu(Phone& f, double ms) {
 
 // A standard game whose white queen stands below the black king, both sides on this device.
 void openGame(Phone& f) {
-    scenes::registerGameScene(f.app);
+    scenes::registerGameScene(f.app.sceneContext());
     auto& m = f.app.gameModel;
     m.startWithTwoPlayerDefault();
     m.mode = game::gamemode::standard;
@@ -130,7 +130,7 @@ void openGame(Phone& f) {
 
 // A sandbox game as the menu starts it, with a white knight selected.
 void openSandbox(Phone& f) {
-    scenes::registerGameScene(f.app);
+    scenes::registerGameScene(f.app.sceneContext());
     auto& m = f.app.gameModel;
     m.startWithTwoPlayerDefault();
     m.coolDownTime = 0;
@@ -359,7 +359,7 @@ const std::vector<Screen>& screens() {
          }},
         {"credits",
          [](Phone& f) {
-             scenes::registerCreditsScene(f.app);
+             scenes::registerCreditsScene(f.app.sceneContext());
              f.app.analytics->showOverlayTracked(ui::kCreditsScene,
                                                  {.effect = platform::Effect::none,
                                                   .params = std::make_shared<platform::Params>()});

@@ -152,7 +152,7 @@ TEST_F(Friends, ProfileDeletesTheAccountOnlyWithTheRightPassword) {
     for (const auto& c :
          std::vector<Case>{{"", "Please enter password to confirm account deletion."},
                            {"wrong", "Username/Password did not match"}}) {
-        deleteAccountWithPassword(ana.f.app, c.password);
+        deleteAccountWithPassword(ana.f.app.sceneContext(), c.password);
         ana.after(100);
         EXPECT_EQ(ana.f.p.native.alertHistory().back().title, c.alert);
         while (ana.f.p.native.pressAlertButton(1)) ana.f.p.frames(1);
@@ -163,7 +163,7 @@ TEST_F(Friends, ProfileDeletesTheAccountOnlyWithTheRightPassword) {
     ana.f.app.multiplayerModule->backend.connect();
     ASSERT_TRUE(testing::waitUntil([&] { return !room.isConnecting(); }, [&] { ana.f.p.frame(); }));
     ASSERT_TRUE(room.isConnected());
-    deleteAccountWithPassword(ana.f.app, "pw ana");
+    deleteAccountWithPassword(ana.f.app.sceneContext(), "pw ana");
     ana.after(600);
     EXPECT_EQ(started, 1);
     EXPECT_FALSE(ana.f.app.gameSettings->getUserName());

@@ -1,8 +1,8 @@
-#include "app/helpers.h"
+#include "ui/durations.h"
 
 #include <cmath>
 
-namespace tarvenon::app {
+namespace tarvenon::ui {
 
 namespace {
 std::string twoDigits(long long v) {
@@ -31,4 +31,4 @@ long long disp_days_ago(double seconds) {
     return static_cast<long long>(std::floor(seconds / 86400));
 }
 
-}  // namespace tarvenon::app
+}  // namespace tarvenon::ui
