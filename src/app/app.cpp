@@ -48,6 +48,13 @@ online::MultiplayerContext App::multiplayerContext() {
             },
         .ui = ui(),
         .screen = {screenAW, screenAHWithSB, screenCX, screenCY, screenB, screenAH},
+        .useHeights =
+            [this](const online::ScreenHeights& h) {
+                screenB = h.screenB;
+                screenCY = h.screenCY;
+                screenAH = h.screenAH;
+                if (screenAreaChanged) screenAreaChanged();
+            },
     };
 }
 

@@ -120,6 +120,9 @@ struct App : ui::ScreenMetrics, scenes::Navigation {
                               isGamePause};
     game::GameLog logs{*platform, chessboard, gameModel};
 
+    // Set by a scene that keeps to the bottom edge: the area the scenes may use has changed
+    // (a search bar minimised or gone, a resized window).
+    std::function<void()> screenAreaChanged;
     // The game scene's two global functions, set while a game scene exists.
     std::function<void(int result)> gameIsOver;
     std::function<void(const std::string& title, const std::string& text)> gameError;
@@ -172,6 +175,7 @@ struct App : ui::ScreenMetrics, scenes::Navigation {
         .currentScreen = currentScreen,
         .virtualKeyBoardSize = virtualKeyBoardSize,
         .random = random,
+        .screenAreaChanged = screenAreaChanged,
     };
 };
 

@@ -84,15 +84,8 @@ void followWindowSize(App& app) {
     auto& p = *app.platform;
     static_cast<ui::ScreenMetrics&>(app) =
         ui::computeScreenMetrics(p.native.screen(), p.native.safeAreaInsets());
-    if (auto* search = app.multiplayerModule.get()) {
-        search->setupUIScreenHeightChanges();
-        if (search->uiState == "quickMatchMinimized") {
-            const auto bar = search->minimisedHeights();
-            app.screenB = bar.screenB;
-            app.screenCY = bar.screenCY;
-            app.screenAH = bar.screenAH;
-        }
-    }
+    if (auto* search = app.multiplayerModule.get()) search->setupUIScreenHeightChanges();
+    if (app.screenAreaChanged) app.screenAreaChanged();
 }
 
 }  // namespace

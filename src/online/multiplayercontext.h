@@ -23,15 +23,20 @@ class GameSettings;
 
 namespace tarvenon::online {
 
-// The owner's screen metrics, by reference. A minimised search bar takes its height off the
-// bottom of the screen the scenes lay themselves out in, so the last three are written.
+// The owner's screen metrics, by reference.
 struct PanelScreen {
     const double& screenAW;
     const double& screenAHWithSB;
     const double& screenCX;
-    double& screenCY;
-    double& screenB;
-    double& screenAH;
+    const double& screenCY;
+    const double& screenB;
+    const double& screenAH;
+};
+
+// The bottom of the area the scenes may lay themselves out in: a minimised search bar takes
+// its height off it.
+struct ScreenHeights {
+    double screenB = 0, screenCY = 0, screenAH = 0;
 };
 
 struct MultiplayerContext {
@@ -50,6 +55,9 @@ struct MultiplayerContext {
     // What the panel's widgets are made with.
     ui::UiContext ui;
     PanelScreen screen;
+    // The panel's report when its minimised bar comes or goes: the heights the scenes may
+    // use from now on. Unset: the scenes keep the whole screen.
+    std::function<void(const ScreenHeights&)> useHeights;
 };
 
 }  // namespace tarvenon::online

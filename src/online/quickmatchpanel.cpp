@@ -177,13 +177,12 @@ void QuickMatchPanel::setupUIScreenHeightChanges() {
     normal_ = {ctx_.screen.screenB, ctx_.screen.screenCY, ctx_.screen.screenAH};
     minimised_ = {ctx_.screen.screenB - barHeight_, ctx_.screen.screenCY - barHeight_ / 2,
                   ctx_.screen.screenAH - barHeight_};
+    if (uiState == "quickMatchMinimized") useMetrics(minimised_);
 }
 
 void QuickMatchPanel::useMetrics(const Heights& h) {
     if (h.screenAH == 0) return;  // not recorded yet
-    ctx_.screen.screenB = h.screenB;
-    ctx_.screen.screenCY = h.screenCY;
-    ctx_.screen.screenAH = h.screenAH;
+    if (ctx_.useHeights) ctx_.useHeights(h);
 }
 
 void QuickMatchPanel::spin(bool on) {

@@ -47,11 +47,10 @@ class QuickMatchPanel {
     void failedQuickMatch() { hideQuickMatchSearchAndSetup(); }
     void minimizeQuickMatchSearch();
     void maximizeQuickMatchSearch();
-    // Records the screen metrics for the normal and the minimised search.
+    // Records the screen metrics for the normal and the minimised search, from the whole
+    // screen's; while minimised, reports the minimised heights again.
     void setupUIScreenHeightChanges();
-    struct Heights {
-        double screenB = 0, screenCY = 0, screenAH = 0;
-    };
+    using Heights = ScreenHeights;
     Heights normalHeights() const { return normal_; }
     Heights minimisedHeights() const { return minimised_; }
     void resumeSpin();

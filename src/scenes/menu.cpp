@@ -110,10 +110,9 @@ void MenuScene::buildBackground() {
 // and in the new corner after the window was resized.
 void MenuScene::followMakerLine() {
     const double makerBottom = ctx_.screen.screenB, makerRight = makerLineRight();
-    makerFollow_ = ctx_.platform.runtime.addFrameListener([this, makerBottom, makerRight](
-                                                              const platform::FrameEvent&) {
+    ctx_.screenAreaChanged = [this, makerBottom, makerRight] {
         makerLine_.setPosition(makerLineRight() - makerRight, ctx_.screen.screenB - makerBottom);
-    });
+    };
 }
 
 // The economy's counters from the store's balance, and the tick that keeps them and the badge
@@ -204,8 +203,7 @@ void MenuScene::hide(platform::SceneEvent& event) {
 
 void MenuScene::destroy(platform::SceneEvent&) {
     refresh_.cancel();
-    if (makerFollow_) ctx_.platform.runtime.removeFrameListener(*makerFollow_);
-    makerFollow_.reset();
+    ctx_.screenAreaChanged = nullptr;
     if (infoFollow_) ctx_.platform.runtime.removeResizeListener(*infoFollow_);
     infoFollow_.reset();
     if (auto panel = storePanel_.lock()) panel->clearListener();

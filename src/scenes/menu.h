@@ -193,7 +193,7 @@ class MenuScene : public platform::Scene {
     platform::Button storeButton_, storeBack_;
     platform::DisplayObject badge_, badgeFirst_, badgeSecond_, freebieText_, pointsHeading_,
         crownsHeading_;
-    std::optional<platform::FrameListenerId> makerFollow_, infoFollow_;
+    std::optional<platform::FrameListenerId> infoFollow_;
     double freebieWidth_ = 0;  // the freebie text's room on the store page; 0: any
     Place pointsPlace_, crownsPlace_, storeButtonPlace_;
     std::weak_ptr<StorePanel> storePanel_;

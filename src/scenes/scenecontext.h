@@ -141,6 +141,9 @@ struct SceneContext {
     ui::MenuPage& currentScreen;  // the menu's page on show
     double& virtualKeyBoardSize;
     std::mt19937& random;  // draws of the scenes that need one (room names)
+    // Set by a scene that keeps to the bottom edge: the area the scenes may use has changed
+    // (a search bar minimised or gone, a resized window).
+    std::function<void()>& screenAreaChanged;
 
     void print(const std::string& line) const;
     std::function<void(const std::string&)> console() const;

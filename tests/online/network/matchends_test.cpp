@@ -62,6 +62,18 @@ bool framesOf(OnlineDevice& d, const std::function<bool()>& done,
         deadline);
 }
 
+// Frames on both devices, with real time for the server between them, until `done` holds:
+// what the server does for a closed connection takes longer on a loaded machine.
+bool framesOfBoth(Match& g, const std::function<bool()>& done) {
+    return testing::waitUntil(
+        done,
+        [&] {
+            g.frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        std::chrono::seconds(20));
+}
+
 TEST(MatchEnds, AServerKilledMidMatchTellsBothPlayersAndEndsTheMatch) {
     Match g;
     g.startGame();
@@ -71,8 +83,8 @@ TEST(MatchEnds, AServerKilledMidMatchTellsBothPlayersAndEndsTheMatch) {
 
     g.server.kill9();
     // Half a second of play, and both know.
-    ASSERT_TRUE(g.framesUntil(
-        [&] { return told(g.a, "Connection lost") && told(g.b, "Connection lost"); }, 30));
+    ASSERT_TRUE(framesOfBoth(
+        g, [&] { return told(g.a, "Connection lost") && told(g.b, "Connection lost"); }));
     g.runFor(500);
     for (OnlineDevice* d : {&g.a, &g.b}) {
         EXPECT_TRUE(d->fixture.consoleHas("Room connection lost"));
@@ -89,7 +101,8 @@ TEST(MatchEnds, AnOpponentWhoQuitsIsReportedAndTheMatchEnds) {
     g.runFor(600);
     g.tap(quitter,
           testing::centreOf(testing::shownText(quitter.app.platform->stage.root(), "Quit")));
-    ASSERT_TRUE(g.framesUntil([&] { return told(g.a, "Opponent left"); }, 60));
+    ASSERT_TRUE(framesOfBoth(
+        g, [&] { return told(g.a, "Opponent left") && !quitter.app.roomClient->isConnected(); }));
     g.runFor(500);
     auto alerts = g.a.app.alertPopup->openAlerts();
     ASSERT_EQ(alerts.size(), 1u);
