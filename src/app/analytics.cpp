@@ -201,25 +201,4 @@ void Analytics::setUpUser(game::GameSettings& settings, unsigned seed) {
     service_->setUserId(stored->get<std::string>());
 }
 
-void gotoScene(App& app, const std::string& name, platform::SceneOptions options) {
-    if (app.analytics)
-        app.analytics->gotoSceneTracked(name, std::move(options));
-    else
-        app.platform->composer.gotoScene(name, std::move(options));
-}
-
-void showOverlay(App& app, const std::string& name, platform::SceneOptions options) {
-    if (app.analytics)
-        app.analytics->showOverlayTracked(name, std::move(options));
-    else
-        app.platform->composer.showOverlay(name, std::move(options));
-}
-
-void hideOverlay(App& app, platform::Effect effect, double time) {
-    if (app.analytics)
-        app.analytics->hideOverlayTracked(effect, time);
-    else
-        app.platform->composer.hideOverlay(effect, time);
-}
-
 }  // namespace tarvenon::app

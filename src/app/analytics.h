@@ -112,10 +112,4 @@ class Analytics {
     ButtonFactory inner_;
 };
 
-// The App's scene changes: reported through its analytics, or straight to the scene manager
-// when it has none (a bare App in a test).
-void gotoScene(App& app, const std::string& name, platform::SceneOptions options = {});
-void showOverlay(App& app, const std::string& name, platform::SceneOptions options = {});
-void hideOverlay(App& app, platform::Effect effect = platform::Effect::none, double time = 500);
-
 }  // namespace tarvenon::app

@@ -21,13 +21,24 @@ void App::showAlert2(const std::string& title, const std::string& message,
 }
 
 void App::gotoScene(const std::string& name, platform::SceneOptions options) {
-    app::gotoScene(*this, name, std::move(options));
+    if (analytics)
+        analytics->gotoSceneTracked(name, std::move(options));
+    else
+        platform->composer.gotoScene(name, std::move(options));
 }
+
 void App::showOverlay(const std::string& name, platform::SceneOptions options) {
-    app::showOverlay(*this, name, std::move(options));
+    if (analytics)
+        analytics->showOverlayTracked(name, std::move(options));
+    else
+        platform->composer.showOverlay(name, std::move(options));
 }
+
 void App::hideOverlay(platform::Effect effect, double time) {
-    app::hideOverlay(*this, effect, time);
+    if (analytics)
+        analytics->hideOverlayTracked(effect, time);
+    else
+        platform->composer.hideOverlay(effect, time);
 }
 
 online::MultiplayerContext App::multiplayerContext() {
@@ -42,10 +53,8 @@ online::MultiplayerContext App::multiplayerContext() {
             [this](const std::string& user) {
                 if (playerData) playerData->downloadToCache(user);
             },
-        .gotoScene =
-            [this](const std::string& scene, const platform::SceneOptions& options) {
-                app::gotoScene(*this, scene, options);
-            },
+        .gotoScene = [this](const std::string& scene,
+                            const platform::SceneOptions& options) { gotoScene(scene, options); },
         .ui = ui(),
         .screen = {screenAW, screenAHWithSB, screenCX, screenCY, screenB, screenAH},
         .useHeights =

@@ -147,7 +147,8 @@ struct App : ui::ScreenMetrics, scenes::Navigation {
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<ai::EngineBridge> dirovOziveBridge;
 
-    // Scene changes reported through the analytics (see app::gotoScene).
+    // Scene changes, reported through the analytics once start-up has set them up (a bare
+    // App in a test goes straight to the scene manager).
     void gotoScene(const std::string& name, platform::SceneOptions options = {}) override;
     void showOverlay(const std::string& name, platform::SceneOptions options = {}) override;
     void hideOverlay(platform::Effect effect = platform::Effect::none, double time = 500) override;

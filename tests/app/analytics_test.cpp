@@ -176,13 +176,13 @@ TEST(AnalyticsScreens, TheAppsSceneChangesWorkWithAndWithoutAnalytics) {
         SCOPED_TRACE(installed ? "with analytics" : "without analytics");
         TrackedApp t;
         if (!installed) t.app.analytics.reset();
-        app::gotoScene(t.app, "game");
+        t.app.gotoScene("game");
         t.p.frames(2);
         EXPECT_EQ(t.p.composer.currentSceneName(), "game");
-        app::showOverlay(t.app, "popup", t.popup("Pause"));
+        t.app.showOverlay("popup", t.popup("Pause"));
         t.p.frames(2);
         EXPECT_EQ(t.p.composer.overlayName(), "popup");
-        app::hideOverlay(t.app, platform::Effect::slideDown, 400);
+        t.app.hideOverlay(platform::Effect::slideDown, 400);
         t.p.frames(30);
         EXPECT_EQ(t.p.composer.overlayName(), "");
         EXPECT_EQ(t.rec.screens.size(), installed ? 3u : 0u);
