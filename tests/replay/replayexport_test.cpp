@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
+#include <string>
 
 #include "game/gamemodel.h"
 #include "game/gamesettings.h"
@@ -132,9 +133,13 @@ TEST(ReplayExportTest, SaveStoresTheLogUnderItsDefaultNameAndTitlesIt) {
     ASSERT_FALSE(f.app.platform->native.toastHistory().empty());
     EXPECT_EQ(f.app.platform->native.toastHistory().back(), "Log save succeeded");
     ASSERT_TRUE(log->title.has_value());
-    EXPECT_TRUE(std::regex_match(*log->title,
-                                 std::regex(R"(Log on \d{1,2}/\d{1,2}/\d{4} at \d{1,2}:\d{1,2})")))
+    // "Log on D/M/YYYY at H:M"
+    int day = 0, month = 0, year = 0, hour = 0, minute = 0, end = 0;
+    EXPECT_EQ(std::sscanf(log->title->c_str(), "Log on %2d/%2d/%4d at %2d:%2d%n", &day, &month,
+                          &year, &hour, &minute, &end),
+              5)
         << *log->title;
+    EXPECT_EQ(end, static_cast<int>(log->title->size())) << *log->title;
     ASSERT_EQ(f.app.logSave->count(), 1u);
     auto stored = f.app.logSave->getLogSnapshot(1);
     ASSERT_TRUE(stored.has_value());
