@@ -3,11 +3,12 @@
 // a full recount, where every generated move and capture is made and taken back cleanly, the
 // legality test agrees with the make, and a shallow search runs to its end.
 
+#include "engine/position.h"
+
 #include <cstdint>
 #include <memory>
 
 #include "engine/movetext.h"
-#include "engine/position.h"
 #include "support.h"
 
 namespace {

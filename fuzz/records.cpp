@@ -89,9 +89,10 @@ struct IdleComputer : scenes::ComputerController {
 testing::AppFixture& app() {
     static auto f = [] {
         auto f = fuzz::startApp();
-        scenes::registerGameScene(f->app, [](int, int, std::vector<game::ChessPiece*>&) {
-            return std::make_unique<IdleComputer>();
-        });
+        scenes::registerGameScene(f->app.sceneContext(),
+                                  [](int, int, std::vector<game::ChessPiece*>&) {
+                                      return std::make_unique<IdleComputer>();
+                                  });
         return f;
     }();
     return *f;

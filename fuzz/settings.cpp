@@ -91,7 +91,7 @@ void drive(const std::string& text) {
     require(!a.platform->files.writeText(kFile, text).isError, "cannot write the settings file");
     a.gameSettings->init();
     readEverything(*a.gameSettings);
-    (void)scenes::storedPracticeDifficulty(a);
+    (void)scenes::storedPracticeDifficulty(a.sceneContext());
 
     a.analytics->gotoSceneTracked(ui::kMenuScene);
     a.platform->frames(2);
