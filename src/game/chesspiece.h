@@ -11,18 +11,18 @@
 //
 // Usage (the game scene):
 //
-//   app.pieceServices.gameGroup = &boardGroup;  // rotation, selection, shake rest place
+//   ctx.game.pieceServices.gameGroup = &boardGroup;  // rotation, selection, shake rest place
 //   auto createPiece = game::makePieceCreator(
-//       app.chessboard, app.pieceServices, {lowerLayer, pieceLayer},
+//       ctx.game.chessboard, ctx.game.pieceServices, {lowerLayer, pieceLayer},
 //       [&](ChessPiece& p) { lists[p.playerOwnershipID].push_back(&p); });
-//   app.moves.setCreationReference(createPiece);
-//   app.chessboard.createStandardBoard(createPiece);
-//   // every frame: app.chessboard.forEachPieceOnBoard([](ChessPiece& p) { p.enterframe(); });
+//   ctx.game.moves.setCreationReference(createPiece);
+//   ctx.game.chessboard.createStandardBoard(createPiece);
+//   // every frame: ctx.game.chessboard.forEachPieceOnBoard([](ChessPiece& p) { p.enterframe(); });
 //   // the end of the game: the board owns the pieces and frees them once nothing points at them
-//   app.chessboard.destroyAllBoards();
+//   ctx.game.chessboard.destroyAllBoards();
 //   lists = {};  // with the selection, the computer opponents and the tutorial
-//   app.movequeue.reset();
-//   app.chessboard.freePieces();
+//   ctx.game.movequeue.reset();
+//   ctx.game.chessboard.freePieces();
 //
 // Start-up, once the online match module exists (it installs the online move sender):
 //   online::connectMultiplayer(app.pieceServices, *app.multiplayerModule);
