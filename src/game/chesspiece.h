@@ -17,7 +17,8 @@
 //       [&](ChessPiece& p) { lists[p.playerOwnershipID].push_back(&p); });
 //   ctx.game.moves.setCreationReference(createPiece);
 //   ctx.game.chessboard.createStandardBoard(createPiece);
-//   // every frame: ctx.game.chessboard.forEachPieceOnBoard([](ChessPiece& p) { p.enterframe(); });
+//   // every frame:
+//   ctx.game.chessboard.forEachPieceOnBoard([](ChessPiece& p) { p.enterframe(); });
 //   // the end of the game: the board owns the pieces and frees them once nothing points at them
 //   ctx.game.chessboard.destroyAllBoards();
 //   lists = {};  // with the selection, the computer opponents and the tutorial
