@@ -47,13 +47,14 @@ std::unique_ptr<tarvenon::testing::HeadlessApp> newGame(
     tarvenon::StartUpOptions options;
     options.env = [](const char*) { return std::optional<std::string>(); };
     tarvenon::startUp(*app, options);
-    tarvenon::scenes::registerGameScene((*app).sceneContext(), OwnEngineComputer::factory(
-                  *app, {.seed = seed,
-                         .engineClock = [engineTime] { return engineTime->read(); },
-                         .beforeEachCall =
-                             [engineTime] {
-                                 engineTime->last = std::numeric_limits<double>::quiet_NaN();
-                             }}));
+    tarvenon::scenes::registerGameScene(
+        (*app).sceneContext(),
+        OwnEngineComputer::factory(
+            *app,
+            {.seed = seed,
+             .engineClock = [engineTime] { return engineTime->read(); },
+             .beforeEachCall =
+                 [engineTime] { engineTime->last = std::numeric_limits<double>::quiet_NaN(); }}));
     app->platform->frames(2);
     auto& m = app->gameModel;
     m.startWithGameDefault();

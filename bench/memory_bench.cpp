@@ -59,8 +59,9 @@ void BM_ResidentMemoryOverGames(benchmark::State& state) {
     tarvenon::StartUpOptions options;
     options.env = [](const char*) { return std::optional<std::string>(); };
     tarvenon::startUp(app, options);
-    scenes::registerGameScene(app.sceneContext(), tarvenon::testing::OwnEngineComputer::factory(
-                                       app, {.seed = 1, .engineClock = {}, .beforeEachCall = {}}));
+    scenes::registerGameScene(app.sceneContext(),
+                              tarvenon::testing::OwnEngineComputer::factory(
+                                  app, {.seed = 1, .engineClock = {}, .beforeEachCall = {}}));
     app.platform->frames(2);
     auto& m = app.gameModel;
     m.startWithGameDefault();

@@ -2,8 +2,8 @@
 // close was asked for.
 
 #include <boost/asio/buffer.hpp>
-#include <boost/beast/websocket/stream_base.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <boost/beast/websocket/stream_base.hpp>
 
 #include "net/websocketimpl.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/classicmodedata.h"
 #include "game/gamedatastore.h"
 #include "game/gamesettings.h"
 #include "platform/easing.h"
@@ -10,7 +11,6 @@
 #include "scenes/campaignui.h"
 #include "scenes/classicmodesetup.h"
 #include "scenes/gamesteps.h"
-#include "data/classicmodedata.h"
 #include "scenes/scenecontext.h"
 #include "scenes/scenehelpers.h"
 #include "ui/menubutton.h"

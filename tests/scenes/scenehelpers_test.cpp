@@ -4,9 +4,9 @@
 
 #include <optional>
 
+#include "game/gamesettings.h"
 #include "support/appfixture.h"
 #include "support/headlessapp.h"
-#include "game/gamesettings.h"
 
 namespace tarvenon::scenes {
 namespace {
@@ -34,7 +34,8 @@ TEST(SceneHelpers, SettingsReadAsIntsOrTheFallbackOutsideTheirRange) {
     };
     for (const auto& c : cases) {
         f.app.gameSettings->setData("someNumber", c.stored);
-        EXPECT_EQ(settingInt(f.app.sceneContext(), "someNumber", 3, 1, 9), c.read) << c.stored.dump();
+        EXPECT_EQ(settingInt(f.app.sceneContext(), "someNumber", 3, 1, 9), c.read)
+            << c.stored.dump();
     }
     EXPECT_EQ(settingInt(f.app.sceneContext(), "neverStored", 4), 4);
     // Without a range any int is kept.

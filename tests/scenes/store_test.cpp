@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "../support/appfixture.h"
-#include "ui/durations.h"
 #include "game/gamesettings.h"
 #include "scenes/menu.h"
 #include "support/menufixture.h"
+#include "ui/durations.h"
 #include "ui/scenenames.h"
 
 namespace tarvenon::scenes {

@@ -39,18 +39,18 @@ TEST_F(TransportTest, TheAuthorizationSchemeIsReadInAnyCase) {
     for (const std::string& value :
          {"bearer " + token, "BEARER " + token, "Bearer   " + token + "  ", "bEaReR " + token}) {
         SCOPED_TRACE(value);
-        const auto a = c.request("POST", "/v1/documents/insert",
-                                 Json{{"db", "d"}, {"collection", "c"}, {"content", {{"n", 1}}}}
-                                     .dump(),
-                                 "", {{"Authorization", value}});
+        const auto a =
+            c.request("POST", "/v1/documents/insert",
+                      Json{{"db", "d"}, {"collection", "c"}, {"content", {{"n", 1}}}}.dump(), "",
+                      {{"Authorization", value}});
         EXPECT_EQ(a.status, 200) << a.raw;
     }
     for (const std::string& value : {"Bearer" + token, "Basic " + token, std::string("Bearer ")}) {
         SCOPED_TRACE(value);
-        const auto a = c.request("POST", "/v1/documents/insert",
-                                 Json{{"db", "d"}, {"collection", "c"}, {"content", {{"n", 1}}}}
-                                     .dump(),
-                                 "", {{"Authorization", value}});
+        const auto a =
+            c.request("POST", "/v1/documents/insert",
+                      Json{{"db", "d"}, {"collection", "c"}, {"content", {{"n", 1}}}}.dump(), "",
+                      {{"Authorization", value}});
         EXPECT_EQ(a.code(), 2003) << a.raw;
     }
 }
