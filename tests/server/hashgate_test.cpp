@@ -67,11 +67,11 @@ TEST_F(HashBounds, AFloodFromOneAddressIsRefusedBeyondItsShare) {
             while (ready < kFlood) std::this_thread::yield();
             codes[static_cast<std::size_t>(i)] =
                 code(call("users/authenticate", {{"userName", "Alice"}, {"password", "wrong"}}, "",
-                          "6.6.6.6"));
+                          "127.0.0.1"));
         });
     while (ready < kFlood) std::this_thread::yield();
     const auto bob =
-        call("users/authenticate", {{"userName", "Bob"}, {"password", "secret"}}, "", "10.0.0.2");
+        call("users/authenticate", {{"userName", "Bob"}, {"password", "secret"}}, "", "::1");
     for (auto& t : flood) t.join();
     EXPECT_EQ(bob.status, 200) << bob.body.dump();
     int refused = 0;
