@@ -132,7 +132,7 @@ struct Online {
 
 struct SceneContext {
     platform::Platform& platform;
-    ui::ScreenMetrics& screen;
+    const ui::ScreenMetrics& screen;  // the App alone changes it (resize, search bar)
     Fonts fonts;
     Navigation& nav;
     GameSession game;
